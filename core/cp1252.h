@@ -1,0 +1,34 @@
+#pragma once
+// Windows-1252 ("ANSI") text: conversion at the program's boundaries, and
+// text files whose lines end in CR LF (LF alone is accepted on reading).
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace core {
+
+// Bytes in Windows-1252 to a string. The five unassigned codes (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) map to the C1 control of the same value, so every byte
+// survives a round trip.
+QString fromCp1252(const QByteArray& bytes);
+
+// A string to Windows-1252 bytes; characters without a code become '?'.
+QByteArray toCp1252(const QString& text);
+
+// Splits text into lines at CR LF or LF. A final line without an ending is
+// kept; a final empty piece after the last line end is not a line.
+QByteArray::size_type splitLines(const QByteArray& bytes, QList<QByteArray>& out);
+
+// Reads a Windows-1252 text file into lines. False with a message in
+// *error when the file cannot be opened or read.
+bool readAnsiLines(const QString& path, QStringList& lines, QString* error = nullptr);
+
+// Joins lines with CR LF after each one, encoded as Windows-1252.
+QByteArray joinAnsiLines(const QStringList& lines);
+
+// Writes bytes to path through a temporary file in the same folder that is
+// renamed over the target only when every byte was written, so a failed write
+// never destroys an existing file. False with a message in *error on failure.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+} // namespace core

@@ -1,0 +1,192 @@
+#include "core/numfmt.h"
+
+#include <QLocale>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace core {
+
+NumLocale NumLocale::system() {
+    NumLocale l;
+    const QString dp = QLocale::system().decimalPoint();
+    if (!dp.isEmpty()) l.decimal = dp.at(0);
+    return l;
+}
+
+namespace {
+NumLocale& currentLocale() {
+    static NumLocale loc = NumLocale::system();
+    return loc;
+}
+
+// Fixed notation with exactly `decimals` digits after the point, using the
+// exact binary value and ties to even (std::to_chars semantics).
+std::string fixedDigits(double v, int decimals) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return "0";
+    return std::string(buf, r.ptr);
+}
+} // namespace
+
+const NumLocale& numLocale() { return currentLocale(); }
+void setNumLocale(const NumLocale& loc) { currentLocale() = loc; }
+
+double roundHalfEven(double v) {
+    if (!std::isfinite(v)) return v;
+    return std::nearbyint(v); // default rounding mode: to nearest, ties to even
+}
+
+long long roundHalfEvenToInt(double v) {
+    const double r = roundHalfEven(v);
+    if (!(r == r)) return 0;
+    if (r >= 9.2e18) return INT64_MAX;
+    if (r <= -9.2e18) return INT64_MIN;
+    return static_cast<long long>(r);
+}
+
+double roundHalfEvenTo(double v, int decimals) {
+    if (!std::isfinite(v)) return v;
+    const std::string s = fixedDigits(v, decimals);
+    return std::strtod(s.c_str(), nullptr);
+}
+
+QString formatNumber(double v, QStringView pattern, const NumLocale& loc) {
+    if (!std::isfinite(v)) v = 0;
+    const qsizetype dot = pattern.indexOf(QLatin1Char('.'));
+    const QStringView intPart = dot < 0 ? pattern : pattern.left(dot);
+    const QStringView fracPart = dot < 0 ? QStringView() : pattern.mid(dot + 1);
+
+    int minInt = 0;
+    const qsizetype firstZero = intPart.indexOf(QLatin1Char('0'));
+    if (firstZero >= 0) minInt = int(intPart.size() - firstZero);
+    int maxDec = 0, minDec = 0;
+    for (qsizetype i = 0; i < fracPart.size(); ++i) {
+        if (fracPart[i] == QLatin1Char('0') || fracPart[i] == QLatin1Char('#')) {
+            ++maxDec;
+            if (fracPart[i] == QLatin1Char('0')) minDec = maxDec;
+        }
+    }
+
+    std::string s = fixedDigits(std::fabs(v), maxDec);
+    std::string ip = s, fp;
+    if (auto p = s.find('.'); p != std::string::npos) {
+        ip = s.substr(0, p);
+        fp = s.substr(p + 1);
+    }
+    while (int(fp.size()) > minDec && !fp.empty() && fp.back() == '0') fp.pop_back();
+    if (ip == "0" && minInt == 0) ip.clear();
+    while (int(ip.size()) < minInt) ip.insert(ip.begin(), '0');
+
+    bool zero = true;
+    for (char c : ip + fp) if (c != '0') { zero = false; break; }
+    QString out;
+    if (v < 0 && !zero) out += QLatin1Char('-');
+    out += QString::fromLatin1(ip.c_str());
+    if (!fp.empty()) {
+        out += loc.decimal;
+        out += QString::fromLatin1(fp.c_str());
+    }
+    return out;
+}
+
+namespace {
+QString general(double v, int digits, const NumLocale& loc) {
+    if (!std::isfinite(v) || v == 0) return QStringLiteral("0");
+    char buf[64];
+    // Scientific form with `digits` significant digits gives the rounded
+    // mantissa and the decimal exponent after rounding.
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
+    std::string sci(buf, r.ptr);
+    const auto epos = sci.find('e');
+    std::string mant = sci.substr(0, epos);
+    const int exp = std::atoi(sci.c_str() + epos + 1);
+    bool neg = false;
+    if (!mant.empty() && mant[0] == '-') { neg = true; mant.erase(0, 1); }
+    std::string digitsOnly;
+    for (char c : mant) if (c != '.') digitsOnly += c;
+    while (digitsOnly.size() > 1 && digitsOnly.back() == '0') digitsOnly.pop_back();
+
+    std::string out;
+    if (exp >= digits || exp < -4) {
+        out = digitsOnly.substr(0, 1);
+        if (digitsOnly.size() > 1) out += "." + digitsOnly.substr(1);
+        char e[16];
+        std::snprintf(e, sizeof e, "E%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+        out += e;
+    } else if (exp < 0) {
+        out = "0." + std::string(size_t(-exp - 1), '0') + digitsOnly;
+    } else {
+        if (int(digitsOnly.size()) <= exp + 1) {
+            out = digitsOnly + std::string(size_t(exp + 1 - digitsOnly.size()), '0');
+        } else {
+            out = digitsOnly.substr(0, size_t(exp + 1)) + "." + digitsOnly.substr(size_t(exp + 1));
+        }
+    }
+    QString q = QString::fromLatin1(out.c_str());
+    q.replace(QLatin1Char('.'), loc.decimal);
+    if (neg) q.prepend(QLatin1Char('-'));
+    return q;
+}
+} // namespace
+
+QString formatGeneral(double v, const NumLocale& loc) { return general(v, 15, loc); }
+QString formatGeneralSingle(float v, const NumLocale& loc) { return general(double(v), 7, loc); }
+
+QString dotRule(QString s) {
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    return s;
+}
+
+std::string formatPlain(double v, int digits) {
+    if (!std::isfinite(v) || v == 0) return "0";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
+    std::string sci(buf, r.ptr);
+    const auto epos = sci.find('e');
+    std::string mant = sci.substr(0, epos);
+    const int exp = std::atoi(sci.c_str() + epos + 1);
+    bool neg = false;
+    if (!mant.empty() && mant[0] == '-') { neg = true; mant.erase(0, 1); }
+    std::string d;
+    for (char c : mant) if (c != '.') d += c;
+    while (d.size() > 1 && d.back() == '0') d.pop_back();
+    std::string out;
+    if (exp < 0) {
+        out = "0." + std::string(size_t(-exp - 1), '0') + d;
+    } else if (int(d.size()) <= exp + 1) {
+        out = d + std::string(size_t(exp + 1 - d.size()), '0');
+    } else {
+        out = d.substr(0, size_t(exp + 1)) + "." + d.substr(size_t(exp + 1));
+    }
+    return neg ? "-" + out : out;
+}
+
+std::string formatFixed(double v, int decimals) {
+    if (!std::isfinite(v)) v = 0;
+    std::string s = fixedDigits(v, decimals);
+    // "-0.00" -> "0.00"
+    if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
+double leadingNumber(QStringView text, QChar decimal) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+    std::string s;
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) s += char(text[i++].unicode());
+    bool any = false;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) { s += char(text[i++].unicode()); any = true; }
+    if (i < n && text[i] == decimal) {
+        s += '.';
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128) { s += char(text[i++].unicode()); any = true; }
+    }
+    if (!any) return 0;
+    return std::strtod(s.c_str(), nullptr);
+}
+
+} // namespace core
