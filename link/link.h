@@ -1,0 +1,40 @@
+#pragma once
+// The command exchange with the unit: the one framing of every query
+// (flush, write the bare command, arm the reply watchdog Timer1, collect the
+// expected number of bytes), the watchdog, the event-pumping pause `wait`,
+// and the acknowledgement readers of the setting commands.
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+namespace link {
+
+class Link : public QObject {
+    Q_OBJECT
+public:
+    explicit Link(QObject* parent = nullptr);
+
+    int comPort = 1;            // port of the link, 1..256
+    bool timedOut = false;      // set by the watchdog's tick
+    QByteArray commBuffer;      // last text written to or read from the port
+    QTimer Timer1;              // reply watchdog; ticks only inside pumps
+
+    // Returns true and the last n bytes in `reply`, or false.
+    bool commandExchange(const QByteArray& command, int n, int intervalMs, QByteArray& reply);
+    // Fixed-point query (100 ms); kFractionErrorF on failure.
+    float getUnscaledFraction(const QByteArray& command, int n, bool isSigned);
+    // Integer query (2000 ms), 1 or 2 bytes high first; -1 on failure.
+    int getDecimal(const QByteArray& command, int n);
+    bool getOK();                             // "OK" within 3000 ms
+    bool getEcho(const QByteArray& expected); // exact echo within 1000 ms
+    // Pause that keeps the window alive (events run at least once).
+    void wait(double ms);
+    // One pass of the event pump: window events, then at most ~1 ms waiting
+    // on the port. Never spins a core.
+    void pump();
+
+    // Set when the program is closing: loops end at their next turn.
+    bool shuttingDown = false;
+};
+
+} // namespace link

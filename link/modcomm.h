@@ -1,0 +1,31 @@
+#pragma once
+// modCOMM: the program's only access to the serial ports. A table of 256
+// ports (1..256), open with fixed settings, flush, read what has arrived
+// without waiting, write, raise and drop the modem lines, close, and one
+// error state for display. It never throws: results are 0 or a count for
+// success, an error number or -1 for failure.
+#include <QByteArray>
+#include <QString>
+
+namespace link {
+
+int CommOpen(int port, const QString& name, const QString& settings);
+int CommClose(int port);
+int CommFlush(int port);
+// Returns at once with what is queued (up to `size`, at most 8196 bytes):
+// the count, 0 when nothing had arrived, -1 on failure. `data` holds the bytes.
+int CommRead(int port, QByteArray& data, int size);
+int CommWrite(int port, const QByteArray& data);
+// line: 1 break, 2 DTR, 3 RTS.
+int CommSetLine(int port, int line, bool state);
+// "Error (<n>): <source> - <text>"; returns the error number.
+int commErrorReport(QString& out);
+
+bool commIsOpen(int port);
+
+// Events run by reads and writes ("let pending window events run"). The
+// window installs a pump that processes Qt events; the default does so too.
+using EventPump = void (*)();
+void setCommEventPump(EventPump pump);
+
+} // namespace link
