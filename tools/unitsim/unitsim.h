@@ -1,0 +1,299 @@
+#pragma once
+// The simulated power-protection unit.
+//
+// A Simulator opens a pseudo-terminal, keeps one slave descriptor open itself
+// (so the master never sees EIO while the tool has the port closed) and answers
+// on its own thread as a unit of the first family (TQ, 115200 baud) or of the
+// second family (NU, 9600 baud). It reads the rate the tool set on the slave and
+// answers only at its own family's rate, so model detection is real.
+//
+// Replies are encoded from the physical values in UnitState (volts, amps, watts,
+// hertz, counts, clock ...) the way the unit encodes them; every setting command
+// changes UnitState so a later query reads it back.
+//
+// Typical test use:
+//   unitsim::Config cfg;                       // TQ, 120 V, defaults
+//   cfg.state.lineVolts = 121.5;
+//   unitsim::Simulator sim(cfg);
+//   ASSERT_TRUE(sim.start());
+//   setenv("ZBDT_COM3", sim.slavePath().c_str(), 1);
+//   ... run the tool's serial code against COM3 ...
+//   EXPECT_EQ(sim.state().outlets, unitsim::Outlets::On);
+//   auto log = sim.byteLog();                  // what the tool wrote, per read
+//   sim.stop();
+//
+// Everything here is thread-safe: the state, the fault, the shaping and the
+// logs are guarded by one mutex shared with the simulator thread.
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace unitsim {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Family { TQ, NU };  // TQ: 115200 baud, two-character commands; NU: 9600 baud, one character
+
+// Line rate of a family (115200 or 9600).
+int familyBaud(Family f);
+
+// Outlet state. TQ answers "gQ" with '0' '1' 'C' 'G' 'R' 'S' 'T' 'V';
+// NU answers "s" with "Of" "On" "Cy" "NG" "RP" "20". A fault of the other
+// family is sent as the nearest own code (G<->NG, R<->RP, S<->20, T and V as NG).
+enum class Outlets { Off, On, Cycling, FaultG, FaultR, FaultS, FaultT, FaultV };
+
+// One event of the NU event ring: its kind and the time since the event before it.
+enum class EventType { UvRecord = 0, OvRecord = 1, Outage = 2, Surge = 3 };
+struct RingEvent {
+    EventType type = EventType::Outage;
+    int64_t intervalSec = 0;  // days (BCD, 0..99), hours, minutes, seconds since the previous event
+};
+
+struct UnitState {
+    // ---- identity
+    // Firmware text as the unit sends it: TQ 4 chars for "gN" ("1KD1" shows as "1.KD1");
+    // NU 4 chars for "r" ("1.67", "2.00", "1*14"; a '*' marks a 240 V unit).
+    std::string firmware = "1KD1";
+    std::array<uint8_t, 5> chipId{0x0A, 0x00, 0x41, 0x00, 0xFF};  // "gO"/"i": bytes 1, 3, 5 carry the ID
+    std::string userId = "SIMULATED ";  // "gP": always sent as exactly 10 chars (padded/cut)
+    int rating = 120;                   // "gV": 120 or 240 (any byte is sent as it stands)
+    bool centerTap = false;             // NU wiring: "g" answers "180" (center tap) or "120" (Wye)
+
+    // ---- outlets
+    Outlets outlets = Outlets::On;
+    int cycleMs = 3000;  // how long a power cycle runs before the outlets are on again
+
+    // ---- line readings (physical values)
+    double lineVolts = 120.0;           // "g4" (TQ); "v" (NU, through the unit's calibration)
+    double amps = 1.5;                  // "g6"
+    double watts = 150.0;               // "g8" (signed)
+    double neutralGroundVolts = 0.5;    // "g5" (TQ); "p" (NU)
+    double frequency = 60.0;            // "g;"
+    double powerFactor = 0.95;          // "g:" (signed)
+    char pfLetter = 'L';                // "g:" second byte: 'C' capacitive, 'L' inductive
+    double peakVolts = 169.7;           // "g7" (crest factor = peak / lineVolts in the tool)
+    double energyKwh = 12.5;            // "g9"
+    std::time_t energyStartUtc = 1700000000;  // "g9" start of the count (UTC)
+    double batteryVolts = 2.81;         // "gY"
+
+    // ---- event counters (TQ "g>" "g@" "g?" "gA" "gB" "gC" "g_"; NU image counts)
+    uint32_t powerOutCount = 0, uvCutoffCount = 0, uvRecordCount = 0, ovRecordCount = 0,
+             ovCutoffCount = 0, surgeCount = 0, overloadCount = 0;
+
+    // ---- TQ thresholds, volts on the unit's own scale (sent as rhe(volts*120/rating));
+    // the overload record point is unscaled.
+    double uvCutoff = 80, uvRecord = 90, uvRestore = 95, ovRestore = 130, ovRecord = 135,
+           ovCutoff = 140;
+    int overloadRecord = 15;
+
+    // ---- NU threshold codes as held in the memory image:
+    // byte 255 = (OV cut-off code << 4) | UV cut-off code, byte 254 = (OV record << 4) | UV record.
+    uint8_t nuCutoffCode = 0x00;
+    uint8_t nuRecordCode = 0x00;
+
+    // ---- clock: the unit's UTC time is the host's UTC time plus this offset
+    int64_t clockOffsetSec = 0;
+    int weekday = -1;  // last weekday written by "s;" (0 = Sunday), -1 none
+
+    // ---- switches
+    bool autoTx = false;         // TQ "g^" / NU "j"
+    char chartLogging = 'N';     // "ga": 'Y', 'N' or '1'
+    bool gndDetect = true;       // "gb"
+    bool olShutdown = true;      // "gg"
+    bool powerFailHold = false;  // "gh"
+
+    // ---- NU event ring: every event so far, oldest first; the image holds the last 60
+    // (event i in record i mod 60, ring pointer byte = 4 * (size mod 60)).
+    std::vector<RingEvent> events;
+    int64_t newestEventAgeSec = 0;  // "t": how long ago the newest event happened (days capped at 99)
+    // When set, "+" sends this image instead of the one built from the state (for broken images).
+    bool useRawImage = false;
+    std::array<uint8_t, 256> rawImage{};
+
+    // ---- logs kept for the download commands (raw stored bytes)
+    std::string tsLog;          // time-stamped event log
+    std::string historyLog;     // history log
+    std::string chartMemory;    // chart memory
+    std::vector<double> scopeVolts, scopeAmps;  // one captured cycle of samples
+
+    // Adds one NU/TQ event: appends it to the ring and counts it.
+    void addEvent(EventType type, int64_t intervalSec);
+};
+
+// Defaults that make a plausible unit of the family (NU: firmware "2.00", 120 V).
+UnitState defaultState(Family f);
+
+// How replies go out.
+struct Shaping {
+    bool pace = false;         // send at the line rate, 10 bits per byte
+    int delayMs = 0;           // extra pause before every reply
+    int splitPieces = 1;       // send each reply in this many pieces ...
+    int splitGapMs = 0;        // ... with this gap between them
+    std::string stale;         // bytes sent in front of every reply
+    bool garbageAtWrongRate = false;  // at a foreign rate answer each command with junk instead of nothing
+};
+
+enum class FaultKind {
+    None,
+    Silence,     // answer nothing (commands are still applied)
+    WrongReply,  // reply of the right length, wrong content
+    ShortReply,  // reply cut: all but its last byte
+    Trailing,    // one extra byte after the reply
+    DropLine,    // send half the reply, then answer nothing until the fault is cleared
+    HangUp,      // send half the reply, then close the pty (the slave path goes away)
+    NoOk,        // refuse: setting commands change nothing and answer no "OK"
+    LowerOk,     // acknowledge with "ok" instead of "OK" (the command is applied)
+    WrongEcho,   // NU: echo a different code byte (the command is not applied)
+};
+
+// Which replies a fault hits: the commands named in `command` (empty: every command),
+// after letting `skip` matching commands pass, for `count` commands (-1: all later ones).
+// Command names are the command characters: "g4", "s7", "+", "a" ...
+struct Fault {
+    FaultKind kind = FaultKind::None;
+    std::string command;
+    int skip = 0;
+    int count = -1;
+};
+
+// Names used by the program's --fault option: silence wrong short trailing drop hangup
+// no-ok lower-ok wrong-echo (with an optional ":<command>", e.g. "no-ok:s9").
+bool parseFault(const std::string& text, Fault* out);
+
+struct Config {
+    Family family = Family::TQ;
+    UnitState state = defaultState(Family::TQ);
+    Shaping shaping;
+    Fault fault;
+    int argTimeoutMs = 1500;  // a command whose argument bytes do not all arrive in this time is dropped
+    bool answerAnyRate = false;  // answer whatever rate the slave is set to
+};
+
+// A config for a family with that family's default state.
+Config makeConfig(Family f);
+
+// One read on the master: the bytes the tool wrote and when they arrived. One entry per
+// read() of the simulator; separate writes of the tool land in separate entries as long
+// as they are not written back to back.
+struct ByteChunk {
+    Clock::time_point time;
+    std::string bytes;
+};
+
+// One command the simulator recognised (with its argument bytes) and the rate it came at.
+struct CommandRecord {
+    Clock::time_point time;
+    std::string command;
+    std::string args;
+    int baud = 0;
+    bool answered = false;  // false at a foreign rate
+};
+
+class Simulator {
+public:
+    explicit Simulator(Config cfg = Config{});
+    ~Simulator();  // stops
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Opens the pty and starts the thread. False (with a reason in *error) on failure.
+    bool start(std::string* error = nullptr);
+    // Stops the thread and closes the pty. Safe to call twice.
+    void stop();
+    bool running() const;
+    const std::string& slavePath() const;
+
+    Family family() const;
+    void setFamily(Family f);  // also changes the rate it answers at; the state is kept
+
+    UnitState state() const;
+    void setState(const UnitState& s);
+    void update(const std::function<void(UnitState&)>& change);  // under the lock
+
+    Fault fault() const;
+    void setFault(const Fault& f);
+    void clearFault();
+    Shaping shaping() const;
+    void setShaping(const Shaping& s);
+
+    // Received bytes with time stamps (one entry per read), and what was sent.
+    std::vector<ByteChunk> byteLog() const;
+    std::vector<ByteChunk> sentLog() const;
+    std::vector<CommandRecord> commands() const;
+    void clearLog();  // clears all three logs
+    // Waits until at least n commands are in the command log (true) or the time runs out.
+    bool waitForCommands(size_t n, int timeoutMs) const;
+    // Waits until nothing is left to send (true) or the time runs out.
+    bool waitIdle(int timeoutMs) const;
+
+    // The rate the slave is set to now (0 when unknown).
+    int currentBaud() const;
+    // Writes the received-byte log as text lines "<ms since start> <hex bytes>" ("---" marks a read boundary).
+    bool writeLog(const std::string& path) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// ---- encoders (used by the simulator; public for tests and benchmarks)
+
+// Round half to even.
+double rhe(double v);
+// The 256-byte NU memory image built from the state.
+std::array<uint8_t, 256> buildImage(const UnitState& s);
+// The "+" reply: for k = 255 down to 0, chr((img[k] + 48) mod 256) then ".".
+std::string encodeImage(const std::array<uint8_t, 256>& img);
+// The "t" reply for an age in seconds: days.hours.minutes.seconds, BCD + 48.
+std::string encodeAge(int64_t ageSec);
+// NU code digit (0, 1, 2, 4 or 8 as a nibble) for a threshold in volts; -1 when the volts are
+// not in the table. which: 0 OV cut-off, 1 UV cut-off, 2 OV record, 3 UV record.
+int nuThresholdDigit(int which, int rating, int volts);
+// Volts the tool reads for an NU nibble (same tables), or -1 for a bad `which`.
+int nuThresholdVolts(int which, int rating, int nibble);
+
+// The unit's protocol engine without any I/O: feed it the bytes that arrived and it
+// returns the bytes to answer. The Simulator drives one of these; tests may use it directly.
+class Engine {
+public:
+    explicit Engine(Family f = Family::TQ, UnitState s = defaultState(Family::TQ));
+    Family family = Family::TQ;
+    UnitState state;
+    int argTimeoutMs = 1500;
+    // Asked once per completed command: the fault to apply to it. NoOk and WrongEcho are
+    // applied here (the command is refused); the Simulator shapes the other kinds.
+    std::function<FaultKind(const std::string& command)> faultHook;
+
+    struct Reply {
+        std::string command;  // the recognised command with its name, e.g. "s7"
+        std::string args;
+        std::string bytes;    // what to answer (may be empty)
+        bool ack = false;     // the reply is an acknowledgement ("OK" or an echo)
+        FaultKind fault = FaultKind::None;  // what faultHook said for this command
+    };
+    // Feeds bytes received at `now`; returns one entry per command completed by them.
+    std::vector<Reply> feed(const std::string& bytes, Clock::time_point now);
+    // Drops a half-received command (a foreign rate, a line reset).
+    void resetParser();
+    // Applies time-driven changes (end of a power cycle).
+    void tick(Clock::time_point now);
+    // The reply a query would get now (no state change), e.g. reply("g4").
+    std::string reply(const std::string& command);
+
+private:
+    std::string pending_;
+    size_t argsWanted_ = 0;
+    Clock::time_point pendingSince_{};
+    Clock::time_point cycleEnds_{};
+    bool cycling_ = false;
+    Reply complete(const std::string& cmd, const std::string& args, Clock::time_point now);
+};
+
+}  // namespace unitsim
