@@ -4,7 +4,11 @@
 #include <QByteArray>
 #include <QString>
 
-namespace link {
+// POSIX declares a function ::link (unistd.h, which the standard library and
+// Qt pull in), so a namespace of that name cannot live at global scope. The
+// link layer is zb::link; the using-directive below lets callers write link::X.
+// Open it in other files as `namespace zb::link {`.
+namespace zb::link {
 
 // Failure value of the fixed-point decoders; compare results taken in single
 // precision with kFractionErrorF.
@@ -22,4 +26,6 @@ QByteArray hex2ascii(const QString& hex);
 // Fixed-point reply of 1..4 bytes, signed in ones' complement; kFractionError on failure.
 double unscaledFraction(const QByteArray& reply, bool isSigned);
 
-} // namespace link
+} // namespace zb::link
+
+using namespace zb;

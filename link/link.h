@@ -7,7 +7,11 @@
 #include <QObject>
 #include <QTimer>
 
-namespace link {
+// POSIX declares a function ::link (unistd.h, which the standard library and
+// Qt pull in), so a namespace of that name cannot live at global scope. The
+// link layer is zb::link; the using-directive below lets callers write link::X.
+// Open it in other files as `namespace zb::link {`.
+namespace zb::link {
 
 class Link : public QObject {
     Q_OBJECT
@@ -37,4 +41,6 @@ public:
     bool shuttingDown = false;
 };
 
-} // namespace link
+} // namespace zb::link
+
+using namespace zb;

@@ -7,7 +7,11 @@
 #include <QByteArray>
 #include <QString>
 
-namespace link {
+// POSIX declares a function ::link (unistd.h, which the standard library and
+// Qt pull in), so a namespace of that name cannot live at global scope. The
+// link layer is zb::link; the using-directive below lets callers write link::X.
+// Open it in other files as `namespace zb::link {`.
+namespace zb::link {
 
 int CommOpen(int port, const QString& name, const QString& settings);
 int CommClose(int port);
@@ -28,4 +32,6 @@ bool commIsOpen(int port);
 using EventPump = void (*)();
 void setCommEventPump(EventPump pump);
 
-} // namespace link
+} // namespace zb::link
+
+using namespace zb;

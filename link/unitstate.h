@@ -6,7 +6,11 @@
 #include <QString>
 #include <cstdint>
 
-namespace link {
+// POSIX declares a function ::link (unistd.h, which the standard library and
+// Qt pull in), so a namespace of that name cannot live at global scope. The
+// link layer is zb::link; the using-directive below lets callers write link::X.
+// Open it in other files as `namespace zb::link {`.
+namespace zb::link {
 
 struct UnitState {
     // Identity
@@ -31,4 +35,6 @@ struct UnitState {
             ovCutoffCount = 0, surgeCount = 0, overloadCount = 0;
 };
 
-} // namespace link
+} // namespace zb::link
+
+using namespace zb;
