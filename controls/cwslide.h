@@ -1,0 +1,171 @@
+#pragma once
+// CWSlide: a painted meter slide.
+//
+// A scale (Axis: Minimum, Maximum, AutoScale, major and minor tick spacing)
+// with one or more pointers (Pointers(1..n): PointerValue, ReadoutOn 1/0,
+// PointerColor). Pointers are drawn as filled bars from the scale's start,
+// the largest first, so stacked running values (the event slide's seven
+// pointers) show as coloured segments; a single pointer reads as a bar meter.
+// SlideColor is the colour of the slide's track.
+//
+// Value is the value of pointer 1. Values outside the scale are clamped to it
+// (with AutoScale on, the scale grows to take them instead); never an error.
+// A value that is not a number is taken as the scale's minimum.
+//
+// Events: clicked() on a left click; valueChanged(value) on every change of
+// pointer 1's value, by code or by the user dragging an interactive slide;
+// pointerValueChanged(index, value) for any pointer. None of them is emitted
+// while the slide is disabled.
+//
+// The readout: when readoutVisible() is set, the slide paints pointer 1's
+// value followed by unitText() while its ReadoutOn is 1, and the unit alone
+// while it is 0. Off by default (the window's value labels show the reading).
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+class CWSlide;
+
+// A pointer of a slide; a light handle (copy freely). A handle to a pointer
+// that does not exist reads 0 / black and ignores writes.
+class CWSlidePointer {
+public:
+    CWSlidePointer() = default;
+    CWSlidePointer(CWSlide* slide, int index) : slide_(slide), index_(index) {}
+
+    bool isValid() const;
+    int index() const { return index_; } // 1-based
+
+    double value() const;                 // PointerValue
+    void setValue(double v);
+    int readoutOn() const;                // ReadoutOn: 1 shown, 0 unit only
+    void setReadoutOn(int on);
+    QColor color() const;                 // PointerColor
+    void setColor(const QColor& c);
+
+private:
+    CWSlide* slide_ = nullptr;
+    int index_ = 0;
+};
+
+// The scale of a slide; a light handle.
+class CWSlideAxis {
+public:
+    CWSlideAxis() = default;
+    explicit CWSlideAxis(CWSlide* slide) : slide_(slide) {}
+
+    double minimum() const;
+    void setMinimum(double v);
+    double maximum() const;
+    void setMaximum(double v);
+    void setRange(double minimum, double maximum);
+    bool autoScale() const;
+    void setAutoScale(bool on);
+    // Tick spacing in scale units; 0 or less means no ticks of that kind.
+    double majorTicks() const;
+    void setMajorTicks(double spacing);
+    double minorTicks() const;
+    void setMinorTicks(double spacing);
+    void setTicks(double major, double minor);
+
+private:
+    CWSlide* slide_ = nullptr;
+};
+
+class CWSlide : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
+    Q_PROPERTY(QColor slideColor READ slideColor WRITE setSlideColor)
+
+public:
+    explicit CWSlide(QWidget* parent = nullptr);
+    ~CWSlide() override;
+
+    // Pointer 1's value (the slide's Value).
+    double value() const;
+    void setValue(double v);
+
+    // The scale.
+    CWSlideAxis axis() { return CWSlideAxis(this); }
+
+    // The current pointer (Pointer): pointer 1 unless another was chosen.
+    CWSlidePointer pointer() { return CWSlidePointer(this, current_); }
+    int pointerIndex() const { return current_; }
+    void setPointerIndex(int index);
+    // Pointers(i), i from 1 to pointerCount().
+    CWSlidePointer pointers(int index) { return CWSlidePointer(this, index); }
+    int pointerCount() const { return int(pointers_.size()); }
+    // At least 1; new pointers start at the scale's minimum, green, ReadoutOn 1.
+    void setPointerCount(int n);
+
+    QColor slideColor() const { return slideColor_; }
+    void setSlideColor(const QColor& c);
+
+    Qt::Orientation orientation() const { return orientation_; }
+    void setOrientation(Qt::Orientation o);
+
+    // The user may drag pointer 1 with the left mouse button (an interval
+    // slide); meters are not interactive.
+    bool isInteractive() const { return interactive_; }
+    void setInteractive(bool on);
+
+    // Readout painted by the slide itself.
+    bool readoutVisible() const { return readoutVisible_; }
+    void setReadoutVisible(bool on);
+    QString unitText() const { return unitText_; }
+    void setUnitText(const QString& unit);
+    // Digit pattern of the readout (core::formatNumber), "##0.0##" by default.
+    QString readoutFormat() const { return readoutFormat_; }
+    void setReadoutFormat(const QString& pattern);
+
+    // Scale labels shown (numbers at the major ticks).
+    bool scaleLabelsVisible() const { return scaleLabels_; }
+    void setScaleLabelsVisible(bool on);
+
+    // Redraws at once (the window's Refresh).
+    void refresh() { repaint(); }
+
+    QSize sizeHint() const override;
+
+signals:
+    void clicked();
+    void valueChanged(double value);
+    void pointerValueChanged(int index, double value);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    friend class CWSlidePointer;
+    friend class CWSlideAxis;
+
+    struct Pointer {
+        double value = 0;
+        int readoutOn = 1;
+        QColor color = QColor(0, 255, 0);
+    };
+
+    void setPointerValue(int index, double v);
+    double clampToScale(double v);
+    void reclampAll();
+    double valueAtPixel(const QPoint& p) const;
+    QRect trackRect() const;
+
+    std::vector<Pointer> pointers_;
+    int current_ = 1;
+    double min_ = 0, max_ = 10;
+    bool autoScale_ = false;
+    double major_ = 1, minor_ = 0.5;
+    QColor slideColor_;
+    Qt::Orientation orientation_ = Qt::Horizontal;
+    bool interactive_ = false;
+    bool dragging_ = false;
+    bool readoutVisible_ = false;
+    bool scaleLabels_ = true;
+    QString unitText_;
+    QString readoutFormat_ = QStringLiteral("##0.0##");
+};
