@@ -1,0 +1,67 @@
+#pragma once
+// config.txt: four lines "value<TAB>;comment" in Windows-1252 with CR LF.
+//   1  COM port text (the caption of the hidden COMlbl)   ;COM Port
+//   2  True/False  banner display                         ;Banner Display Toggle
+//   3  True/False  COM port settings check                ;Perform COM Port Settings Check
+//   4  language code (stem of the .dictionary file)       ;Language
+// Read from core::configReadPath(), written to core::configWritePath().
+#include <QByteArray>
+#include <QString>
+
+namespace app {
+
+struct Config {
+    QString comPortText = QStringLiteral("1");
+    bool bannerShown = true;
+    bool performComCheck = true;
+    QString languageCode = QStringLiteral("EN");
+
+    bool operator==(const Config&) const = default;
+};
+
+// The settings when config.txt does not exist.
+inline Config defaultConfig() { return Config{}; }
+
+// The settings a read of an existing file starts from: whatever it fails to
+// read keeps these (COM "1", both flags False, no language).
+inline Config emptyConfig() {
+    return Config{QStringLiteral("1"), false, false, QString()};
+}
+
+enum class ConfigStatus {
+    Missing,    // no file: defaultConfig(), nothing written
+    Complete,   // four lines read
+    Partial,    // reading stopped early (fewer than four lines, an empty line 1 or 4)
+    Unreadable  // the file exists but could not be opened or read
+};
+
+struct ConfigRead {
+    Config config;
+    ConfigStatus status = ConfigStatus::Missing;
+    QString error;  // what went wrong for Partial and Unreadable
+};
+
+// Reads config.txt from core::configReadPath().
+ConfigRead loadConfig();
+// Reads the given file. A file that cannot be examined at all counts as
+// Unreadable. The COM port check is applied in every case.
+ConfigRead loadConfigFrom(const QString& path);
+// Parses the bytes of a config.txt.
+ConfigRead parseConfig(const QByteArray& bytes);
+
+// The COM port text as kept: unchanged when the number at its start lies in
+// 1..256 (fractions included, "3.5" stays), otherwise "1".
+QString checkedComPortText(const QString& text);
+// The numeric value of a COM port text: the number at its start, leading
+// blanks skipped; 0 when it does not start with a number.
+double comPortValue(const QString& text);
+
+// The exact bytes saveConfig writes.
+QByteArray configBytes(const Config& c);
+// Writes config.txt to core::configWritePath() through a temporary file and
+// a rename. False (with *error) on any failure; the old file stays whole.
+// Callers ignore the result: the settings in memory stay as they are.
+bool saveConfig(const Config& c, QString* error = nullptr);
+bool saveConfigTo(const QString& path, const Config& c, QString* error = nullptr);
+
+} // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+// The UI port of the window: Qt message boxes, prompts, the input box and
+// file dialogs, the desktop's opener for finished files.
+#include "platform/uiport.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace platform {
+
+class QtUi : public UiPort {
+public:
+    // Dialogs are shown over `parent` (may be null).
+    explicit QtUi(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    void message(const QString& text, const QString& title = QString(),
+                 MsgIcon icon = MsgIcon::None) override;
+    bool askYesNo(const QString& text, const QString& title = QString()) override;
+    bool askOkCancel(const QString& text, const QString& title = QString()) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                    const QString& defaultText) override;
+    // The program asks its own overwrite question where one is due, so the
+    // save dialog never asks a second time.
+    QString openFileDialog(const QString& title, const QString& folder,
+                           const QString& filter) override;
+    QString saveFileDialog(const QString& title, const QString& defaultPath,
+                           const QString& filter) override;
+    // The desktop's opener (xdg-open through QDesktopServices), never a shell line.
+    bool openInViewer(const QString& path) override;
+    QString desktopFolder() override;
+
+private:
+    QString titleOr(const QString& title) const;
+    QPointer<QWidget> parent_;
+};
+
+// The Desktop folder when it exists, else the home folder. Shared by the ports.
+QString desktopOrHome();
+
+} // namespace platform
