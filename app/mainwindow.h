@@ -1,0 +1,411 @@
+#pragma once
+// The main window: it owns all program state (the fields below), the timers
+// and every control of the seven views. It is a coordinator: the view
+// switching lives in viewlayout.*, the view buttons in modebuttons.*, the
+// captions in captions.*, the help box in helpbox.*, device exchanges in
+// link/, each view's own handlers in views/ and logdata/.
+//
+// Controls are public members named as the program's texts name them, so any
+// part of the program can work on a Main&. Positions are in layout units: the
+// design's inner area of 9885 x 7095 twips measures 10005 x 7864.74 units;
+// vertically, start-up declares the inner height as 6783.962 units (banner
+// hidden) or 7864.74 units (banner shown) and the unit size stays fixed after.
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/config.h"
+#include "app/formcontrol.h"
+#include "app/language.h"
+#include "controls/cwbutton.h"
+#include "controls/cwnumedit.h"
+#include "controls/cwslide.h"
+#include "link/connection.h"
+#include "link/link.h"
+#include "link/unitstate.h"
+
+class CWGraph;
+class QComboBox;
+class QLabel;
+class QTreeWidget;
+
+namespace app {
+
+// A table of numbers indexed by field and then by row (sample, event,
+// record): table[field][row]. Empty means erased / no dimensions.
+using DataTable = QVector<QVector<double>>;
+
+// A text box that tells when it is clicked (EUtxt turns the energy reading
+// on and off). Otherwise a plain QLineEdit.
+class TextBox : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+signals:
+    void clicked();
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+// The views, in the order in which their flags decide which one is shown.
+enum class View { None, Scope, Chart, Settings, Meter, Outlets, Data, ComSetup };
+
+// Entry points that the live views and the device queries provide. The
+// window calls them at the documented moments; an empty one is skipped (a
+// Boolean one counts as success), so the shell runs before those parts are
+// wired in. They are set once, after the window is built.
+struct ViewHooks {
+    // Live chart: prepares and shows CWGraph2 for the chart view (called by
+    // showActiveView), starts chartTimer with the interval of
+    // chartIntervalSlide (ChartBtn's view start), and places the value labels
+    // after a rescale.
+    std::function<void()> setupLiveChart;
+    std::function<void()> applyChartInterval;
+    std::function<void()> placeChartLabels;
+    // Multimeter: thresholds read before the view is shown.
+    std::function<bool()> getThresholds;
+    // Settings reads after the settings view is shown.
+    std::function<bool()> getTime;
+    std::function<bool()> getBattery;
+    std::function<bool()> getInternalChartState;  // also the data view's chart-memory check
+    std::function<bool()> getGndDetectState;
+    std::function<bool()> getOLcoState;
+    std::function<bool()> getPowerFailHold;
+    std::function<bool()> getAutoTXstate;
+    // Scope: the capture loop, run inside ScopeBtn's press after the view is
+    // shown; it returns when scopeRunning is cleared. The release path
+    // (before the 10 ms pause).
+    std::function<void()> runScopeLoop;
+    std::function<void()> scopeRelease;
+    // The cable driver settings check used by connectSub (true: settings right).
+    std::function<bool()> checkCOMsettings;
+    // The command-line export: takes the command line, gives the exit code.
+    std::function<int(const QString&)> commandLineExport;
+};
+
+class Main : public QMainWindow, public link::LinkHost {
+    Q_OBJECT
+public:
+    explicit Main(QWidget* parent = nullptr);
+    ~Main() override;
+
+    // ---------------------------------------------------------------
+    // Start-up and shut-down
+    // ---------------------------------------------------------------
+    // The Load event: start state, config.txt, dictionary, command line,
+    // window height by the banner setting, layout capture, meters reset, COM
+    // setup button. Returns nothing when the window is to be shown, or the
+    // exit code when the program ends here (the fatal dictionary message was
+    // shown, "expert", or the command-line export ran). Shows no window.
+    std::optional<int> load(const QString& commandLine);
+    // Sets the start state of the fields (start-up step 1).
+    void setStartState();
+    // Stops the scope loop, drops RTS and DTR and closes the port. Sends
+    // nothing. Safe to call more than once (the Unload and Terminate events).
+    void shutDown();
+
+    // ---------------------------------------------------------------
+    // Layout units
+    // ---------------------------------------------------------------
+    static constexpr double kDesignWidthUnits = 10005.0;
+    static constexpr double kDesignHeightUnits = 7864.74;   // banner shown
+    static constexpr double kShortHeightUnits = 6783.962;   // banner hidden
+    static constexpr double kDesignWidthTwips = 9885.0;
+    static constexpr double kDesignHeightTwips = 7095.0;
+    static constexpr double kOuterHeightTallTwips = 7500.0;
+    static constexpr double kOuterHeightShortTwips = 6690.0;
+    static constexpr double kPixelsPerTwip = 1.0 / 15.0;    // 96 dots per inch
+    // The layout record and the conversions between layout units and pixels.
+    FormControl& form() { return *form_; }
+    const FormControl& form() const { return *form_; }
+    // Places a control at a position in layout units.
+    void place(QWidget* w, double left, double top, double width, double height);
+    // A control's position and size in layout units.
+    QRectF unitGeometry(const QWidget* w) const;
+    // The inner area (the parent of every control) and its size in units.
+    QWidget* inner() const { return inner_; }
+    QSizeF innerSizeUnits() const;
+
+    // Every control in the window's order, with its name (the objectName);
+    // the two banner pictures are both named "adBanner" with their index in
+    // the "bannerIndex" property. Timers are not widgets and are not listed.
+    const QList<QWidget*>& controlList() const { return controls_; }
+    // A control by its name ("adBanner998" and "adBanner999" for the banners).
+    QWidget* control(const QString& name) const;
+
+    // The layout record and rescaling (FormControl): capture, rescale.
+    void captureLayout();
+    void scaleControls();
+    void scaleControlsSafe();
+
+    // ---------------------------------------------------------------
+    // Views
+    // ---------------------------------------------------------------
+    // The view whose flag is first in the order scope, chart, settings,
+    // multimeter, outlets, data, COM setup; None when no flag is set.
+    View activeView() const;
+    // Resets the multimeter displays and zeroes the event counts.
+    void resetMeters();
+    // Changes the language to the code chosen in langCombo.
+    void changeLanguage(const QString& code);
+
+    // ---------------------------------------------------------------
+    // LinkHost (the window side of connecting and disconnecting)
+    // ---------------------------------------------------------------
+    bool performComCheck() const override { return config.performComCheck; }
+    bool checkCOMsettings() override;
+    QString comLabelCaption() const override;
+    bool dataButtonPressed() const override;
+    void setViewButtonValue(link::ViewButton button, bool value) override;
+    void setComButtonVisible(bool visible) override;
+    bool setBannerPicture(int slot, const QString& path) override;
+    void setWindowCaption(const QString& caption) override;
+    void setUserIdText(const QString& text) override;
+    void setYorCTbuttonValue(bool value) override;
+    void setYorCTbuttonEnabled(bool enabled) override;
+    bool scopeRunning() const override { return scopeRunningFlag; }
+    void setScopeRunning(bool running) override { scopeRunningFlag = running; }
+    void setNominalVoltage(double volts) override { nominalVoltage = volts; }
+
+    // The view button of a LinkHost slot.
+    CWButton* viewButton(link::ViewButton button) const;
+
+    // ---------------------------------------------------------------
+    // State
+    // ---------------------------------------------------------------
+    link::Link link;            // the exchange, Timer1, commBuffer, timedOut, comPort
+    link::UnitState unit;       // identity, readings, counts, thresholds, rawData
+    link::Connection conn;      // connectSub, disconnectSub, errorSub over link and unit
+    ViewHooks hooks;
+
+    // config.txt (the COM port text lives in COMlbl's caption; config's
+    // comPortText mirrors it when the file is written).
+    Config config;
+    QString commandLine;
+
+    // View-mode flags. scopeRunning is scopeRunningFlag (the accessor above
+    // serves the link layer).
+    bool meterMode = false;
+    bool chartMode = false;
+    bool scopeRunningFlag = false;
+    bool outletsMode = false;
+    bool settingsMode = false;
+    bool dataMode = false;
+    bool comSetupMode = false;
+
+    // Window state
+    bool uiInterrupted = false;
+    int savedFormTop = 0, savedFormLeft = 0;   // twips
+    int lastWindowState = 0;                   // 0 normal, 1 minimised, 2 maximised
+    int savedGraphWidth = 0, savedGraphHeight = 0;
+
+    // Scope
+    int scopeModeCode = 0;
+    int scopeModeRequest = 0;
+    bool scopeModeChangePending = false;
+    float timeBase = 1, timeBaseRequest = 1;
+    float voltsPerDiv = 100, ampsPerDiv = 4, wattsPerDiv = 400;
+    int oneShotMode = 0;
+    bool scopeHold = false;
+    std::array<bool, 3> scopeChannelOn{true, false, false};
+    QVector<double> scopeVolts, scopeAmps, scopeWatts;
+
+    // Live chart and logged data. chartData[field][sample]; fields 0..8.
+    // chartOpenSample: the last column is the live chart's open (zero) sample.
+    std::array<bool, 8> chartTraceOn{true, true, true, true, true, true, true, true};
+    DataTable chartData;
+    bool chartOpenSample = false;
+    DataTable tsData;      // [0..7][event]
+    DataTable histData;    // [0..11][record]
+
+    // Expert Analysis: expert.texts (entries 215..270) and expert.applies.
+    double nominalVoltage = 0;
+    ExpertTexts expert;
+
+    // ---------------------------------------------------------------
+    // Controls (named as the program's texts name them)
+    // ---------------------------------------------------------------
+    // Shared
+    CWGraph* CWGraph2 = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    CWButton* measBtn = nullptr;
+    CWButton* ScopeBtn = nullptr;
+    CWButton* ChartBtn = nullptr;
+    CWButton* outletsBtn = nullptr;
+    CWButton* dataBtn = nullptr;
+    CWButton* setupBtn = nullptr;
+    CWButton* comBtn = nullptr;
+    CWButton* expertBtn = nullptr;
+    CWButton* saveBtn = nullptr;
+    CWButton* helpBtn = nullptr;
+    QLabel* adBanner998 = nullptr;   // bottom left
+    QLabel* adBanner999 = nullptr;   // bottom right
+    QLabel* adBanner(int index) const { return index == 998 ? adBanner998 : index == 999 ? adBanner999 : nullptr; }
+    QLabel* COMlbl = nullptr;
+    QLabel* langLbl = nullptr;
+    QComboBox* langCombo = nullptr;
+
+    // Multimeter
+    CWSlide* VlnSlide = nullptr;
+    CWSlide* ISlide = nullptr;
+    CWSlide* PSlide = nullptr;
+    CWSlide* VngSlide = nullptr;
+    CWSlide* fSlide = nullptr;
+    CWSlide* pfSlide = nullptr;
+    CWSlide* cfSlide = nullptr;
+    QLabel* VlnLbl = nullptr;
+    QLabel* Ilbl = nullptr;
+    QLabel* Plbl = nullptr;
+    QLabel* VngLbl = nullptr;
+    QLabel* fLbl = nullptr;
+    QLabel* pfLbl = nullptr;
+    QLabel* cfLbl = nullptr;
+    CWSlide* recSlide = nullptr;          // seven pointers: olPtr 1 .. sgPtr 7
+    TextBox* SGrecTxt = nullptr;
+    TextBox* OVcorecTxt = nullptr;
+    TextBox* OVrerecTxt = nullptr;
+    TextBox* UVrerecTxt = nullptr;
+    TextBox* UVcorecTxt = nullptr;
+    TextBox* POrecTxt = nullptr;
+    TextBox* OLrecTxt = nullptr;
+    QLabel* PDlbl1 = nullptr;
+    QLabel* PDlbl2 = nullptr;
+    QLabel* PDlbl3 = nullptr;
+    QLabel* PDlbl4 = nullptr;
+    QLabel* PDlbl5 = nullptr;
+    QLabel* PDlbl6 = nullptr;
+    QLabel* PDlbl7 = nullptr;
+    CWButton* clrCountBtn = nullptr;
+    TextBox* EUtxt = nullptr;
+    CWButton* clrEUbtn = nullptr;
+    QLabel* EUlbl = nullptr;
+    TextBox* EnRateTxt = nullptr;
+    QLabel* EnCostLbl = nullptr;
+
+    // Live chart
+    CWButton* vlnChartBtn = nullptr;
+    CWButton* aChartBtn = nullptr;
+    CWButton* pChartBtn = nullptr;
+    CWButton* vngChartBtn = nullptr;
+    CWButton* fChartBtn = nullptr;
+    CWButton* pfChartBtn = nullptr;
+    CWButton* cfChartBtn = nullptr;
+    CWButton* euChartBtn = nullptr;
+    CWSlide* chartIntervalSlide = nullptr;   // pointer chartTimePtr, 0..60 s
+
+    // Scope
+    CWButton* CH1togBtn = nullptr;
+    CWButton* CH2togBtn = nullptr;
+    CWButton* CH3togBtn = nullptr;
+    CWButton* p1upBtn = nullptr;
+    CWButton* p1downBtn = nullptr;
+    CWButton* p2upBtn = nullptr;
+    CWButton* p2downBtn = nullptr;
+    CWButton* p3upBtn = nullptr;
+    CWButton* p3downBtn = nullptr;
+    CWButton* XinBtn = nullptr;
+    CWButton* XoutBtn = nullptr;
+    QLabel* xTimeLbl = nullptr;
+    CWButton* holdBtn = nullptr;
+    CWButton* oneShotVbtn = nullptr;
+    CWButton* oneShotAbtn = nullptr;
+
+    // Outlets
+    CWButton* oOnBtn = nullptr;
+    CWButton* oCycBtn = nullptr;
+    CWButton* oFltBtn = nullptr;
+
+    // Settings
+    CWNumEdit* OVcoNumEdit = nullptr;
+    CWNumEdit* OVreNumEdit = nullptr;
+    CWNumEdit* OVrsNumEdit = nullptr;
+    CWNumEdit* UVrsNumEdit = nullptr;
+    CWNumEdit* UVreNumEdit = nullptr;
+    CWNumEdit* UVcoNumEdit = nullptr;
+    CWNumEdit* OLreNumEdit = nullptr;
+    QLabel* OVcoLbl = nullptr;
+    QLabel* OVreLbl = nullptr;
+    QLabel* OVrslbl = nullptr;
+    QLabel* UVrsLbl = nullptr;
+    QLabel* UVreLbl = nullptr;
+    QLabel* UVcoLbl = nullptr;
+    QLabel* OLreLbl = nullptr;
+    CWButton* updateLimsBtn = nullptr;
+    CWButton* defaultBtn = nullptr;
+    TextBox* userIDtxt = nullptr;
+    CWButton* updateIDBtn = nullptr;
+    CWNumEdit* timeNumEdit = nullptr;
+    CWButton* setTimeBtn = nullptr;
+    CWButton* setTimeAutoBtn = nullptr;
+    CWButton* enableAutoTXbtn = nullptr;
+    CWButton* startInternalCMbtn = nullptr;
+    CWButton* enableGndBtn = nullptr;
+    CWButton* enableOLcoBtn = nullptr;
+    CWButton* enablePowerFailHoldBtn = nullptr;
+    CWButton* YorCTbutton = nullptr;
+    QLabel* yLbl = nullptr;
+    QLabel* ctLbl = nullptr;
+
+    // Data view
+    CWButton* tsDataBtn = nullptr;
+    CWButton* clrTsDataBtn = nullptr;
+    CWSlide* dataProgSlide = nullptr;
+    CWButton* histDataBtn = nullptr;
+    CWButton* clrHistDataBtn = nullptr;
+    CWButton* cmDataBtn = nullptr;
+    CWButton* PavgHistBtn = nullptr;
+    CWButton* VavgHistBtn = nullptr;
+    CWButton* maxMinHistBtn = nullptr;
+    CWButton* vMaxBtn = nullptr;
+    CWButton* vMinBtn = nullptr;
+    CWButton* iMaxBtn = nullptr;
+    CWButton* pMaxBtn = nullptr;
+
+    // COM setup
+    CWNumEdit* comNumEdit = nullptr;
+    CWButton* saveComBtn = nullptr;
+    CWButton* detectComBtn = nullptr;
+    CWButton* configComBtn = nullptr;
+
+    // Timers (Timer1, the reply watchdog, is link.Timer1)
+    QTimer measurementTimer;   // 200 ms multimeter poll
+    QTimer chartTimer;         // live chart sampling interval
+    QTimer outletTimer;        // 1000 ms outlet state
+    QTimer Timer2;             // 1000 ms one shot: settings captions back
+    QTimer Timer3;             // 1000 ms settings clock display
+
+signals:
+    // After showActiveView built a view (tests and views listen).
+    void viewShown(app::View view);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildControls();
+    template <class W> W* add(W* w, const char* name, double l, double t, double wd, double h);
+    CWButton* button(const char* name, double l, double t, double w, double h, bool latch);
+    QLabel* label(const char* name, double l, double t, double w, double h, const QString& text = {});
+    TextBox* textBox(const char* name, double l, double t, double w, double h);
+    CWSlide* meter(const char* name, double l, double t, double w, double h, double lo, double hi);
+    CWNumEdit* numEdit(const char* name, double l, double t, double w, double h,
+                       double value, double lo, double hi);
+    void handleResize();
+
+    QWidget* inner_ = nullptr;
+    QList<QWidget*> controls_;
+    std::unique_ptr<FormControl> form_;
+    bool shutDownDone_ = false;
+    bool loaded_ = false;
+};
+
+} // namespace app
