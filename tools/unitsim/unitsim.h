@@ -62,7 +62,8 @@ struct UnitState {
     std::string firmware = "1KD1";
     std::array<uint8_t, 5> chipId{0x0A, 0x00, 0x41, 0x00, 0xFF};  // "gO"/"i": bytes 1, 3, 5 carry the ID
     std::string userId = "SIMULATED ";  // "gP": always sent as exactly 10 chars (padded/cut)
-    int rating = 120;                   // "gV": 120 or 240 (any byte is sent as it stands)
+    int rating = 120;                   // TQ "gV": 120 or 240 (any byte is sent as it stands);
+                                        // an NU unit is 240 V when its firmware holds '*'
     bool centerTap = false;             // NU wiring: "g" answers "180" (center tap) or "120" (Wye)
 
     // ---- outlets

@@ -1,0 +1,135 @@
+// unitsim: runs the simulated unit on a pseudo-terminal until SIGTERM or SIGINT.
+// The first line on stdout is the slave path to point the tool at.
+#include "tools/unitsim/unitsim.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <string>
+
+namespace {
+
+void usage() {
+    std::fprintf(stderr,
+        "usage: unitsim [options]\n"
+        "  --family tq|nu        model family (tq: 115200 baud, nu: 9600 baud); default tq\n"
+        "  --rating 120|240      voltage rating (nu: a 240 V unit has '*' in its firmware)\n"
+        "  --firmware TEXT       firmware text (tq: 1KD1 or 1.KD1; nu: 2.00, 1.67, 1*14)\n"
+        "  --user-id TEXT        user ID (tq, up to 10 characters)\n"
+        "  --center-tap          nu wiring: center tap (default Wye)\n"
+        "  --volts V             line voltage\n"
+        "  --pace                send at the line rate, 10 bits per byte\n"
+        "  --delay-ms N          extra pause before every reply\n"
+        "  --split N:GAPMS       send every reply in N pieces GAPMS apart\n"
+        "  --stale TEXT          bytes sent in front of every reply\n"
+        "  --fault NAME[:CMD]    silence wrong short trailing drop hangup no-ok lower-ok wrong-echo\n"
+        "  --any-rate            answer at any line rate\n"
+        "  --log FILE            write the received bytes with time stamps at exit\n");
+}
+
+bool toInt(const char* s, int* out) {
+    char* end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (!s[0] || *end) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unitsim::Family family = unitsim::Family::TQ;
+    // The family decides the defaults, so find it first.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--family") == 0) {
+            std::string f = argv[i + 1];
+            if (f == "nu") family = unitsim::Family::NU;
+            else if (f != "tq") { usage(); return 2; }
+        }
+    }
+    unitsim::Config cfg = unitsim::makeConfig(family);
+    std::string logPath;
+    int rating = 0;
+    bool firmwareGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> const char* {
+            if (i + 1 >= argc) { usage(); std::exit(2); }
+            return argv[++i];
+        };
+        int n = 0;
+        if (a == "--family") next();
+        else if (a == "--rating") {
+            if (!toInt(next(), &rating) || rating < 0 || rating > 255) { usage(); return 2; }
+        } else if (a == "--firmware") {
+            std::string fw = next();
+            if (family == unitsim::Family::TQ && fw.size() == 5 && fw[1] == '.') fw.erase(1, 1);
+            cfg.state.firmware = fw;
+            firmwareGiven = true;
+        } else if (a == "--user-id") cfg.state.userId = next();
+        else if (a == "--center-tap") cfg.state.centerTap = true;
+        else if (a == "--volts") cfg.state.lineVolts = std::atof(next());
+        else if (a == "--pace") cfg.shaping.pace = true;
+        else if (a == "--delay-ms") {
+            if (!toInt(next(), &n) || n < 0) { usage(); return 2; }
+            cfg.shaping.delayMs = n;
+        } else if (a == "--split") {
+            std::string v = next();
+            auto c = v.find(':');
+            int pieces = 0, gap = 0;
+            if (c == std::string::npos || !toInt(v.substr(0, c).c_str(), &pieces) ||
+                !toInt(v.substr(c + 1).c_str(), &gap) || pieces < 1 || gap < 0) {
+                usage();
+                return 2;
+            }
+            cfg.shaping.splitPieces = pieces;
+            cfg.shaping.splitGapMs = gap;
+        } else if (a == "--stale") cfg.shaping.stale = next();
+        else if (a == "--fault") {
+            if (!unitsim::parseFault(next(), &cfg.fault)) { usage(); return 2; }
+        } else if (a == "--any-rate") cfg.answerAnyRate = true;
+        else if (a == "--log") logPath = next();
+        else { usage(); return a == "--help" || a == "-h" ? 0 : 2; }
+    }
+    if (rating) {
+        cfg.state.rating = rating;
+        if (family == unitsim::Family::NU && !firmwareGiven)
+            cfg.state.firmware = rating == 240 ? "1*14" : "2.00";
+    }
+    if (family == unitsim::Family::NU && cfg.state.firmware.find('*') != std::string::npos)
+        cfg.state.rating = 240;
+    if (family == unitsim::Family::NU && cfg.state.rating == 240 && rating == 240 &&
+        cfg.state.lineVolts < 200)
+        cfg.state.lineVolts = 240;
+
+    // Block the stop signals before the simulator thread starts, then wait for them here.
+    sigset_t stopSet;
+    sigemptyset(&stopSet);
+    sigaddset(&stopSet, SIGTERM);
+    sigaddset(&stopSet, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
+
+    unitsim::Simulator sim(cfg);
+    std::string error;
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "unitsim: %s\n", error.c_str());
+        return 1;
+    }
+    std::cout << sim.slavePath() << std::endl;
+
+    timespec tick{0, 200 * 1000 * 1000};
+    for (;;) {
+        int sig = sigtimedwait(&stopSet, nullptr, &tick);
+        if (sig == SIGTERM || sig == SIGINT) break;
+        if (!sim.running()) break;  // the line was hung up on purpose
+    }
+    sim.stop();
+    if (!logPath.empty() && !sim.writeLog(logPath)) {
+        std::fprintf(stderr, "unitsim: cannot write %s\n", logPath.c_str());
+        return 1;
+    }
+    return 0;
+}

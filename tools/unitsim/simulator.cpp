@@ -1,0 +1,443 @@
+// The simulated unit on a pseudo-terminal: one thread reads what the tool
+// writes on the master side, feeds it to the Engine at the tool's line rate and
+// sends the replies, shaped by the pacing, delay, split, stale and fault switches.
+#include "tools/unitsim/unitsim.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace unitsim {
+
+namespace {
+
+int speedToBaud(speed_t s) {
+    switch (s) {
+    case B50: return 50;
+    case B300: return 300;
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    default: return 0;
+    }
+}
+
+struct Piece {
+    Clock::time_point due;
+    std::string bytes;
+    bool hangUpAfter = false;
+};
+
+}  // namespace
+
+struct Simulator::Impl {
+    mutable std::mutex mu;
+    mutable std::condition_variable cv;
+    Config cfg;
+    Engine engine;
+    std::string slavePath;
+    int master = -1;
+    int slave = -1;
+    std::thread thread;
+    std::atomic<bool> stopFlag{false};
+    std::atomic<bool> alive{false};
+    int wakePipe[2] = {-1, -1};
+
+    std::deque<Piece> out;            // pieces waiting to be written
+    Clock::time_point lastDue{};      // when the last queued byte goes out
+    bool dropped = false;             // DropLine: silent until the fault changes
+    int faultSkipped = 0, faultApplied = 0;
+
+    std::vector<ByteChunk> rxLog, txLog;
+    std::vector<CommandRecord> cmdLog;
+    Clock::time_point started = Clock::now();
+
+    explicit Impl(Config c) : cfg(std::move(c)), engine(cfg.family, cfg.state) {
+        engine.argTimeoutMs = cfg.argTimeoutMs;
+        engine.faultHook = [this](const std::string& cmd) { return faultFor(cmd); };
+    }
+
+    // Called with mu held.
+    FaultKind faultFor(const std::string& cmd) {
+        const Fault& f = cfg.fault;
+        if (f.kind == FaultKind::None) return FaultKind::None;
+        if (!f.command.empty() && f.command != cmd) return FaultKind::None;
+        if (faultSkipped < f.skip) { ++faultSkipped; return FaultKind::None; }
+        if (f.count >= 0 && faultApplied >= f.count) return FaultKind::None;
+        ++faultApplied;
+        return f.kind;
+    }
+
+    int baudNow() const {
+        if (master < 0) return 0;
+        termios t{};
+        if (tcgetattr(master, &t) != 0) return 0;
+        return speedToBaud(cfgetospeed(&t));
+    }
+
+    // Queues one reply (mu held).
+    void queueReply(std::string bytes, FaultKind fault, int baud, Clock::time_point now) {
+        if (dropped) return;
+        bool hangUp = false;
+        size_t cut = bytes.size();
+        switch (fault) {
+        case FaultKind::Silence: return;
+        case FaultKind::WrongReply:
+            for (char& c : bytes) c = static_cast<char>(static_cast<uint8_t>(c) + 1);
+            break;
+        case FaultKind::ShortReply:
+            if (!bytes.empty()) bytes.pop_back();
+            break;
+        case FaultKind::Trailing: bytes.push_back('?'); break;
+        case FaultKind::DropLine: cut = bytes.size() / 2; dropped = true; break;
+        case FaultKind::HangUp: cut = bytes.size() / 2; hangUp = true; break;
+        default: break;
+        }
+        bytes.resize(cut);
+        const Shaping& sh = cfg.shaping;
+        if (bytes.empty() && !hangUp) return;
+        std::string all = sh.stale + bytes;
+        Clock::time_point t = std::max(now, lastDue) + std::chrono::milliseconds(sh.delayMs);
+        const auto byteTime = std::chrono::nanoseconds(baud > 0 ? 10'000'000'000LL / baud : 0);
+        const int pieces = std::max(1, std::min<int>(sh.splitPieces, static_cast<int>(all.size())));
+        size_t pos = 0;
+        for (int p = 0; p < pieces; ++p) {
+            size_t len = (all.size() - pos) / static_cast<size_t>(pieces - p);
+            if (p > 0) t += std::chrono::milliseconds(sh.splitGapMs);
+            std::string piece = all.substr(pos, len);
+            pos += len;
+            if (sh.pace) {
+                for (char c : piece) {
+                    t += byteTime;
+                    out.push_back(Piece{t, std::string(1, c)});
+                }
+            } else {
+                out.push_back(Piece{t, piece});
+            }
+        }
+        if (hangUp) {
+            if (out.empty() || out.back().due < t) out.push_back(Piece{t, {}});
+            out.back().hangUpAfter = true;
+        }
+        lastDue = t;
+    }
+
+    void closeFds() {
+        if (master >= 0) { ::close(master); master = -1; }
+        if (slave >= 0) { ::close(slave); slave = -1; }
+    }
+
+    void run() {
+        std::vector<char> buf(8192);
+        for (;;) {
+            if (stopFlag) break;
+            int timeoutMs = 20;
+            {
+                std::lock_guard<std::mutex> lk(mu);
+                if (!out.empty()) {
+                    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        out.front().due - Clock::now());
+                    timeoutMs = static_cast<int>(std::clamp<long long>(wait.count(), 0, 20));
+                }
+            }
+            pollfd fds[2] = {{master, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+            int pr = ::poll(fds, 2, timeoutMs);
+            if (stopFlag) break;
+            if (pr > 0 && (fds[1].revents & POLLIN)) {
+                char junk[64];
+                while (::read(wakePipe[0], junk, sizeof junk) > 0) {}
+            }
+            if (pr > 0 && (fds[0].revents & POLLIN)) {
+                ssize_t n = ::read(master, buf.data(), buf.size());
+                if (n > 0) handleInput(std::string(buf.data(), static_cast<size_t>(n)));
+            } else if (pr > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
+                // Cannot happen while our own slave fd is open; do not spin if it does.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (!flushDue()) break;  // hung up
+        }
+        alive = false;
+        cv.notify_all();
+    }
+
+    void handleInput(const std::string& bytes) {
+        const auto now = Clock::now();
+        const int baud = baudNow();
+        std::lock_guard<std::mutex> lk(mu);
+        rxLog.push_back(ByteChunk{now, bytes});
+        const bool ours = cfg.answerAnyRate || baud == familyBaud(cfg.family);
+        if (!ours) {
+            engine.resetParser();
+            cmdLog.push_back(CommandRecord{now, bytes, {}, baud, false});
+            if (cfg.shaping.garbageAtWrongRate && !dropped) {
+                std::string junk(bytes.size() + 2, '\0');
+                for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(0xF0 | (i & 0x0F));
+                queueReply(junk, FaultKind::None, baud, now);
+            }
+            cv.notify_all();
+            return;
+        }
+        for (Engine::Reply& r : engine.feed(bytes, now)) {
+            cmdLog.push_back(CommandRecord{now, r.command, r.args, baud, true});
+            queueReply(r.bytes, r.fault, baud, now);
+        }
+        cv.notify_all();
+    }
+
+    // Writes what is due. False after a hang-up.
+    bool flushDue() {
+        std::string chunk;
+        bool hangUp = false;
+        {
+            std::lock_guard<std::mutex> lk(mu);
+            engine.tick(Clock::now());
+            const auto now = Clock::now();
+            while (!out.empty() && out.front().due <= now) {
+                chunk += out.front().bytes;
+                hangUp = out.front().hangUpAfter;
+                out.pop_front();
+                if (hangUp) break;
+            }
+        }
+        size_t done = 0;
+        while (done < chunk.size()) {
+            ssize_t w = ::write(master, chunk.data() + done, chunk.size() - done);
+            if (w > 0) { done += static_cast<size_t>(w); continue; }
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0 && errno == EAGAIN) {
+                pollfd p{master, POLLOUT, 0};
+                if (stopFlag) break;
+                ::poll(&p, 1, 20);
+                continue;
+            }
+            break;  // the line is gone
+        }
+        std::lock_guard<std::mutex> lk(mu);
+        if (done > 0) txLog.push_back(ByteChunk{Clock::now(), chunk.substr(0, done)});
+        if (out.empty()) cv.notify_all();
+        if (hangUp) {
+            closeFds();
+            return false;
+        }
+        return true;
+    }
+
+    void wake() {
+        if (wakePipe[1] >= 0) {
+            char c = 1;
+            [[maybe_unused]] ssize_t n = ::write(wakePipe[1], &c, 1);
+        }
+    }
+};
+
+Simulator::Simulator(Config cfg) : d(std::make_unique<Impl>(std::move(cfg))) {}
+
+Simulator::~Simulator() { stop(); }
+
+bool Simulator::start(std::string* error) {
+    if (d->alive) return true;
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + std::strerror(errno);
+        d->closeFds();
+        return false;
+    };
+    d->master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (d->master < 0) return fail("posix_openpt");
+    if (::grantpt(d->master) != 0) return fail("grantpt");
+    if (::unlockpt(d->master) != 0) return fail("unlockpt");
+    char name[256];
+    if (::ptsname_r(d->master, name, sizeof name) != 0) return fail("ptsname_r");
+    d->slavePath = name;
+    // Our own slave descriptor keeps the line up while the tool has the port closed.
+    d->slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (d->slave < 0) return fail("open slave");
+    termios t{};
+    if (tcgetattr(d->slave, &t) == 0) {
+        cfmakeraw(&t);  // no echo or line editing until the tool sets its own mode
+        t.c_cflag |= CLOCAL | CREAD;
+        tcsetattr(d->slave, TCSANOW, &t);
+    }
+    int fl = ::fcntl(d->master, F_GETFL);
+    ::fcntl(d->master, F_SETFL, fl | O_NONBLOCK);
+    if (d->wakePipe[0] < 0) {
+        if (::pipe2(d->wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) return fail("pipe");
+    }
+    d->stopFlag = false;
+    d->alive = true;
+    d->started = Clock::now();
+    d->thread = std::thread([this] { d->run(); });
+    return true;
+}
+
+void Simulator::stop() {
+    if (d->thread.joinable()) {
+        d->stopFlag = true;
+        d->wake();
+        d->thread.join();
+    }
+    d->alive = false;
+    d->closeFds();
+    for (int& fd : d->wakePipe) {
+        if (fd >= 0) { ::close(fd); fd = -1; }
+    }
+}
+
+bool Simulator::running() const { return d->alive; }
+const std::string& Simulator::slavePath() const { return d->slavePath; }
+
+Family Simulator::family() const {
+    std::lock_guard<std::mutex> lk(d->mu);
+    return d->cfg.family;
+}
+
+void Simulator::setFamily(Family f) {
+    std::lock_guard<std::mutex> lk(d->mu);
+    d->cfg.family = f;
+    d->engine.family = f;
+    d->engine.resetParser();
+}
+
+UnitState Simulator::state() const {
+    std::lock_guard<std::mutex> lk(d->mu);
+    return d->engine.state;
+}
+
+void Simulator::setState(const UnitState& s) {
+    std::lock_guard<std::mutex> lk(d->mu);
+    d->engine.state = s;
+}
+
+void Simulator::update(const std::function<void(UnitState&)>& change) {
+    std::lock_guard<std::mutex> lk(d->mu);
+    change(d->engine.state);
+}
+
+Fault Simulator::fault() const {
+    std::lock_guard<std::mutex> lk(d->mu);
+    return d->cfg.fault;
+}
+
+void Simulator::setFault(const Fault& f) {
+    std::lock_guard<std::mutex> lk(d->mu);
+    d->cfg.fault = f;
+    d->faultSkipped = d->faultApplied = 0;
+    d->dropped = false;
+}
+
+void Simulator::clearFault() { setFault(Fault{}); }
+
+Shaping Simulator::shaping() const {
+    std::lock_guard<std::mutex> lk(d->mu);
+    return d->cfg.shaping;
+}
+
+void Simulator::setShaping(const Shaping& s) {
+    std::lock_guard<std::mutex> lk(d->mu);
+    d->cfg.shaping = s;
+}
+
+std::vector<ByteChunk> Simulator::byteLog() const {
+    std::lock_guard<std::mutex> lk(d->mu);
+    return d->rxLog;
+}
+
+std::vector<ByteChunk> Simulator::sentLog() const {
+    std::lock_guard<std::mutex> lk(d->mu);
+    return d->txLog;
+}
+
+std::vector<CommandRecord> Simulator::commands() const {
+    std::lock_guard<std::mutex> lk(d->mu);
+    return d->cmdLog;
+}
+
+void Simulator::clearLog() {
+    std::lock_guard<std::mutex> lk(d->mu);
+    d->rxLog.clear();
+    d->txLog.clear();
+    d->cmdLog.clear();
+}
+
+bool Simulator::waitForCommands(size_t n, int timeoutMs) const {
+    std::unique_lock<std::mutex> lk(d->mu);
+    return d->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                          [&] { return d->cmdLog.size() >= n; });
+}
+
+bool Simulator::waitIdle(int timeoutMs) const {
+    std::unique_lock<std::mutex> lk(d->mu);
+    return d->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                          [&] { return d->out.empty() || !d->alive; });
+}
+
+int Simulator::currentBaud() const { return d->baudNow(); }
+
+bool Simulator::writeLog(const std::string& path) const {
+    std::vector<ByteChunk> log = byteLog();
+    std::string text;
+    char num[64];
+    for (const ByteChunk& c : log) {
+        double ms = std::chrono::duration<double, std::milli>(c.time - d->started).count();
+        std::snprintf(num, sizeof num, "%.3f", ms);
+        text += num;
+        for (unsigned char b : c.bytes) {
+            std::snprintf(num, sizeof num, " %02X", b);
+            text += num;
+        }
+        text += "\n---\n";
+    }
+    std::string tmp = path + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool parseFault(const std::string& text, Fault* out) {
+    static const struct { const char* name; FaultKind kind; } names[] = {
+        {"none", FaultKind::None},          {"silence", FaultKind::Silence},
+        {"wrong", FaultKind::WrongReply},   {"short", FaultKind::ShortReply},
+        {"trailing", FaultKind::Trailing},  {"drop", FaultKind::DropLine},
+        {"hangup", FaultKind::HangUp},      {"no-ok", FaultKind::NoOk},
+        {"lower-ok", FaultKind::LowerOk},   {"wrong-echo", FaultKind::WrongEcho},
+    };
+    std::string name = text, cmd;
+    auto colon = text.find(':');
+    if (colon != std::string::npos) {
+        name = text.substr(0, colon);
+        cmd = text.substr(colon + 1);
+    }
+    for (const auto& n : names) {
+        if (name == n.name) {
+            Fault f;
+            f.kind = n.kind;
+            f.command = cmd;
+            if (out) *out = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace unitsim
