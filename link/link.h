@@ -23,7 +23,8 @@ public:
     QByteArray commBuffer;      // last text written to or read from the port
     QTimer Timer1;              // reply watchdog; ticks only inside pumps
 
-    // Returns true and the last n bytes in `reply`, or false.
+    // Returns true and the last n bytes in `reply`, or false with everything
+    // that did arrive in `reply`.
     bool commandExchange(const QByteArray& command, int n, int intervalMs, QByteArray& reply);
     // Fixed-point query (100 ms); kFractionErrorF on failure.
     float getUnscaledFraction(const QByteArray& command, int n, bool isSigned);
@@ -36,6 +37,9 @@ public:
     // One pass of the event pump: window events, then at most ~1 ms waiting
     // on the port. Never spins a core.
     void pump();
+    // The watchdog's tick: sets timedOut and flushes the port (both queues).
+    // Keeps ticking every interval until the exchange disarms it.
+    void timer1Tick();
 
     // Set when the program is closing: loops end at their next turn.
     bool shuttingDown = false;

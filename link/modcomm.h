@@ -27,6 +27,29 @@ int commErrorReport(QString& out);
 
 bool commIsOpen(int port);
 
+// The module's one error state (last failure of any port; never cleared by a success).
+struct CommError {
+    int number = 0;
+    QString source;
+    QString text;
+};
+CommError commLastError();
+
+// Largest read: a caller that asks for more gets it in pieces.
+inline constexpr int kCommReadMax = 8196;
+// The error number recorded for a port number outside 1..256.
+inline constexpr int kCommErrPortRange = 34; // ERANGE
+
+// Device of port n for a name "COM<n>": see platform::comDevicePath. A name
+// that starts with "/" is taken as the device path itself.
+QString commDevicePath(const QString& name);
+
+// Waits at most `ms` for input on an open port without reading it (the event
+// pump's pause); sleeps the time when the port is not open. True when input is ready.
+bool commWaitReadable(int port, int ms);
+// Runs pending window events once through the installed pump.
+void commRunEvents();
+
 // Events run by reads and writes ("let pending window events run"). The
 // window installs a pump that processes Qt events; the default does so too.
 using EventPump = void (*)();

@@ -1,0 +1,149 @@
+#include "link/link.h"
+
+#include "link/decode.h"
+#include "link/modcomm.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <ctime>
+
+namespace zb::link {
+
+namespace {
+
+// Millisecond tick counter (monotonic).
+long long tickMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void sleepMs(int ms) {
+    timespec ts{0, long(ms) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
+} // namespace
+
+Link::Link(QObject* parent) : QObject(parent) {
+    Timer1.setSingleShot(false);
+    connect(&Timer1, &QTimer::timeout, this, &Link::timer1Tick);
+}
+
+void Link::timer1Tick() {
+    timedOut = true;
+    CommFlush(comPort);
+}
+
+void Link::pump() {
+    commRunEvents();
+    commWaitReadable(comPort, 1);
+}
+
+bool Link::commandExchange(const QByteArray& command, int n, int intervalMs, QByteArray& reply) {
+    reply.clear();
+    timedOut = false;
+    CommFlush(comPort);
+    commBuffer = command;
+    if (CommWrite(comPort, command) != command.size()) {
+        Timer1.stop();
+        return false;
+    }
+    commBuffer.clear();
+    QByteArray collected;
+    Timer1.setInterval(intervalMs);
+    Timer1.start();
+    for (;;) {
+        if (collected.size() >= n) {
+            reply = collected.right(n);
+            Timer1.stop();
+            return true;
+        }
+        if (shuttingDown) break;
+        // Sleep until input arrives (at most 1 ms), then read; the read lets
+        // window events run, which is where the watchdog ticks.
+        commWaitReadable(comPort, 1);
+        CommRead(comPort, commBuffer, 100);
+        collected += commBuffer;
+        if (timedOut || !Timer1.isActive()) break;
+    }
+    Timer1.stop();
+    reply = collected;
+    return false;
+}
+
+float Link::getUnscaledFraction(const QByteArray& command, int n, bool isSigned) {
+    QByteArray reply;
+    if (!commandExchange(command, n, 100, reply)) return kFractionErrorF;
+    return float(unscaledFraction(reply, isSigned));
+}
+
+int Link::getDecimal(const QByteArray& command, int n) {
+    if (n != 1 && n != 2) {
+        Timer1.stop();
+        return -1;
+    }
+    QByteArray reply;
+    if (!commandExchange(command, n, 2000, reply)) return -1;
+    const auto b = [&](int i) { return int(static_cast<unsigned char>(reply.at(i))); };
+    return n == 1 ? b(0) : b(0) * 256 + b(1);
+}
+
+bool Link::getOK() {
+    timedOut = false;
+    Timer1.setInterval(3000);
+    Timer1.start();
+    commBuffer.clear();
+    QByteArray collected;
+    while (!collected.contains("OK")) {
+        if (shuttingDown) {
+            Timer1.stop();
+            return false;
+        }
+        commWaitReadable(comPort, 1);
+        CommRead(comPort, commBuffer, 100);
+        collected += commBuffer;
+        if (timedOut || !Timer1.isActive()) {
+            Timer1.stop();
+            return false;
+        }
+    }
+    Timer1.stop();
+    return true;
+}
+
+bool Link::getEcho(const QByteArray& expected) {
+    timedOut = false;
+    Timer1.setInterval(1000);
+    Timer1.start();
+    commBuffer.clear();
+    QByteArray collected;
+    for (;;) {
+        if (collected.size() >= expected.size()) {
+            Timer1.stop();
+            return collected == expected;
+        }
+        if (shuttingDown) break;
+        commWaitReadable(comPort, 1);
+        CommRead(comPort, commBuffer, 100);
+        collected += commBuffer;
+        if (timedOut || !Timer1.isActive()) break;
+    }
+    Timer1.stop();
+    return false;
+}
+
+void Link::wait(double ms) {
+    tickMs(); // the first reading is not used
+    const long long start = tickMs();
+    const double end = double(tickMs()) + ms;
+    for (;;) {
+        commRunEvents();
+        const long long now = tickMs();
+        if (double(now) > end || now < start || shuttingDown) return;
+        // Nobody reads the port here, so do not wait on it (queued input
+        // would wake every turn); sleep a millisecond instead.
+        sleepMs(1);
+    }
+}
+
+} // namespace zb::link

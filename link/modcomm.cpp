@@ -1,0 +1,189 @@
+// The serial module over the POSIX port of platform/serialport.h. The steps
+// keep the names of the original Windows calls in their error sources
+// (CreateFile, PurgeComm, ...) so the reports read the same on every system.
+#include "link/modcomm.h"
+
+#include "platform/serialport.h"
+
+#include <QCoreApplication>
+#include <array>
+#include <cerrno>
+
+namespace zb::link {
+
+namespace {
+
+struct PortRecord {
+    int fd = -1;          // no handle
+    bool isOpen = false;
+    termios dcb{};
+    platform::SerialErrorCounts errorCounts;
+};
+
+std::array<PortRecord, 257> portTable; // index 1..256
+CommError commError;
+
+void defaultPump() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+EventPump eventPump = &defaultPump;
+
+bool portInRange(int port) { return port >= 1 && port <= 256; }
+
+int noteError(int number, const QString& source, const QString& text) {
+    commError.number = number;
+    commError.source = source;
+    commError.text = text;
+    return number;
+}
+
+// A failed system call of the step named by `source`.
+int noteDllError(int number, const char* source) {
+    return noteError(number, QString::fromLatin1(source), platform::systemErrorText(number));
+}
+
+// The same, with the port's line error flags appended.
+int noteCommError(int number, const char* source, PortRecord& rec) {
+    noteDllError(number, source);
+    const uint32_t flags = platform::serialLineErrorFlags(rec.fd, rec.errorCounts);
+    commError.text += QStringLiteral("  COMM Error Flags = ") + QString::number(flags, 16).toUpper();
+    return number;
+}
+
+// A port number outside the table: recorded under the procedure's bare name.
+int notePortRange(int port, const char* procedure) {
+    return noteError(kCommErrPortRange, QString::fromLatin1(procedure),
+                     QStringLiteral("Port number %1 is out of range (1 to 256).").arg(port));
+}
+
+} // namespace
+
+QString commDevicePath(const QString& name) {
+    if (name.startsWith(QLatin1Char('/'))) return name;
+    if (name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const int n = name.mid(3).toInt(&ok);
+        if (ok) return platform::comDevicePath(n);
+    }
+    return name;
+}
+
+int CommOpen(int port, const QString& name, const QString& settings) {
+    if (!portInRange(port)) return notePortRange(port, "CommOpen");
+    PortRecord& rec = portTable[size_t(port)];
+    if (rec.isOpen) return noteError(-1, QStringLiteral("CommOpen"), QStringLiteral("Port in use."));
+
+    int fd = -1;
+    if (int e = platform::serialOpen(commDevicePath(name), fd)) {
+        rec.fd = -1;
+        return noteDllError(e, "CommOpen (CreateFile)");
+    }
+    rec.fd = fd;
+    rec.isOpen = true;
+    rec.errorCounts = {};
+    platform::serialLineErrorFlags(fd, rec.errorCounts); // start the error counters
+
+    if (int e = platform::serialPurge(fd)) return noteDllError(e, "CommOpen (PurgeComm)");
+    if (int e = platform::serialGetState(fd, rec.dcb)) return noteDllError(e, "CommOpen (GetCommState)");
+    platform::SerialSettings s;
+    if (!platform::parseSerialSettings(settings, s)) return noteDllError(EINVAL, "CommOpen (BuildCommDCB)");
+    if (int e = platform::serialApplySettings(rec.dcb, s)) return noteDllError(e, "CommOpen (BuildCommDCB)");
+    if (int e = platform::serialSetState(rec.fd, rec.dcb)) return noteDllError(e, "CommOpen (SetCommState)");
+    return 0;
+}
+
+int CommClose(int port) {
+    if (!portInRange(port)) return notePortRange(port, "CommClose");
+    PortRecord& rec = portTable[size_t(port)];
+    if (!rec.isOpen) return 0;
+    const int e = platform::serialClose(rec.fd);
+    // The descriptor is gone whatever close() said; keep no stale handle.
+    rec.fd = -1;
+    rec.isOpen = false;
+    if (e) return noteDllError(e, "CommClose (CloseHandle)");
+    return 0;
+}
+
+int CommFlush(int port) {
+    if (!portInRange(port)) return notePortRange(port, "CommFlush");
+    PortRecord& rec = portTable[size_t(port)];
+    if (int e = platform::serialPurge(rec.fd)) return noteDllError(e, "CommFlush (PurgeComm)");
+    return 0;
+}
+
+int CommRead(int port, QByteArray& data, int size) {
+    data.clear();
+    if (!portInRange(port)) {
+        notePortRange(port, "CommRead");
+        return -1;
+    }
+    commRunEvents();
+    // Looked up after the events ran: a handler may have closed the port.
+    PortRecord& rec = portTable[size_t(port)];
+    int queued = 0;
+    if (int e = platform::serialQueued(rec.fd, queued)) {
+        noteDllError(e, "CommRead (ClearCommError)");
+        return -1;
+    }
+    if (queued <= 0) return 0;
+    const int want = std::min(std::max(queued, size), kCommReadMax);
+    data.resize(want);
+    int got = 0;
+    if (int e = platform::serialRead(rec.fd, data.data(), want, got)) {
+        data.clear();
+        noteCommError(e, "CommRead (ReadFile)", rec);
+        return -1;
+    }
+    data.resize(got);
+    return got;
+}
+
+int CommWrite(int port, const QByteArray& data) {
+    if (!portInRange(port)) {
+        notePortRange(port, "CommWrite");
+        return 0;
+    }
+    PortRecord& rec = portTable[size_t(port)];
+    int written = 0;
+    // Up to one second per byte, as the port's write time-out.
+    const int e = platform::serialWrite(rec.fd, data.constData(), int(data.size()),
+                                        std::max(1000, int(data.size()) * 1000), written);
+    commRunEvents();
+    if (e) {
+        noteCommError(e, "CommWrite (WriteFile)", portTable[size_t(port)]);
+        return -1;
+    }
+    for (int i = 0; i < 10; ++i) commRunEvents();
+    return written;
+}
+
+int CommSetLine(int port, int line, bool state) {
+    if (!portInRange(port)) return notePortRange(port, "CommSetLine");
+    PortRecord& rec = portTable[size_t(port)];
+    if (int e = platform::serialSetLine(rec.fd, line, state))
+        return noteDllError(e, "CommSetLine (EscapeCommFunction)");
+    return 0;
+}
+
+int commErrorReport(QString& out) {
+    out = QStringLiteral("Error (") + QString::number(commError.number) + QStringLiteral("): ") +
+          commError.source + QStringLiteral(" - ") + commError.text;
+    return commError.number;
+}
+
+bool commIsOpen(int port) { return portInRange(port) && portTable[size_t(port)].isOpen; }
+
+CommError commLastError() { return commError; }
+
+bool commWaitReadable(int port, int ms) {
+    const int fd = portInRange(port) ? portTable[size_t(port)].fd : -1;
+    return platform::serialWaitReadable(fd, ms) == 1;
+}
+
+void commRunEvents() {
+    if (eventPump) eventPump();
+}
+
+void setCommEventPump(EventPump pump) { eventPump = pump ? pump : &defaultPump; }
+
+} // namespace zb::link

@@ -1,0 +1,270 @@
+#include "platform/serialport.h"
+
+#include <QStringList>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+
+QString comDevicePath(int port) {
+    const QByteArray var = "ZBDT_COM" + QByteArray::number(port);
+    if (const char* env = std::getenv(var.constData()); env && *env) return QString::fromLocal8Bit(env);
+    return QStringLiteral("/dev/ttyUSB%1").arg(port - 1);
+}
+
+namespace {
+
+speed_t speedCode(int baud) {
+    switch (baud) {
+    case 110: return B110;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return 0;
+    }
+}
+
+void sleepMs(int ms) {
+    if (ms <= 0) return;
+    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+bool parseSerialSettings(const QString& text, SerialSettings& out) {
+    SerialSettings s;
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0 || eq == part.size() - 1) return false;
+        const QString key = part.left(eq).toLower();
+        const QString value = part.mid(eq + 1);
+        bool ok = false;
+        if (key == QLatin1String("baud")) {
+            s.baud = value.toInt(&ok);
+            if (!ok || speedCode(s.baud) == 0) return false;
+        } else if (key == QLatin1String("parity")) {
+            const QString v = value.toUpper();
+            if (v != QLatin1String("N") && v != QLatin1String("E") && v != QLatin1String("O")) return false;
+            s.parity = char(v.at(0).unicode());
+        } else if (key == QLatin1String("data")) {
+            s.dataBits = value.toInt(&ok);
+            if (!ok || s.dataBits < 5 || s.dataBits > 8) return false;
+        } else if (key == QLatin1String("stop")) {
+            s.stopBits = value.toInt(&ok);
+            if (!ok || (s.stopBits != 1 && s.stopBits != 2)) return false;
+        } else {
+            return false;
+        }
+    }
+    out = s;
+    return true;
+}
+
+int serialOpen(const QString& path, int& fd) {
+    fd = -1;
+    const QByteArray p = path.toLocal8Bit();
+    int f = ::open(p.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (f < 0) return errno;
+    // Another program (or another open in this one) holding the device.
+    if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
+        const int e = (errno == EWOULDBLOCK) ? EBUSY : errno;
+        ::close(f);
+        return e;
+    }
+    if (::ioctl(f, TIOCEXCL) != 0 && errno != ENOTTY) {
+        const int e = errno;
+        ::close(f);
+        return e;
+    }
+    fd = f;
+    return 0;
+}
+
+int serialClose(int fd) {
+    if (fd < 0) return EBADF;
+    ::ioctl(fd, TIOCNXCL);
+    ::flock(fd, LOCK_UN);
+    // close() releases the descriptor even when it reports an error, so the
+    // result is not a reason to keep the port marked open.
+    if (::close(fd) != 0 && errno != EINTR) return errno;
+    return 0;
+}
+
+int serialPurge(int fd) {
+    if (fd < 0) return EBADF;
+    return ::tcflush(fd, TCIOFLUSH) == 0 ? 0 : errno;
+}
+
+int serialGetState(int fd, termios& t) {
+    if (fd < 0) return EBADF;
+    return ::tcgetattr(fd, &t) == 0 ? 0 : errno;
+}
+
+int serialApplySettings(termios& t, const SerialSettings& s) {
+    const speed_t code = speedCode(s.baud);
+    if (code == 0) return EINVAL;
+    ::cfmakeraw(&t);
+    t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    switch (s.dataBits) {
+    case 5: t.c_cflag |= CS5; break;
+    case 6: t.c_cflag |= CS6; break;
+    case 7: t.c_cflag |= CS7; break;
+    default: t.c_cflag |= CS8; break;
+    }
+    if (s.parity == 'E') t.c_cflag |= PARENB;
+    if (s.parity == 'O') t.c_cflag |= PARENB | PARODD;
+    if (s.stopBits == 2) t.c_cflag |= CSTOPB;
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&t, code) != 0 || ::cfsetospeed(&t, code) != 0) return errno;
+    return 0;
+}
+
+int serialSetState(int fd, const termios& t) {
+    if (fd < 0) return EBADF;
+    return ::tcsetattr(fd, TCSANOW, &t) == 0 ? 0 : errno;
+}
+
+int serialQueued(int fd, int& count) {
+    count = 0;
+    if (fd < 0) return EBADF;
+    int n = 0;
+    if (::ioctl(fd, FIONREAD, &n) != 0) return errno;
+    count = n;
+    return 0;
+}
+
+int serialRead(int fd, char* buffer, int max, int& got) {
+    got = 0;
+    if (fd < 0) return EBADF;
+    if (max <= 0) return 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size_t(max));
+        if (n >= 0) {
+            got = int(n);
+            return 0;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return errno;
+    }
+}
+
+int serialWrite(int fd, const char* data, int len, int timeoutMs, int& written) {
+    written = 0;
+    if (fd < 0) return EBADF;
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    while (written < len) {
+        const ssize_t n = ::write(fd, data + written, size_t(len - written));
+        if (n > 0) {
+            written += int(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        const long left = timeoutMs - elapsed;
+        if (left <= 0) return 0; // timed out: `written` tells how far it got
+        pollfd pfd{fd, POLLOUT, 0};
+        const int r = ::poll(&pfd, 1, int(left));
+        if (r < 0 && errno != EINTR) return errno;
+        if (r > 0 && (pfd.revents & (POLLERR | POLLNVAL))) return EIO;
+    }
+    return 0;
+}
+
+int serialSetLine(int fd, int line, bool on) {
+    if (fd < 0) return EBADF;
+    int r = 0;
+    if (line == 1) {
+        r = ::ioctl(fd, on ? TIOCSBRK : TIOCCBRK);
+    } else if (line == 2 || line == 3) {
+        int bits = (line == 2) ? TIOCM_DTR : TIOCM_RTS;
+        r = ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits);
+    } else {
+        return EINVAL;
+    }
+    if (r == 0 || errno == ENOTTY) return 0;
+    // Some pseudo-terminal drivers answer EINVAL for the modem-line calls.
+    if (errno == EINVAL && line != 1) {
+        int dummy = 0;
+        if (::ioctl(fd, TIOCMGET, &dummy) != 0 && (errno == ENOTTY || errno == EINVAL)) return 0;
+        errno = EINVAL;
+    }
+    return errno;
+}
+
+int serialWaitReadable(int fd, int ms) {
+    if (fd < 0) {
+        sleepMs(ms);
+        return 0;
+    }
+    pollfd pfd{fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&pfd, 1, ms);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return -1;
+    if (r == 0) return 0;
+    if (pfd.revents & POLLIN) return 1;
+    // Hang-up or error without data: poll would return at once on every call,
+    // so sleep the time instead of letting the caller spin.
+    sleepMs(ms);
+    return 0;
+}
+
+uint32_t serialLineErrorFlags(int fd, SerialErrorCounts& last) {
+    if (fd < 0) return 0;
+    serial_icounter_struct ic{};
+    if (::ioctl(fd, TIOCGICOUNT, &ic) != 0) return 0;
+    uint32_t flags = 0;
+    if (last.valid) {
+        if (ic.buf_overrun != last.bufOverrun) flags |= 0x1;
+        if (ic.overrun != last.overrun) flags |= 0x2;
+        if (ic.parity != last.parity) flags |= 0x4;
+        if (ic.frame != last.frame) flags |= 0x8;
+        if (ic.brk != last.brk) flags |= 0x10;
+    }
+    last.frame = ic.frame;
+    last.overrun = ic.overrun;
+    last.parity = ic.parity;
+    last.brk = ic.brk;
+    last.bufOverrun = ic.buf_overrun;
+    last.valid = true;
+    return flags;
+}
+
+QString systemErrorText(int number) {
+    char buf[256] = {};
+    // GNU strerror_r returns a pointer that may or may not be buf.
+    const char* text = ::strerror_r(number, buf, sizeof buf);
+    return QString::fromLocal8Bit(text ? text : "").trimmed();
+}
+
+} // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// The POSIX serial port under the serial module: COM port numbers mapped to
+// device paths, exclusive open, raw 8N1 line settings with reads that never
+// wait (VMIN 0, VTIME 0), flushing, queued-byte counts, modem lines and a short
+// "ready to read" wait for the event pump. Every call returns 0 on success or
+// an errno value; nothing throws.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <termios.h>
+
+namespace platform {
+
+// Device path of COM port n: the environment variable ZBDT_COM<n> when set
+// (tests point it at a pseudo-terminal), else /dev/ttyUSB<n-1>.
+QString comDevicePath(int port);
+
+// Line settings parsed from a text such as "baud=115200 parity=N data=8 stop=1"
+// (keys in any case, separated by blanks). Missing keys keep these defaults.
+struct SerialSettings {
+    int baud = 9600;
+    char parity = 'N';  // N, E, O
+    int dataBits = 8;   // 5..8
+    int stopBits = 1;   // 1 or 2
+};
+// False for an unknown key, a malformed value or a rate termios has no code for.
+bool parseSerialSettings(const QString& text, SerialSettings& out);
+
+// Opens the device for reading and writing (non-blocking, no controlling
+// terminal) and takes it exclusively: flock() against other processes and
+// TIOCEXCL against other opens (ENOTTY from TIOCEXCL counts as success). A
+// device held by someone else gives EBUSY. On failure nothing stays open.
+int serialOpen(const QString& path, int& fd);
+int serialClose(int fd);
+// Empties both queues (input and output).
+int serialPurge(int fd);
+int serialGetState(int fd, termios& t);
+// Raw mode with the given settings: no echo, no translation, no flow control,
+// receiver on, modem control lines ignored, reads return at once.
+int serialApplySettings(termios& t, const SerialSettings& s);
+int serialSetState(int fd, const termios& t);
+// Bytes waiting in the input queue.
+int serialQueued(int fd, int& count);
+// Reads what is there, at most `max` bytes; `got` 0 when nothing was.
+int serialRead(int fd, char* buffer, int max, int& got);
+// Writes all `len` bytes, waiting for room at most `timeoutMs` in all;
+// `written` says how many went out (fewer on a time-out, which returns 0).
+int serialWrite(int fd, const char* data, int len, int timeoutMs, int& written);
+// line 1 break, 2 DTR, 3 RTS; any other line gives EINVAL. ENOTTY (a
+// pseudo-terminal has no modem lines) counts as success.
+int serialSetLine(int fd, int line, bool on);
+// Waits at most `ms` milliseconds until input is ready: 1 ready, 0 not (also
+// after a hang-up, in which case the full time is slept), -1 on error.
+int serialWaitReadable(int fd, int ms);
+
+// Line error counters, for the error report's flag word.
+struct SerialErrorCounts {
+    int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
+    bool valid = false;
+};
+// Line error flags that appeared since `last` (frame 0x8, overrun 0x2,
+// parity 0x4, break 0x10, queue overrun 0x1); 0 where the driver keeps no
+// counters. Updates `last`.
+uint32_t serialLineErrorFlags(int fd, SerialErrorCounts& last);
+
+// The system's text for an errno value (strerror, thread-safe form).
+QString systemErrorText(int number);
+
+} // namespace platform
