@@ -58,7 +58,7 @@ int argCount(Family f, const std::string& c) {
     if (f == Family::TQ) {
         if (c.size() != 2) return -1;
         if (c[0] == 'g') {
-            static const std::string q = "NOPV465;:7>@?ABC_9RHIJMLKZY^abghQ";
+            static const std::string q = "NOPV4658;:7>@?ABC_9RHIJMLKZY^abghQ";
             if (q.find(c[1]) != std::string::npos) return 0;
             return -1;
         }
