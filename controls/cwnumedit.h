@@ -20,7 +20,7 @@
 // Date-time mode (the clock editor): the value is a serial day number (days
 // since 30 December 1899, the fraction the time of day, local time) shown as
 // "MM/dd/yy hh:mm:ss"; Increment becomes one second and the page step one
-// minute; the up and down keys step the field under the cursor.
+// minute, and stepped values land on whole seconds.
 #include <QAbstractSpinBox>
 #include <QString>
 

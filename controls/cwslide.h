@@ -109,6 +109,9 @@ public:
     // slide); meters are not interactive.
     bool isInteractive() const { return interactive_; }
     void setInteractive(bool on);
+    // A dragged value is rounded to a multiple of this step (0: not rounded).
+    double dragStep() const { return dragStep_; }
+    void setDragStep(double step);
 
     // Readout painted by the slide itself.
     bool readoutVisible() const { return readoutVisible_; }
@@ -163,6 +166,7 @@ private:
     QColor slideColor_;
     Qt::Orientation orientation_ = Qt::Horizontal;
     bool interactive_ = false;
+    double dragStep_ = 0;
     bool dragging_ = false;
     bool readoutVisible_ = false;
     bool scaleLabels_ = true;

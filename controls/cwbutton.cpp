@@ -1,0 +1,199 @@
+#include "controls/cwbutton.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionFocusRect>
+
+namespace {
+int buttonCode(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int shiftCode(Qt::KeyboardModifiers m) {
+    int s = 0;
+    if (m & Qt::ShiftModifier) s |= 1;
+    if (m & Qt::ControlModifier) s |= 2;
+    if (m & Qt::AltModifier) s |= 4;
+    return s;
+}
+} // namespace
+
+CWButton::CWButton(QWidget* parent)
+    : QAbstractButton(parent), onColor_(70, 170, 80), offColor_(214, 214, 210) {
+    setCheckable(true);
+    setAutoExclusive(false);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::toggled, this, &CWButton::onToggled);
+}
+
+CWButton::CWButton(const QString& offText, const QString& onText, QWidget* parent)
+    : CWButton(parent) {
+    setTexts(offText, onText);
+}
+
+CWButton::~CWButton() = default;
+
+void CWButton::setValue(bool v) {
+    setChecked(v); // toggled() runs onToggled() synchronously when it changes
+}
+
+void CWButton::onToggled(bool checked) {
+    setText(checked ? onText_ : offText_);
+    update();
+    emit stateChanged(checked);
+    if (isEnabled()) emit valueChanged(checked);
+}
+
+void CWButton::setOnText(const QString& text) {
+    onText_ = text;
+    if (isChecked()) setText(text);
+    update();
+}
+
+void CWButton::setOffText(const QString& text) {
+    offText_ = text;
+    if (!isChecked()) setText(text);
+    update();
+}
+
+void CWButton::setTexts(const QString& offText, const QString& onText) {
+    offText_ = offText;
+    onText_ = onText;
+    setText(isChecked() ? onText_ : offText_);
+    update();
+}
+
+void CWButton::setOnImage(const QPixmap& pm) { onImage_ = pm; update(); }
+void CWButton::setOffImage(const QPixmap& pm) { offImage_ = pm; update(); }
+void CWButton::setImageVisible(bool on) { imageVisible_ = on; update(); }
+void CWButton::setMode(Mode m) { mode_ = m; }
+void CWButton::setOnColor(const QColor& c) { onColor_ = c; update(); }
+void CWButton::setOffColor(const QColor& c) { offColor_ = c; update(); }
+
+void CWButton::nextCheckState() {
+    // A momentary button follows the mouse button, not clicks.
+    if (mode_ == Mode::Latch) setChecked(!isChecked());
+}
+
+void CWButton::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        e->accept(); // keep the release for mouseUp
+        return;
+    }
+    if (mode_ == Mode::Momentary) {
+        setDown(true);
+        setValue(true);
+        e->accept();
+        return;
+    }
+    QAbstractButton::mousePressEvent(e);
+}
+
+void CWButton::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    const bool over = rect().contains(pos);
+    if (e->button() == Qt::LeftButton) {
+        if (mode_ == Mode::Momentary) {
+            setDown(false);
+            setValue(false);
+            e->accept();
+        } else {
+            QAbstractButton::mouseReleaseEvent(e);
+        }
+    } else {
+        e->accept();
+    }
+    // The value change of this click has run; a handler that disabled the
+    // button meanwhile stops the mouse-up as well.
+    if (over && isEnabled())
+        emit mouseUp(buttonCode(e->button()), shiftCode(e->modifiers()), pos.x(), pos.y());
+}
+
+void CWButton::keyPressEvent(QKeyEvent* e) {
+    if (mode_ == Mode::Momentary && e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+        setDown(true);
+        setValue(true);
+        e->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
+}
+
+void CWButton::keyReleaseEvent(QKeyEvent* e) {
+    if (mode_ == Mode::Momentary && e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+        setDown(false);
+        setValue(false);
+        e->accept();
+        return;
+    }
+    QAbstractButton::keyReleaseEvent(e);
+}
+
+QSize CWButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    const int w = qMax(fm.horizontalAdvance(offText_), fm.horizontalAdvance(onText_));
+    return {w + 16, fm.height() + 12};
+}
+
+QSize CWButton::minimumSizeHint() const { return {16, 12}; }
+
+void CWButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const bool on = isChecked() || isDown();
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor face = on ? onColor_ : offColor_;
+
+    // Face: raised while released, sunken and coloured while pressed.
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    if (on) {
+        g.setColorAt(0, face.darker(135));
+        g.setColorAt(1, face.lighter(105));
+    } else {
+        g.setColorAt(0, face.lighter(112));
+        g.setColorAt(1, face.darker(112));
+    }
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(g);
+    p.drawRoundedRect(r, 3, 3);
+
+    // Bevel: light top-left and dark bottom-right when raised, the reverse
+    // when sunken.
+    const QRectF in = r.adjusted(1.5, 1.5, -1.5, -1.5);
+    const QColor light(255, 255, 255, 170), dark(0, 0, 0, 110);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(on ? dark : light, 1));
+    p.drawLine(in.topLeft(), in.topRight());
+    p.drawLine(in.topLeft(), in.bottomLeft());
+    p.setPen(QPen(on ? light : dark, 1));
+    p.drawLine(in.bottomLeft(), in.bottomRight());
+    p.drawLine(in.topRight(), in.bottomRight());
+
+    QRect content = rect().adjusted(3, 3, -3, -3);
+    if (on) content.translate(1, 1);
+
+    const QPixmap& pm = on ? onImage_ : offImage_;
+    if (imageVisible_ && !pm.isNull()) {
+        const QSize s = pm.size().scaled(content.size(), Qt::KeepAspectRatio);
+        const QRect ir(QPoint(content.center().x() - s.width() / 2, content.center().y() - s.height() / 2), s);
+        p.drawPixmap(ir, pm);
+    }
+
+    QColor textColor = on ? QColor(255, 255, 255) : QColor(20, 20, 20);
+    if (!isEnabled()) textColor = QColor(130, 130, 130);
+    p.setPen(textColor);
+    p.setFont(font());
+    p.drawText(content, Qt::AlignCenter | Qt::TextWordWrap, text());
+
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(40, 90, 200), 1, Qt::DotLine));
+        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 2, 2);
+    }
+}

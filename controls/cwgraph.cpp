@@ -1,0 +1,645 @@
+#include "controls/cwgraph.h"
+
+#include "controls/serialday.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Ticks for a graph axis: numbers or serial day numbers shown as dates, at a
+// fixed spacing when one is set, else at a spacing the ticker chooses.
+class CWTicker : public QCPAxisTicker {
+public:
+    explicit CWTicker(bool time) : time_(time) {}
+    void setSpacing(double major, double minor) { major_ = major; minor_ = minor; }
+    void setTimeFormat(const QString& f) { format_ = f; }
+
+protected:
+    double getTickStep(const QCPRange& range) override {
+        const double size = range.size();
+        if (major_ > 0 && size / major_ <= 200) return major_;
+        if (!time_) return QCPAxisTicker::getTickStep(range);
+        // Whole seconds, minutes, hours and days.
+        static const double steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200,
+                                       10800, 21600, 43200, 86400, 172800, 432000, 604800, 1209600,
+                                       2592000, 7776000, 15552000, 31536000};
+        const double want = size * 86400.0 / std::max(1, tickCount());
+        for (double s : steps)
+            if (s >= want) return s / 86400.0;
+        return QCPAxisTicker::getTickStep(range);
+    }
+    int getSubTickCount(double tickStep) override {
+        if (major_ > 0 && minor_ > 0 && std::fabs(tickStep - major_) < 1e-12 * std::max(1.0, major_))
+            return std::clamp(int(std::lround(major_ / minor_)) - 1, 0, 20);
+        if (time_) return 0;
+        return QCPAxisTicker::getSubTickCount(tickStep);
+    }
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
+        if (!time_) return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+        return controls::formatSerialDay(tick, format_);
+    }
+
+private:
+    bool time_;
+    double major_ = 0, minor_ = 0;
+    QString format_ = QStringLiteral("MM/dd/yy\nhh:mm:ss");
+};
+
+int buttonCode(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int shiftCode(Qt::KeyboardModifiers m) {
+    int s = 0;
+    if (m & Qt::ShiftModifier) s |= 1;
+    if (m & Qt::ControlModifier) s |= 2;
+    if (m & Qt::AltModifier) s |= 4;
+    return s;
+}
+
+// The window system's key code of a key, 0 for keys it does not report.
+int keyCode(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 65 + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return 48 + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 112 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    default: return 0;
+    }
+}
+
+const QColor kTraceColours[CWGraph::kPlotCount] = {
+    QColor(255, 255, 255), QColor(0, 255, 255), QColor(0, 255, 0),   QColor(255, 0, 0),
+    QColor(255, 255, 0),   QColor(0, 0, 255),   QColor(255, 0, 255), QColor(255, 128, 0)};
+
+CWTicker* tickerOf(QCPAxis* a) { return static_cast<CWTicker*>(a->ticker().data()); }
+
+} // namespace
+
+// ---- construction ----
+
+CWGraph::CWGraph(QWidget* parent) : QCustomPlot(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setNoAntialiasingOnDrag(true);
+    setAntialiasedElements(QCP::aeNone);
+    setNotAntialiasedElements(QCP::aeAll);
+    setPlottingHint(QCP::phFastPolylines, true);
+
+    const QColor axisColour(200, 200, 200);
+    setBackground(QColor(0, 0, 0));
+    axisRect()->setBackground(QColor(0, 0, 0));
+
+    axes_[0].axis = xAxis;
+    axes_[1].axis = yAxis;
+    for (int i = 2; i < kAxisCount; ++i) {
+        axes_[size_t(i)].axis = axisRect()->addAxis(QCPAxis::atLeft);
+        axes_[size_t(i)].axis->setVisible(false);
+    }
+    xAxis2->setVisible(false);
+    yAxis2->setVisible(false);
+    for (int i = 0; i < kAxisCount; ++i) {
+        AxisState& a = axes_[size_t(i)];
+        a.axis->setTicker(QSharedPointer<QCPAxisTicker>(new CWTicker(i == 0)));
+        a.axis->setBasePen(QPen(axisColour, 1));
+        a.axis->setTickPen(QPen(axisColour, 1));
+        a.axis->setSubTickPen(QPen(axisColour, 1));
+        a.axis->setTickLabelColor(axisColour);
+        a.axis->setLabelColor(axisColour);
+        a.axis->grid()->setPen(QPen(QColor(70, 70, 70), 1, Qt::DotLine));
+        a.axis->grid()->setVisible(i < 2);
+        a.wantMin = 0;
+        a.wantMax = 10;
+        applyAxisRange(i);
+    }
+
+    for (int i = 0; i < kPlotCount; ++i) {
+        PlotState& p = plots_[size_t(i)];
+        p.yAxis = (i == 6) ? 7 : i + 2; // plots 6 and 7 share axis 7
+        p.graph = addGraph(xAxis, axes_[size_t(p.yAxis - 1)].axis);
+        p.graph->setAdaptiveSampling(true);
+        p.color = kTraceColours[i];
+        p.options.fill(false);
+        p.options[size_t(CWGraphPlot::kOptionAutoScale)] = true;
+        applyPlotStyle(i);
+    }
+
+    for (int i = 0; i < kCursorCount; ++i) {
+        CursorState& c = cursors_[size_t(i)];
+        c.yAxis = i + 2;
+        c.line = new QCPItemStraightLine(this);
+        c.line->setPen(QPen(i == 0 ? QColor(255, 255, 0) : QColor(0, 255, 255), 1, Qt::DashLine));
+        c.line->setClipToAxisRect(true);
+        c.line->setVisible(false);
+        placeCursor(i);
+    }
+
+    for (int i = 0; i < kAnnotationCount; ++i) {
+        AnnotationState& a = annotations_[size_t(i)];
+        a.text = new QCPItemText(this);
+        a.text->setClipToAxisRect(false);
+        a.text->position->setType(QCPItemPosition::ptAbsolute);
+        a.text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        a.text->setColor(Qt::white);
+        QFont f(QStringLiteral("Carlito"), 12);
+        f.setBold(true);
+        a.text->setFont(f);
+        a.text->setVisible(false);
+        a.text->position->setCoords(0, 0);
+    }
+}
+
+CWGraph::~CWGraph() = default;
+
+void CWGraph::queueReplot() { replot(QCustomPlot::rpQueuedReplot); }
+
+void CWGraph::refresh() {
+    replot();
+    update();
+}
+
+void CWGraph::setTrackMode(int mode) {
+    trackMode_ = mode;
+    if (mode != 2) dragCursor_ = 0;
+}
+
+void CWGraph::clearData() {
+    for (auto& p : plots_) p.graph->data()->clear();
+    queueReplot();
+}
+
+void CWGraph::setPlotAreaColor(const QColor& c) {
+    axisRect()->setBackground(c);
+    queueReplot();
+}
+
+void CWGraph::setFrameColor(const QColor& c) {
+    setBackground(c);
+    queueReplot();
+}
+
+void CWGraph::setGridVisible(bool on) {
+    axes_[0].axis->grid()->setVisible(on);
+    axes_[1].axis->grid()->setVisible(on);
+    queueReplot();
+}
+
+void CWGraph::setTimeFormat(const QString& f) {
+    timeFormat_ = f;
+    tickerOf(axes_[0].axis)->setTimeFormat(f.isEmpty() ? QStringLiteral("MM/dd/yy\nhh:mm:ss") : f);
+    queueReplot();
+}
+
+// ---- internal application of stored settings ----
+
+void CWGraph::applyPlotStyle(int i) {
+    PlotState& p = plots_[size_t(i)];
+    QCPGraph* g = p.graph;
+    g->setPen(QPen(p.color, 1)); // one pixel: wider pens defeat adaptive sampling
+    switch (p.lineStyle) {
+    case CWGraphPlot::kLineNone: g->setLineStyle(QCPGraph::lsNone); break;
+    case CWGraphPlot::kLineSteps: g->setLineStyle(QCPGraph::lsStepLeft); break;
+    default: g->setLineStyle(QCPGraph::lsLine); break;
+    }
+    switch (p.pointStyle) {
+    case CWGraphPlot::kPointNone: g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone)); break;
+    case CWGraphPlot::kPointCircle:
+        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(p.color, 1), Qt::NoBrush, 5));
+        break;
+    default:
+        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(p.color, 1), QBrush(p.color), 3));
+        break;
+    }
+    if (p.options[size_t(CWGraphPlot::kOptionFill)]) {
+        QColor fill = p.color;
+        fill.setAlpha(70);
+        g->setBrush(fill);
+    } else {
+        g->setBrush(Qt::NoBrush);
+    }
+    g->setAntialiased(p.options[size_t(CWGraphPlot::kOptionSmooth)]);
+    g->setAntialiasedScatters(p.options[size_t(CWGraphPlot::kOptionSmooth)]);
+    g->setAntialiasedFill(p.options[size_t(CWGraphPlot::kOptionSmooth)]);
+    queueReplot();
+}
+
+void CWGraph::applyAxisRange(int i) {
+    AxisState& a = axes_[size_t(i)];
+    double lo = a.wantMin, hi = a.wantMax;
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return;
+    if (lo > hi) return; // ends disagree: wait for the other end
+    if (lo == hi) {
+        // An empty range shows a small one around the value.
+        const double half = (i == 0) ? 30.0 / 86400.0 : (lo != 0 ? std::fabs(lo) * 0.05 : 1.0);
+        lo -= half;
+        hi += half;
+    }
+    a.axis->setRange(lo, hi);
+    queueReplot();
+}
+
+void CWGraph::applyAxisTicks(int i) {
+    AxisState& a = axes_[size_t(i)];
+    tickerOf(a.axis)->setSpacing(a.major, a.minor);
+    queueReplot();
+}
+
+void CWGraph::autoScaleAxes() {
+    for (int ai = 0; ai < kAxisCount; ++ai) {
+        AxisState& a = axes_[size_t(ai)];
+        if (!a.autoScale) continue;
+        bool any = false;
+        QCPRange r;
+        for (const PlotState& p : plots_) {
+            if (!p.graph->visible() || !p.options[size_t(CWGraphPlot::kOptionAutoScale)] ||
+                p.graph->data()->isEmpty())
+                continue;
+            if (ai != 0 && p.yAxis != ai + 1) continue;
+            bool found = false;
+            const QCPRange pr = ai == 0 ? p.graph->getKeyRange(found) : p.graph->getValueRange(found);
+            if (!found) continue;
+            if (!any) r = pr;
+            else r.expand(pr);
+            any = true;
+        }
+        if (!any) continue;
+        a.wantMin = r.lower;
+        a.wantMax = r.upper;
+        applyAxisRange(ai);
+    }
+}
+
+void CWGraph::placeCursor(int i) {
+    CursorState& c = cursors_[size_t(i)];
+    QCPAxis* ya = axes_[size_t(c.yAxis - 1)].axis;
+    c.line->point1->setAxes(xAxis, ya);
+    c.line->point2->setAxes(xAxis, ya);
+    c.line->point1->setCoords(0, c.y);
+    c.line->point2->setCoords(1, c.y);
+    queueReplot();
+}
+
+int CWGraph::cursorNear(double ypx) const {
+    int best = 0;
+    double bestDist = 6;
+    for (int i = 0; i < kCursorCount; ++i) {
+        const CursorState& c = cursors_[size_t(i)];
+        if (!c.line->visible()) continue;
+        const double py = axes_[size_t(c.yAxis - 1)].axis->coordToPixel(c.y);
+        const double d = std::fabs(py - ypx);
+        if (d <= bestDist) { bestDist = d; best = i + 1; }
+    }
+    return best;
+}
+
+// ---- events ----
+
+void CWGraph::mouseDoubleClickEvent(QMouseEvent* e) {
+    QCustomPlot::mouseDoubleClickEvent(e);
+    if (isEnabled()) emit doubleClicked();
+}
+
+void CWGraph::mousePressEvent(QMouseEvent* e) {
+    QCustomPlot::mousePressEvent(e);
+    const QPointF pos = e->position();
+    if (trackMode_ == 2 && e->button() == Qt::LeftButton) {
+        if (int c = cursorNear(pos.y())) {
+            dragCursor_ = c;
+            return;
+        }
+    }
+    if (isEnabled()) emit mouseButtonPressed(buttonCode(e->button()), shiftCode(e->modifiers()), pos.x(), pos.y());
+}
+
+void CWGraph::mouseReleaseEvent(QMouseEvent* e) {
+    QCustomPlot::mouseReleaseEvent(e);
+    if (dragCursor_) {
+        const int c = dragCursor_;
+        dragCursor_ = 0;
+        emit cursorMoved(c, cursors_[size_t(c - 1)].y);
+    }
+}
+
+void CWGraph::mouseMoveEvent(QMouseEvent* e) {
+    QCustomPlot::mouseMoveEvent(e);
+    const QPointF pos = e->position();
+    if (dragCursor_) {
+        CursorState& c = cursors_[size_t(dragCursor_ - 1)];
+        c.y = axes_[size_t(c.yAxis - 1)].axis->pixelToCoord(pos.y());
+        placeCursor(dragCursor_ - 1);
+        return;
+    }
+    if (!isEnabled() || !axisRect()->rect().contains(pos.toPoint())) return;
+
+    // The nearest visible trace within the selection tolerance.
+    int bestPlot = -1;
+    double bestDist = selectionTolerance();
+    for (int i = 0; i < kPlotCount; ++i) {
+        QCPGraph* g = plots_[size_t(i)].graph;
+        if (!g->visible() || g->data()->isEmpty()) continue;
+        const double d = g->selectTest(pos, false);
+        if (d >= 0 && d <= bestDist) { bestDist = d; bestPlot = i; }
+    }
+    if (bestPlot < 0) return;
+
+    // The data point of that trace nearest the pointer.
+    QCPGraph* g = plots_[size_t(bestPlot)].graph;
+    const auto data = g->data();
+    const double key = g->keyAxis()->pixelToCoord(pos.x());
+    auto it = data->findBegin(key, false);
+    double bestPx = -1, bx = 0, by = 0;
+    for (auto j = (it == data->constBegin() ? it : it - 1); j != data->constEnd() && j <= it + 1; ++j) {
+        const double dx = g->keyAxis()->coordToPixel(j->key) - pos.x();
+        const double dy = g->valueAxis()->coordToPixel(j->value) - pos.y();
+        const double dd = dx * dx + dy * dy;
+        if (bestPx < 0 || dd < bestPx) { bestPx = dd; bx = j->key; by = j->value; }
+    }
+    if (bestPx < 0) return;
+    emit plotMouseMoved(bx, by, bestPlot);
+}
+
+void CWGraph::keyPressEvent(QKeyEvent* e) {
+    const int code = keyCode(e->key());
+    if (code && isEnabled()) {
+        e->accept();
+        emit keyPressed(code);
+        return;
+    }
+    QCustomPlot::keyPressEvent(e);
+}
+
+// ---- plot handle ----
+
+bool CWGraphPlot::isValid() const { return g_ && index_ >= 1 && index_ <= CWGraph::kPlotCount; }
+QCPGraph* CWGraphPlot::qcpGraph() const { return isValid() ? g_->plots_[size_t(index_ - 1)].graph : nullptr; }
+
+bool CWGraphPlot::visible() const { return isValid() && qcpGraph()->visible(); }
+void CWGraphPlot::setVisible(bool on) {
+    if (!isValid()) return;
+    qcpGraph()->setVisible(on);
+    g_->autoScaleAxes();
+    g_->queueReplot();
+}
+int CWGraphPlot::lineStyle() const { return isValid() ? g_->plots_[size_t(index_ - 1)].lineStyle : 0; }
+void CWGraphPlot::setLineStyle(int code) {
+    if (!isValid()) return;
+    g_->plots_[size_t(index_ - 1)].lineStyle = code;
+    g_->applyPlotStyle(index_ - 1);
+}
+int CWGraphPlot::pointStyle() const { return isValid() ? g_->plots_[size_t(index_ - 1)].pointStyle : 0; }
+void CWGraphPlot::setPointStyle(int code) {
+    if (!isValid()) return;
+    g_->plots_[size_t(index_ - 1)].pointStyle = code;
+    g_->applyPlotStyle(index_ - 1);
+}
+int CWGraphPlot::yAxis() const { return isValid() ? g_->plots_[size_t(index_ - 1)].yAxis : 0; }
+void CWGraphPlot::setYAxis(int axisIndex) {
+    if (!isValid() || axisIndex < 2 || axisIndex > CWGraph::kAxisCount) return;
+    auto& p = g_->plots_[size_t(index_ - 1)];
+    p.yAxis = axisIndex;
+    p.graph->setValueAxis(g_->axes_[size_t(axisIndex - 1)].axis);
+    g_->queueReplot();
+}
+QColor CWGraphPlot::color() const { return isValid() ? g_->plots_[size_t(index_ - 1)].color : QColor(); }
+void CWGraphPlot::setColor(const QColor& c) {
+    if (!isValid()) return;
+    g_->plots_[size_t(index_ - 1)].color = c;
+    g_->applyPlotStyle(index_ - 1);
+}
+QString CWGraphPlot::name() const { return isValid() ? qcpGraph()->name() : QString(); }
+void CWGraphPlot::setName(const QString& name) {
+    if (isValid()) qcpGraph()->setName(name);
+}
+bool CWGraphPlot::option(int number) const {
+    if (!isValid() || number < 0 || number >= 33) return false;
+    return g_->plots_[size_t(index_ - 1)].options[size_t(number)];
+}
+void CWGraphPlot::setOption(int number, bool on) {
+    if (!isValid() || number < 0 || number >= 33) return;
+    g_->plots_[size_t(index_ - 1)].options[size_t(number)] = on;
+    g_->applyPlotStyle(index_ - 1);
+    if (number == kOptionAutoScale) g_->autoScaleAxes();
+}
+
+void CWGraphPlot::plotXY(std::span<const double> x, std::span<const double> y) {
+    if (!isValid()) return;
+    const size_t n = std::min(x.size(), y.size());
+    // A point whose x is not a number cannot be placed and is left out; a y
+    // that is not a number leaves a gap in the trace.
+    QVector<double> keys, values;
+    keys.reserve(qsizetype(n));
+    values.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(x[i])) continue;
+        keys.push_back(x[i]);
+        values.push_back(y[i]);
+    }
+    const bool sorted = std::is_sorted(keys.cbegin(), keys.cend());
+    qcpGraph()->setData(keys, values, sorted);
+    g_->autoScaleAxes();
+    g_->queueReplot();
+}
+
+void CWGraphPlot::plotXY(const QVector<double>& x, const QVector<double>& y) {
+    plotXY(std::span<const double>(x.constData(), size_t(x.size())),
+           std::span<const double>(y.constData(), size_t(y.size())));
+}
+
+void CWGraphPlot::clearData() {
+    if (!isValid()) return;
+    qcpGraph()->data()->clear();
+    g_->queueReplot();
+}
+
+int CWGraphPlot::pointCount() const { return isValid() ? qcpGraph()->data()->size() : 0; }
+
+QVector<double> CWGraphPlot::xData() const {
+    QVector<double> out;
+    if (!isValid()) return out;
+    for (auto it = qcpGraph()->data()->constBegin(); it != qcpGraph()->data()->constEnd(); ++it) out.push_back(it->key);
+    return out;
+}
+
+QVector<double> CWGraphPlot::yData() const {
+    QVector<double> out;
+    if (!isValid()) return out;
+    for (auto it = qcpGraph()->data()->constBegin(); it != qcpGraph()->data()->constEnd(); ++it) out.push_back(it->value);
+    return out;
+}
+
+// ---- axis handle ----
+
+bool CWGraphAxis::isValid() const { return g_ && index_ >= 1 && index_ <= CWGraph::kAxisCount; }
+QCPAxis* CWGraphAxis::qcpAxis() const { return isValid() ? g_->axes_[size_t(index_ - 1)].axis : nullptr; }
+
+double CWGraphAxis::minimum() const { return isValid() ? g_->axes_[size_t(index_ - 1)].wantMin : 0.0; }
+double CWGraphAxis::maximum() const { return isValid() ? g_->axes_[size_t(index_ - 1)].wantMax : 0.0; }
+void CWGraphAxis::setMinimum(double v) {
+    if (!isValid() || !std::isfinite(v)) return;
+    auto& a = g_->axes_[size_t(index_ - 1)];
+    a.wantMin = v;
+    a.autoScale = false;
+    g_->applyAxisRange(index_ - 1);
+}
+void CWGraphAxis::setMaximum(double v) {
+    if (!isValid() || !std::isfinite(v)) return;
+    auto& a = g_->axes_[size_t(index_ - 1)];
+    a.wantMax = v;
+    a.autoScale = false;
+    g_->applyAxisRange(index_ - 1);
+}
+void CWGraphAxis::setRange(double minimum, double maximum) {
+    if (!isValid() || !std::isfinite(minimum) || !std::isfinite(maximum)) return;
+    auto& a = g_->axes_[size_t(index_ - 1)];
+    a.wantMin = minimum;
+    a.wantMax = maximum;
+    a.autoScale = false;
+    g_->applyAxisRange(index_ - 1);
+}
+bool CWGraphAxis::autoScale() const { return isValid() && g_->axes_[size_t(index_ - 1)].autoScale; }
+void CWGraphAxis::setAutoScale(bool on) {
+    if (!isValid()) return;
+    g_->axes_[size_t(index_ - 1)].autoScale = on;
+    if (on) g_->autoScaleAxes();
+}
+double CWGraphAxis::majorTicks() const { return isValid() ? g_->axes_[size_t(index_ - 1)].major : 0.0; }
+void CWGraphAxis::setMajorTicks(double spacing) {
+    if (!isValid()) return;
+    g_->axes_[size_t(index_ - 1)].major = (std::isfinite(spacing) && spacing > 0) ? spacing : 0;
+    g_->applyAxisTicks(index_ - 1);
+}
+double CWGraphAxis::minorTicks() const { return isValid() ? g_->axes_[size_t(index_ - 1)].minor : 0.0; }
+void CWGraphAxis::setMinorTicks(double spacing) {
+    if (!isValid()) return;
+    g_->axes_[size_t(index_ - 1)].minor = (std::isfinite(spacing) && spacing > 0) ? spacing : 0;
+    g_->applyAxisTicks(index_ - 1);
+}
+void CWGraphAxis::setTicks(double major, double minor) {
+    setMajorTicks(major);
+    setMinorTicks(minor);
+}
+bool CWGraphAxis::visible() const { return isValid() && qcpAxis()->visible(); }
+void CWGraphAxis::setVisible(bool on) {
+    if (!isValid()) return;
+    qcpAxis()->setVisible(on);
+    g_->queueReplot();
+}
+QString CWGraphAxis::caption() const { return isValid() ? qcpAxis()->label() : QString(); }
+void CWGraphAxis::setCaption(const QString& text) {
+    if (!isValid()) return;
+    qcpAxis()->setLabel(text);
+    g_->queueReplot();
+}
+QColor CWGraphAxis::color() const { return isValid() ? qcpAxis()->basePen().color() : QColor(); }
+void CWGraphAxis::setColor(const QColor& c) {
+    if (!isValid()) return;
+    QCPAxis* a = qcpAxis();
+    a->setBasePen(QPen(c, 1));
+    a->setTickPen(QPen(c, 1));
+    a->setSubTickPen(QPen(c, 1));
+    a->setTickLabelColor(c);
+    a->setLabelColor(c);
+    g_->queueReplot();
+}
+double CWGraphAxis::shownMinimum() const { return isValid() ? qcpAxis()->range().lower : 0.0; }
+double CWGraphAxis::shownMaximum() const { return isValid() ? qcpAxis()->range().upper : 0.0; }
+
+// ---- cursor handle ----
+
+bool CWGraphCursor::isValid() const { return g_ && index_ >= 1 && index_ <= CWGraph::kCursorCount; }
+double CWGraphCursor::yPosition() const { return isValid() ? g_->cursors_[size_t(index_ - 1)].y : 0.0; }
+void CWGraphCursor::setYPosition(double y) {
+    if (!isValid() || !std::isfinite(y)) return;
+    g_->cursors_[size_t(index_ - 1)].y = y;
+    g_->placeCursor(index_ - 1);
+}
+bool CWGraphCursor::visible() const { return isValid() && g_->cursors_[size_t(index_ - 1)].line->visible(); }
+void CWGraphCursor::setVisible(bool on) {
+    if (!isValid()) return;
+    g_->cursors_[size_t(index_ - 1)].line->setVisible(on);
+    g_->queueReplot();
+}
+int CWGraphCursor::yAxis() const { return isValid() ? g_->cursors_[size_t(index_ - 1)].yAxis : 0; }
+void CWGraphCursor::setYAxis(int axisIndex) {
+    if (!isValid() || axisIndex < 2 || axisIndex > CWGraph::kAxisCount) return;
+    g_->cursors_[size_t(index_ - 1)].yAxis = axisIndex;
+    g_->placeCursor(index_ - 1);
+}
+QColor CWGraphCursor::color() const {
+    return isValid() ? g_->cursors_[size_t(index_ - 1)].line->pen().color() : QColor();
+}
+void CWGraphCursor::setColor(const QColor& c) {
+    if (!isValid()) return;
+    g_->cursors_[size_t(index_ - 1)].line->setPen(QPen(c, 1, Qt::DashLine));
+    g_->queueReplot();
+}
+
+// ---- annotation handle ----
+
+bool CWGraphAnnotation::isValid() const { return g_ && index_ >= 1 && index_ <= CWGraph::kAnnotationCount; }
+bool CWGraphAnnotation::visible() const {
+    return isValid() && g_->annotations_[size_t(index_ - 1)].text->visible();
+}
+void CWGraphAnnotation::setVisible(bool on) {
+    if (!isValid()) return;
+    g_->annotations_[size_t(index_ - 1)].text->setVisible(on);
+    g_->queueReplot();
+}
+QString CWGraphAnnotation::caption() const {
+    return isValid() ? g_->annotations_[size_t(index_ - 1)].text->text() : QString();
+}
+void CWGraphAnnotation::setCaption(const QString& text) {
+    if (!isValid()) return;
+    g_->annotations_[size_t(index_ - 1)].text->setText(text);
+    g_->queueReplot();
+}
+double CWGraphAnnotation::x() const { return isValid() ? g_->annotations_[size_t(index_ - 1)].x : 0.0; }
+double CWGraphAnnotation::y() const { return isValid() ? g_->annotations_[size_t(index_ - 1)].y : 0.0; }
+void CWGraphAnnotation::setX(double px) { setPosition(px, y()); }
+void CWGraphAnnotation::setY(double px) { setPosition(x(), px); }
+void CWGraphAnnotation::setPosition(double xPx, double yPx) {
+    if (!isValid() || !std::isfinite(xPx) || !std::isfinite(yPx)) return;
+    auto& a = g_->annotations_[size_t(index_ - 1)];
+    a.x = xPx;
+    a.y = yPx;
+    a.text->position->setCoords(xPx, yPx);
+    g_->queueReplot();
+}
+QColor CWGraphAnnotation::color() const {
+    return isValid() ? g_->annotations_[size_t(index_ - 1)].text->color() : QColor();
+}
+void CWGraphAnnotation::setColor(const QColor& c) {
+    if (!isValid()) return;
+    g_->annotations_[size_t(index_ - 1)].text->setColor(c);
+    g_->queueReplot();
+}
+QFont CWGraphAnnotation::font() const {
+    return isValid() ? g_->annotations_[size_t(index_ - 1)].text->font() : QFont();
+}
+void CWGraphAnnotation::setFont(const QFont& f) {
+    if (!isValid()) return;
+    g_->annotations_[size_t(index_ - 1)].text->setFont(f);
+    g_->queueReplot();
+}

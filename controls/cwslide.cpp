@@ -1,0 +1,283 @@
+#include "controls/cwslide.h"
+
+#include "core/numfmt.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+// ---- pointer and axis handles ----
+
+bool CWSlidePointer::isValid() const {
+    return slide_ && index_ >= 1 && index_ <= slide_->pointerCount();
+}
+double CWSlidePointer::value() const {
+    return isValid() ? slide_->pointers_[size_t(index_ - 1)].value : 0.0;
+}
+void CWSlidePointer::setValue(double v) {
+    if (isValid()) slide_->setPointerValue(index_, v);
+}
+int CWSlidePointer::readoutOn() const {
+    return isValid() ? slide_->pointers_[size_t(index_ - 1)].readoutOn : 0;
+}
+void CWSlidePointer::setReadoutOn(int on) {
+    if (!isValid()) return;
+    slide_->pointers_[size_t(index_ - 1)].readoutOn = on ? 1 : 0;
+    slide_->update();
+}
+QColor CWSlidePointer::color() const {
+    return isValid() ? slide_->pointers_[size_t(index_ - 1)].color : QColor(Qt::black);
+}
+void CWSlidePointer::setColor(const QColor& c) {
+    if (!isValid()) return;
+    slide_->pointers_[size_t(index_ - 1)].color = c;
+    slide_->update();
+}
+
+double CWSlideAxis::minimum() const { return slide_ ? slide_->min_ : 0.0; }
+double CWSlideAxis::maximum() const { return slide_ ? slide_->max_ : 0.0; }
+bool CWSlideAxis::autoScale() const { return slide_ && slide_->autoScale_; }
+double CWSlideAxis::majorTicks() const { return slide_ ? slide_->major_ : 0.0; }
+double CWSlideAxis::minorTicks() const { return slide_ ? slide_->minor_ : 0.0; }
+
+void CWSlideAxis::setMinimum(double v) {
+    if (!slide_ || !std::isfinite(v)) return;
+    slide_->min_ = v;
+    slide_->reclampAll();
+}
+void CWSlideAxis::setMaximum(double v) {
+    if (!slide_ || !std::isfinite(v)) return;
+    slide_->max_ = v;
+    slide_->reclampAll();
+}
+void CWSlideAxis::setRange(double minimum, double maximum) {
+    if (!slide_ || !std::isfinite(minimum) || !std::isfinite(maximum)) return;
+    slide_->min_ = minimum;
+    slide_->max_ = maximum;
+    slide_->reclampAll();
+}
+void CWSlideAxis::setAutoScale(bool on) {
+    if (!slide_) return;
+    slide_->autoScale_ = on;
+    slide_->update();
+}
+void CWSlideAxis::setMajorTicks(double spacing) {
+    if (!slide_) return;
+    slide_->major_ = std::isfinite(spacing) ? spacing : 0;
+    slide_->update();
+}
+void CWSlideAxis::setMinorTicks(double spacing) {
+    if (!slide_) return;
+    slide_->minor_ = std::isfinite(spacing) ? spacing : 0;
+    slide_->update();
+}
+void CWSlideAxis::setTicks(double major, double minor) {
+    setMajorTicks(major);
+    setMinorTicks(minor);
+}
+
+// ---- slide ----
+
+CWSlide::CWSlide(QWidget* parent) : QWidget(parent), pointers_(1), slideColor_(0x6D, 0x6D, 0x83) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+CWSlide::~CWSlide() = default;
+
+double CWSlide::value() const { return pointers_.front().value; }
+void CWSlide::setValue(double v) { setPointerValue(1, v); }
+
+void CWSlide::setPointerIndex(int index) {
+    if (index >= 1 && index <= pointerCount()) current_ = index;
+}
+
+void CWSlide::setPointerCount(int n) {
+    n = std::clamp(n, 1, 64);
+    const size_t old = pointers_.size();
+    pointers_.resize(size_t(n));
+    for (size_t i = old; i < pointers_.size(); ++i) pointers_[i].value = std::min(min_, max_);
+    if (current_ > n) current_ = 1;
+    update();
+}
+
+void CWSlide::setSlideColor(const QColor& c) { slideColor_ = c; update(); }
+void CWSlide::setOrientation(Qt::Orientation o) { orientation_ = o; update(); }
+void CWSlide::setInteractive(bool on) {
+    interactive_ = on;
+    setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+void CWSlide::setDragStep(double step) { dragStep_ = (std::isfinite(step) && step > 0) ? step : 0; }
+void CWSlide::setReadoutVisible(bool on) { readoutVisible_ = on; update(); }
+void CWSlide::setUnitText(const QString& unit) { unitText_ = unit; update(); }
+void CWSlide::setReadoutFormat(const QString& pattern) { readoutFormat_ = pattern; update(); }
+void CWSlide::setScaleLabelsVisible(bool on) { scaleLabels_ = on; update(); }
+
+double CWSlide::clampToScale(double v) {
+    const double lo = std::min(min_, max_), hi = std::max(min_, max_);
+    if (!std::isfinite(v)) return lo;
+    if (autoScale_) {
+        if (v < min_) min_ = v;
+        if (v > max_) max_ = v;
+        return v;
+    }
+    return std::clamp(v, lo, hi);
+}
+
+void CWSlide::setPointerValue(int index, double v) {
+    if (index < 1 || index > pointerCount()) return;
+    v = clampToScale(v);
+    Pointer& p = pointers_[size_t(index - 1)];
+    if (p.value == v) return;
+    p.value = v;
+    update();
+    if (!isEnabled()) return;
+    emit pointerValueChanged(index, v);
+    if (index == 1) emit valueChanged(v);
+}
+
+void CWSlide::reclampAll() {
+    if (autoScale_) { update(); return; }
+    const double lo = std::min(min_, max_), hi = std::max(min_, max_);
+    for (int i = 1; i <= pointerCount(); ++i) {
+        const double v = pointers_[size_t(i - 1)].value;
+        if (v < lo || v > hi) setPointerValue(i, std::clamp(v, lo, hi));
+    }
+    update();
+}
+
+QSize CWSlide::sizeHint() const {
+    return orientation_ == Qt::Horizontal ? QSize(240, 40) : QSize(40, 240);
+}
+
+QRect CWSlide::trackRect() const {
+    const QFontMetrics fm(font());
+    const int scaleRoom = scaleLabels_ ? fm.height() + 8 : 8;
+    QRect r = rect().adjusted(4, 4, -4, -4);
+    if (orientation_ == Qt::Horizontal) {
+        const int side = fm.horizontalAdvance(QStringLiteral("0000")) / 2;
+        r.adjust(side, 0, -side, -scaleRoom);
+    } else {
+        const int side = fm.height() / 2;
+        const int labelRoom = scaleLabels_ ? fm.horizontalAdvance(QStringLiteral("00000")) + 8 : 8;
+        r.adjust(0, side, -labelRoom, -side);
+    }
+    if (r.width() < 2) r.setWidth(2);
+    if (r.height() < 2) r.setHeight(2);
+    return r;
+}
+
+double CWSlide::valueAtPixel(const QPoint& p) const {
+    const QRect t = trackRect();
+    double f = orientation_ == Qt::Horizontal ? double(p.x() - t.left()) / std::max(1, t.width())
+                                              : double(t.bottom() - p.y()) / std::max(1, t.height());
+    f = std::clamp(f, 0.0, 1.0);
+    double v = min_ + f * (max_ - min_);
+    if (dragStep_ > 0) v = min_ + std::round((v - min_) / dragStep_) * dragStep_;
+    return v;
+}
+
+void CWSlide::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && interactive_ && isEnabled()) {
+        dragging_ = true;
+        setPointerValue(1, valueAtPixel(e->position().toPoint()));
+    }
+    e->accept();
+}
+
+void CWSlide::mouseMoveEvent(QMouseEvent* e) {
+    if (dragging_) setPointerValue(1, valueAtPixel(e->position().toPoint()));
+    e->accept();
+}
+
+void CWSlide::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        if (dragging_) {
+            dragging_ = false;
+            setPointerValue(1, valueAtPixel(e->position().toPoint()));
+        }
+        if (rect().contains(e->position().toPoint()) && isEnabled()) emit clicked();
+    }
+    e->accept();
+}
+
+namespace {
+// Tick positions from lo to hi at a spacing, at most a few hundred.
+std::vector<double> tickValues(double lo, double hi, double step) {
+    std::vector<double> out;
+    if (!(step > 0) || !(hi > lo) || (hi - lo) / step > 400) return out;
+    const double first = std::ceil(lo / step - 1e-9) * step;
+    for (int i = 0;; ++i) {
+        const double v = first + i * step;
+        if (v > hi + step * 1e-9) break;
+        out.push_back(v);
+    }
+    return out;
+}
+} // namespace
+
+void CWSlide::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QRect t = trackRect();
+    const bool horiz = orientation_ == Qt::Horizontal;
+    const double lo = std::min(min_, max_), hi = std::max(min_, max_);
+    const double span = hi - lo;
+    auto frac = [&](double v) { return span > 0 ? std::clamp((v - lo) / span, 0.0, 1.0) : 0.0; };
+
+    // Track body.
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(isEnabled() ? slideColor_ : slideColor_.lighter(130));
+    p.drawRect(t.adjusted(0, 0, -1, -1));
+
+    // Pointers as bars from the scale's start, largest first so that smaller
+    // (lower) running values stay visible on top of larger ones.
+    std::vector<int> order(pointers_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return pointers_[size_t(a)].value > pointers_[size_t(b)].value; });
+    const QRect inner = t.adjusted(2, 2, -2, -2);
+    for (int i : order) {
+        const double f = frac(pointers_[size_t(i)].value);
+        QRect bar = inner;
+        if (horiz) bar.setWidth(int(std::round(inner.width() * f)));
+        else bar.setTop(inner.bottom() - int(std::round(inner.height() * f)) + 1);
+        if (bar.width() <= 0 || bar.height() <= 0) continue;
+        p.setPen(Qt::NoPen);
+        p.setBrush(pointers_[size_t(i)].color);
+        p.drawRect(bar);
+    }
+
+    // Scale.
+    const QFontMetrics fm(font());
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    auto drawTicks = [&](double step, int len, bool labels) {
+        for (double v : tickValues(lo, hi, step)) {
+            const double f = frac(v);
+            if (horiz) {
+                const int x = t.left() + int(std::round(f * (t.width() - 1)));
+                p.drawLine(x, t.bottom() + 1, x, t.bottom() + len);
+                if (labels) {
+                    const QString s = core::formatGeneral(v);
+                    const int w = fm.horizontalAdvance(s);
+                    p.drawText(x - w / 2, t.bottom() + len + fm.ascent() + 1, s);
+                }
+            } else {
+                const int y = t.bottom() - int(std::round(f * (t.height() - 1)));
+                p.drawLine(t.right() + 1, y, t.right() + len, y);
+                if (labels) p.drawText(t.right() + len + 3, y + fm.ascent() / 2 - 1, core::formatGeneral(v));
+            }
+        }
+    };
+    if (minor_ > 0) drawTicks(minor_, 3, false);
+    if (major_ > 0) drawTicks(major_, 6, scaleLabels_);
+
+    if (readoutVisible_) {
+        const Pointer& p1 = pointers_.front();
+        QString s = p1.readoutOn ? core::formatNumber(p1.value, readoutFormat_) : QString();
+        if (!unitText_.isEmpty()) s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + unitText_;
+        p.setPen(Qt::white);
+        p.drawText(t, Qt::AlignCenter, s);
+    }
+}
