@@ -1,0 +1,140 @@
+#include "link/comsetup.h"
+
+#include "link/device.h"
+#include "link/modcomm.h"
+#include "platform/uiport.h"
+
+namespace zb::link {
+
+void saveComBtn(DeviceView& view) {
+    view.comLabel = QString::number(view.comNumber);
+    view.changed(What::ComLabel);
+    view.saveConfig();
+}
+
+namespace {
+
+void setSetupButtonsEnabled(DeviceView& v, bool enabled) {
+    v.button(Btn::detectComBtn).enabled = enabled;
+    v.button(Btn::configComBtn).enabled = enabled;
+    v.changed(What::Button, int(Btn::detectComBtn));
+    v.changed(What::Button, int(Btn::configComBtn));
+}
+
+void setDetectText(DeviceView& v, int entry) {
+    v.button(Btn::detectComBtn).offText = dict(entry);
+    v.changed(What::Button, int(Btn::detectComBtn));
+}
+
+} // namespace
+
+bool detectComPort(Connection& c, DeviceView& v, int lastPort) {
+    Link& l = c.link();
+    UnitState& u = c.unit();
+    if (u.connected) return false;
+    setSetupButtonsEnabled(v, false);
+    setDetectText(v, 41);
+    bool found = false;
+    try {
+        l.comPort = 0;
+        u.deviceModel = 0;
+        for (;;) {
+            const QString settings = Connection::portSettings(u.deviceModel);
+            l.wait(10);
+            if (l.comPort < lastPort && u.deviceModel == 0) {
+                ++l.comPort;
+            } else if (u.deviceModel != 1) {
+                platform::ui().message(dict(42));
+                setDetectText(v, 39);
+                break;
+            }
+            CommFlush(l.comPort);
+            if (CommOpen(l.comPort, QStringLiteral("COM%1").arg(l.comPort), settings) != 0) {
+                u.deviceModel = u.deviceModel == 0 ? 1 : 0;
+                CommClose(l.comPort);
+                continue;
+            }
+            CommSetLine(l.comPort, 3, true);
+            CommSetLine(l.comPort, 2, true);
+            if (c.getFirmwareVersion()) {
+                v.comNumber = l.comPort;
+                v.changed(What::ComNumber);
+                setDetectText(v, 43);
+                c.disconnectSub();
+                found = true;
+                break;
+            }
+            u.deviceModel = u.deviceModel == 0 ? 1 : 0;
+            CommClose(l.comPort);
+        }
+    } catch (...) {
+        for (int p = 1; p <= 256; ++p) CommClose(p);
+        c.errorSub();
+    }
+    setSetupButtonsEnabled(v, true);
+    return found;
+}
+
+bool configureCable(platform::CableStore& store, DeviceView& v) {
+    setSetupButtonsEnabled(v, false);
+    bool outcome = false;
+    QStringList keys;
+    if (store.listDevices(keys)) {
+        for (const QString& key : keys) {
+            bool wellFormed = true;
+            const bool cable = platform::keyIsCable(key, &wellFormed);
+            if (!wellFormed) { outcome = false; break; }
+            if (!cable) continue;
+            store.setLatency(key, platform::kWantedLatency);
+            QByteArray config;
+            if (!store.getConfigData(key, config) || config.size() < 4) { outcome = false; break; }
+            QByteArray copy = config;
+            copy[2] = char(platform::kWantedConfigByte);
+            copy[3] = char(platform::kWantedConfigByte);
+            store.setConfigData(key, copy);
+            QByteArray back;
+            uint32_t latency = 0;
+            if (!store.getConfigData(key, back) || !store.getLatency(key, latency) || back.size() < 4) {
+                outcome = false;
+                break;
+            }
+            if (latency != platform::kWantedLatency || uint8_t(back[2]) != platform::kWantedConfigByte ||
+                uint8_t(back[3]) != platform::kWantedConfigByte) {
+                outcome = false;
+                break;
+            }
+            outcome = true;
+        }
+    }
+    if (outcome) {
+        v.button(Btn::configComBtn).offText = dict(31);
+        v.changed(What::Button, int(Btn::configComBtn));
+    }
+    setSetupButtonsEnabled(v, true);
+    if (!outcome) platform::ui().message(dict(44));
+    return outcome;
+}
+
+bool checkCOMsettings(platform::CableStore& store, const QString& portDevicePath) {
+    if (!store.portIsCable(portDevicePath)) return true;
+    QStringList keys;
+    if (!store.listDevices(keys)) return false;
+    int checked = 0;
+    for (const QString& key : keys) {
+        bool wellFormed = true;
+        const bool cable = platform::keyIsCable(key, &wellFormed);
+        if (!wellFormed) return false;
+        if (!cable) continue;
+        QByteArray config;
+        uint32_t latency = 0;
+        if (!store.getConfigData(key, config) || !store.getLatency(key, latency) || config.size() < 4)
+            return false;
+        if (latency != platform::kWantedLatency || uint8_t(config[2]) != platform::kWantedConfigByte ||
+            uint8_t(config[3]) != platform::kWantedConfigByte)
+            return false;
+        ++checked;
+    }
+    return checked > 0;
+}
+
+} // namespace zb::link

@@ -1,0 +1,33 @@
+#pragma once
+// The COM setup view's work: finding the port of the unit, preparing the
+// USB-serial cable's driver settings and storing the port number.
+#include "link/connection.h"
+#include "link/deviceview.h"
+#include "platform/cablestore.h"
+
+namespace zb::link {
+
+// Press of saveComBtn: COMlbl takes the port number of comNumEdit and
+// config.txt is rewritten. comPort itself is not changed.
+void saveComBtn(DeviceView& view);
+
+// Release of detectComBtn: tries ports 1..lastPort, each at 115200 baud with
+// the first family's probe and then at 9600 baud with the second's. True when
+// a unit answered: comNumEdit shows its port, the link's comPort and the unit's
+// deviceModel are the port and family found, and the port is closed again.
+// Does nothing (false) while the link is open.
+bool detectComPort(Connection& c, DeviceView& view, int lastPort = 256);
+
+// Release of configComBtn: writes the latency timer (2) and configuration
+// bytes 2 and 3 (63) of every cable device and checks that they read back.
+// True when every cable device took them; otherwise dictionary entry 44 is
+// shown. Any failure on the way is a failure, also after a device passed.
+bool configureCable(platform::CableStore& store, DeviceView& view);
+
+// True when at least one cable device exists and every one has both
+// settings. A port that is not such a cable passes. Changes nothing.
+bool checkCOMsettings(platform::CableStore& store, const QString& portDevicePath);
+
+} // namespace zb::link
+
+using namespace zb;
