@@ -84,7 +84,7 @@ public:
 
 private:
     QList<QWidget*> controlsInOrder() const;
-    QRectF placeExact(QWidget* w, const QRectF& units);
+    void remember(QWidget* w, const QRectF& units) const;
 
     QPointer<QWidget> area_;
     QList<QPointer<QWidget>> explicit_;
@@ -97,7 +97,7 @@ private:
     int lastState_ = 0;
     // The unit geometry last set on each control, so that a capture keeps the
     // exact doubles of a control nobody moved since (no drift by rounding).
-    QList<QPair<QPointer<QWidget>, QRectF>> lastSet_;
+    mutable QList<QPair<QPointer<QWidget>, QRectF>> lastSet_;
 };
 
 } // namespace app

@@ -79,6 +79,7 @@ struct LanguageChange {
     bool changed = false;  // the new language is in use and config.txt was written
     LanguageList list;     // the items to put back, with the language in use selected
     QString message;       // the text shown when the change failed
+    core::Dictionary previous;  // the table in use before a successful change
 };
 // On success: the new table is put in use, config.languageCode is set,
 // `expert` reloaded (marks cleared), config.txt written (saveConfig; a write

@@ -1,0 +1,157 @@
+#include "app/formcontrol.h"
+
+#include <cmath>
+
+namespace app {
+
+namespace {
+bool sameSize(const QSizeF& a, const QSizeF& b) {
+    return std::abs(a.width() - b.width()) < 1e-9 && std::abs(a.height() - b.height()) < 1e-9;
+}
+} // namespace
+
+FormControl::FormControl(QWidget* area) : area_(area) {}
+
+void FormControl::declareUnits(double widthUnits, double heightUnits, QSize pixels) {
+    const QSize s = pixels.isValid() ? pixels : (area_ ? area_->size() : QSize());
+    if (widthUnits > 0 && s.width() > 0) ppuX_ = s.width() / widthUnits;
+    if (heightUnits > 0 && s.height() > 0) ppuY_ = s.height() / heightUnits;
+}
+
+QRect FormControl::toPixels(const QRectF& u) const {
+    return QRect(int(std::lround(u.x() * ppuX_)), int(std::lround(u.y() * ppuY_)),
+                 int(std::lround(u.width() * ppuX_)), int(std::lround(u.height() * ppuY_)));
+}
+
+QRectF FormControl::toUnits(const QRect& p) const {
+    return QRectF(p.x() / ppuX_, p.y() / ppuY_, p.width() / ppuX_, p.height() / ppuY_);
+}
+
+void FormControl::remember(QWidget* w, const QRectF& units) const {
+    for (auto it = lastSet_.begin(); it != lastSet_.end();) {
+        if (!it->first) it = lastSet_.erase(it);
+        else if (it->first == w) it = lastSet_.erase(it);
+        else ++it;
+    }
+    lastSet_.append({QPointer<QWidget>(w), units});
+}
+
+void FormControl::place(QWidget* w, double left, double top, double width, double height) const {
+    place(w, QRectF(left, top, width, height));
+}
+
+void FormControl::place(QWidget* w, const QRectF& units) const {
+    if (!w) return;
+    w->setGeometry(toPixels(units));
+    remember(w, units);
+}
+
+QRectF FormControl::unitGeometry(const QWidget* w) const {
+    if (!w) return QRectF();
+    // The exact value last set, as long as the control still stands where
+    // that value put it; otherwise what the control shows now.
+    // Each of the four is judged on its own, so a control that refused one
+    // (a fixed height) keeps the exact values of the others.
+    const QRect g = w->geometry();
+    const QRectF now = toUnits(g);
+    for (const auto& p : lastSet_) {
+        if (p.first != w) continue;
+        const QRect want = toPixels(p.second);
+        return QRectF(want.x() == g.x() ? p.second.x() : now.x(),
+                      want.y() == g.y() ? p.second.y() : now.y(),
+                      want.width() == g.width() ? p.second.width() : now.width(),
+                      want.height() == g.height() ? p.second.height() : now.height());
+    }
+    return now;
+}
+
+QSizeF FormControl::innerSizeUnits() const {
+    if (!area_) return QSizeF();
+    return QSizeF(area_->width() / ppuX_, area_->height() / ppuY_);
+}
+
+void FormControl::setControls(const QList<QWidget*>& controls) {
+    explicit_.clear();
+    for (QWidget* w : controls) explicit_.append(QPointer<QWidget>(w));
+    useExplicit_ = true;
+}
+
+void FormControl::setBanners(QWidget* left, QWidget* right) {
+    bannerLeft_ = left;
+    bannerRight_ = right;
+}
+
+QList<QWidget*> FormControl::controlsInOrder() const {
+    QList<QWidget*> out;
+    if (useExplicit_) {
+        for (const auto& p : explicit_)
+            if (p) out.append(p.data());
+        return out;
+    }
+    if (!area_) return out;
+    for (QObject* o : area_->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow()) continue;
+        if (w->objectName().contains(QLatin1String("Menu"), Qt::CaseSensitive)) continue;
+        out.append(w);
+    }
+    return out;
+}
+
+void FormControl::captureLayout() {
+    records_.clear();
+    for (QWidget* w : controlsInOrder()) {
+        const QRectF g = unitGeometry(w);
+        records_.append(Record{QPointer<QWidget>(w), g.x(), g.y(), g.width(), g.height()});
+    }
+    saved_ = innerSizeUnits();
+}
+
+bool FormControl::scaleControls() {
+    if (!(saved_.width() > 0 && saved_.height() > 0)) return false;
+    const QSizeF now = innerSizeUnits();
+    // A collapsed area (some window systems report 0 while minimised) would
+    // squash every control to nothing and lose the layout for good.
+    if (!(now.width() > 0 && now.height() > 0)) return false;
+    ratioX_ = now.width() / saved_.width();
+    ratioY_ = now.height() / saved_.height();
+    const double W = now.width();
+    for (const Record& r : records_) {
+        QWidget* w = r.widget.data();
+        if (!w) continue;
+        if (w == bannerLeft_ || w == bannerRight_) {
+            const QRectF cur = unitGeometry(w);
+            double left = r.left * ratioX_;
+            if (w == bannerRight_) left = W - (W * 0.02 + cur.width());
+            place(w, QRectF(left, r.top * ratioY_, cur.width(), cur.height()));
+        } else {
+            place(w, QRectF(r.left * ratioX_, r.top * ratioY_, r.width * ratioX_,
+                            r.height * ratioY_));
+        }
+    }
+    return true;
+}
+
+void FormControl::scaleControlsSafe() noexcept {
+    try {
+        scaleControls();
+    } catch (...) {
+    }
+}
+
+bool FormControl::handleResize(Qt::WindowStates state) {
+    if (state & Qt::WindowMinimized) {
+        lastState_ = 1;
+        return false;
+    }
+    lastState_ = (state & Qt::WindowMaximized) ? 2 : 0;
+    const QSizeF now = innerSizeUnits();
+    if (!(now.width() > 0 && now.height() > 0)) return false;
+    if (!(saved_.width() > 0 && saved_.height() > 0)) return false;
+    if (sameSize(now, saved_)) return false;
+    if (!scaleControls()) return false;
+    captureLayout();
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,159 @@
+#include "app/config.h"
+#include "shell_fixture.h"
+
+#include <QFileInfo>
+
+using namespace app;
+using shelltest::readBytes;
+using shelltest::writeBytes;
+
+namespace {
+
+struct ParseCase {
+    const char* name;
+    QByteArray bytes;
+    Config expected;
+    ConfigStatus status;
+};
+
+} // namespace
+
+TEST(ConfigParse, LinesAsTheFileHolds) {
+    const ParseCase cases[] = {
+        {"complete", "3\t;COM Port\r\nFalse\t;B\r\ntrue\t;C\r\nDE\t;Language\r\n",
+         {"3", false, true, "DE"}, ConfigStatus::Complete},
+        {"LF only and no final line end", "7\nf\nT\nFR",
+         {"7", false, true, "FR"}, ConfigStatus::Complete},
+        {"values without TAB, lines after the fourth ignored",
+         "12\r\nTrue\r\nFalse\r\nEN\r\ngarbage\r\n", {"12", true, false, "EN"}, ConfigStatus::Complete},
+        {"value taken as it stands, blanks kept", " 4 \t;x\r\nT\r\nT\r\n en \t;y\r\n",
+         {" 4 ", true, true, " en "}, ConfigStatus::Complete},
+        {"other first letters leave the start values", "2\r\nYes\r\n1\r\nEN\r\n",
+         {"2", false, false, "EN"}, ConfigStatus::Complete},
+        {"empty flag lines leave the start values", "2\r\n\r\n\r\nEN\r\n",
+         {"2", false, false, "EN"}, ConfigStatus::Complete},
+        {"three lines: no language", "3\r\nTrue\r\nTrue\r\n", {"3", true, true, ""}, ConfigStatus::Partial},
+        {"one line", "5\r\n", {"5", false, false, ""}, ConfigStatus::Partial},
+        {"empty file", "", {"1", false, false, ""}, ConfigStatus::Partial},
+        {"empty line 1 stops the read", "\r\nTrue\r\nTrue\r\nEN\r\n", {"1", false, false, ""},
+         ConfigStatus::Partial},
+        {"empty line 4 stops the read", "9\r\nTrue\r\nTrue\r\n\r\n", {"9", true, true, ""},
+         ConfigStatus::Partial},
+        {"nothing before the TAB of line 4", "9\r\nT\r\nT\r\n\t;Language\r\n", {"9", true, true, ""},
+         ConfigStatus::Complete},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConfigRead r = parseConfig(c.bytes);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.config.comPortText, c.expected.comPortText);
+        EXPECT_EQ(r.config.bannerShown, c.expected.bannerShown);
+        EXPECT_EQ(r.config.performComCheck, c.expected.performComCheck);
+        EXPECT_EQ(r.config.languageCode, c.expected.languageCode);
+    }
+}
+
+TEST(ConfigParse, ComPortTextOutsideOneTo256BecomesOne) {
+    const struct { const char* in; const char* out; } cases[] = {
+        {"0", "1"},      {"300", "1"},   {"COM3", "1"},     {"", "1"},        {"-4", "1"},
+        {"256.5", "1"},  {"0.9", "1"},   {"1", "1"},        {"256", "256"},   {"3.5", "3.5"},
+        {"  17", "  17"}, {"8x", "8x"},  {"99999999999999999999999", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(checkedComPortText(QString::fromLatin1(c.in)), QString::fromLatin1(c.out));
+        const QByteArray file = QByteArray(c.in) + "\t;COM Port\r\nT\r\nT\r\nEN\r\n";
+        EXPECT_EQ(parseConfig(file).config.comPortText, QString::fromLatin1(c.out));
+    }
+    EXPECT_EQ(comPortValue(QStringLiteral(" 12abc")), 12.0);
+    EXPECT_EQ(comPortValue(QStringLiteral("abc12")), 0.0);
+}
+
+TEST(ConfigParse, GarbageNeverBreaksTheRead) {
+    // Binary bytes, a NUL, Windows-1252 text and a very long line without ends.
+    QByteArray binary;
+    for (int i = 0; i < 256; ++i) binary += char(i);
+    ConfigRead r = parseConfig(binary);
+    EXPECT_EQ(r.config.comPortText, QStringLiteral("1"));
+
+    const QByteArray longLine(10 * 1024 * 1024, 'x');
+    r = parseConfig(longLine);
+    EXPECT_EQ(r.status, ConfigStatus::Partial);
+    EXPECT_EQ(r.config.comPortText, QStringLiteral("1"));
+
+    r = parseConfig("4\r\nT\r\nT\r\n\xC4\x80" + longLine);
+    EXPECT_EQ(r.status, ConfigStatus::Complete);
+    EXPECT_EQ(r.config.languageCode.left(2), QString::fromUtf8("\u00C4\u20AC"));
+    EXPECT_EQ(r.config.languageCode.size(), longLine.size() + 2);
+
+    // Millions of empty lines: only the first four are looked at.
+    r = parseConfig(QByteArray(20 * 1024 * 1024, '\n'));
+    EXPECT_EQ(r.status, ConfigStatus::Partial);
+}
+
+using ConfigFile = shelltest::ShellFolders;
+
+TEST_F(ConfigFile, MissingFileGivesDefaultsAndIsNotCreated) {
+    const ConfigRead r = loadConfig();
+    EXPECT_EQ(r.status, ConfigStatus::Missing);
+    EXPECT_EQ(r.config, defaultConfig());
+    EXPECT_EQ(r.config, (Config{"1", true, true, "EN"}));
+    EXPECT_FALSE(QFileInfo::exists(prog("config.txt")));
+    EXPECT_FALSE(QFileInfo::exists(user + "/config.txt"));
+}
+
+TEST_F(ConfigFile, FolderOrHiddenOrLoopCountAsTheyShould) {
+    // A folder named config.txt is no file: the defaults.
+    ASSERT_TRUE(QDir().mkpath(prog("config.txt")));
+    EXPECT_EQ(loadConfig().status, ConfigStatus::Missing);
+    ASSERT_TRUE(QDir().rmdir(prog("config.txt")));
+    // A path that cannot be examined (a loop of links) is unreadable: start values.
+    ASSERT_TRUE(QFile::link(prog("config.txt"), prog("config.txt")));
+    const ConfigRead r = loadConfig();
+    EXPECT_EQ(r.status, ConfigStatus::Unreadable);
+    EXPECT_EQ(r.config, emptyConfig());
+    EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST_F(ConfigFile, SaveWritesExactBytesAndReadsBack) {
+    const Config c{"3", false, true, "DE"};
+    ASSERT_TRUE(saveConfig(c));
+    const QByteArray expected =
+        "3\t;COM Port\r\n"
+        "False\t;Banner Display Toggle\r\n"
+        "True\t;Perform COM Port Settings Check\r\n"
+        "DE\t;Language\r\n";
+    EXPECT_EQ(readBytes(prog("config.txt")), expected);
+    EXPECT_EQ(configBytes(c), expected);
+    const ConfigRead r = loadConfig();
+    EXPECT_EQ(r.status, ConfigStatus::Complete);
+    EXPECT_EQ(r.config, c);
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(program).entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
+}
+
+TEST_F(ConfigFile, SaveWritesWindows1252AndOverwrites) {
+    ASSERT_TRUE(writeBytes(prog("config.txt"), "old contents that are longer than the new ones\r\n"));
+    ASSERT_TRUE(saveConfig(Config{"2", true, false, QString::fromUtf8("\u00E9s\u20AC")}));
+    const QByteArray b = readBytes(prog("config.txt"));
+    EXPECT_TRUE(b.endsWith("\xE9s\x80\t;Language\r\n"));
+    EXPECT_EQ(loadConfig().config.languageCode, QString::fromUtf8("\u00E9s\u20AC"));
+}
+
+TEST_F(ConfigFile, UserCopyIsReadFirst) {
+    ASSERT_TRUE(writeBytes(prog("config.txt"), "2\r\nT\r\nT\r\nEN\r\n"));
+    ASSERT_TRUE(writeBytes(user + "/config.txt", "5\r\nF\r\nF\r\nDE\r\n"));
+    EXPECT_EQ(loadConfig().config, (Config{"5", false, false, "DE"}));
+}
+
+TEST_F(ConfigFile, SaveFailureReportsAndKeepsTheOldFile) {
+    // A value with a line break would shift the lines of the file.
+    ASSERT_TRUE(saveConfig(Config{"4", true, true, "EN"}));
+    const QByteArray before = readBytes(prog("config.txt"));
+    QString error;
+    EXPECT_FALSE(saveConfig(Config{"4\r\n7", true, true, "EN"}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readBytes(prog("config.txt")), before);
+    // A folder that does not exist.
+    EXPECT_FALSE(saveConfigTo(tmp.filePath("nowhere/config.txt"), Config{}, &error));
+}
