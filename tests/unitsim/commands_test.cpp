@@ -1,0 +1,204 @@
+// Setting commands: argument bytes arrive after pauses, the state changes, and a
+// later query reads the change back.
+#include "tests/unitsim/port.h"
+#include "tools/unitsim/unitsim.h"
+
+#include <gtest/gtest.h>
+
+using namespace unitsim;
+using unitsim_test::bytes;
+using unitsim_test::Port;
+
+namespace {
+
+struct Rig {
+    explicit Rig(Config cfg) : sim(std::move(cfg)) {
+        EXPECT_TRUE(sim.start());
+        port = std::make_unique<Port>(sim.slavePath(),
+                                      sim.family() == Family::TQ ? B115200 : B9600);
+    }
+    // Command, pause, argument bytes one write each with pauses, then the acknowledgement.
+    std::string send(const std::string& cmd, const std::string& args, int gapMs, size_t want,
+                     int timeoutMs = 300) {
+        port->flush();
+        port->write(cmd);
+        for (char c : args) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+            port->write(std::string(1, c));
+        }
+        return port->read(want, timeoutMs);
+    }
+    Simulator sim;
+    std::unique_ptr<Port> port;
+};
+
+Config tq240() {
+    Config c = makeConfig(Family::TQ);
+    c.state.rating = 240;
+    return c;
+}
+
+}  // namespace
+
+TEST(UnitsimTqCommands, ThresholdsAreStoredInVoltsAndReadBack) {
+    Rig rig(tq240());
+    // 240 V unit: 280/270/260/160/180/190 V and overload 25 go out as these bytes.
+    const std::pair<const char*, int> steps[] = {{"s7", 140}, {"s8", 135}, {"s9", 130}, {"s4", 80},
+                                                 {"s5", 90},  {"s6", 95},  {"sB", 25}};
+    for (auto [cmd, b] : steps) EXPECT_EQ(rig.send(cmd, bytes({b}), 5, 2), "OK") << cmd;
+    UnitState s = rig.sim.state();
+    EXPECT_DOUBLE_EQ(s.ovCutoff, 280);
+    EXPECT_DOUBLE_EQ(s.ovRecord, 270);
+    EXPECT_DOUBLE_EQ(s.ovRestore, 260);
+    EXPECT_DOUBLE_EQ(s.uvCutoff, 160);
+    EXPECT_DOUBLE_EQ(s.uvRecord, 180);
+    EXPECT_DOUBLE_EQ(s.uvRestore, 190);
+    EXPECT_EQ(s.overloadRecord, 25);
+    const std::pair<const char*, int> reads[] = {{"gK", 140}, {"gL", 135}, {"gM", 130}, {"gH", 80},
+                                                 {"gI", 90},  {"gJ", 95},  {"gZ", 25}};
+    for (auto [q, b] : reads) EXPECT_EQ(rig.port->ask(q, 1), bytes({b})) << q;
+}
+
+TEST(UnitsimTqCommands, ArgumentBytesAreNeverTakenForCommands) {
+    Rig rig(tq240());
+    // 0x67 is 'g', 0x73 's': as argument bytes they are thresholds, written with or without a pause.
+    EXPECT_EQ(rig.send("s8", "g", 5, 2), "OK");
+    EXPECT_EQ(rig.port->ask(std::string("s7") + "s", 2), "OK");
+    EXPECT_DOUBLE_EQ(rig.sim.state().ovRecord, 0x67 * 2);
+    EXPECT_DOUBLE_EQ(rig.sim.state().ovCutoff, 0x73 * 2);
+    auto cmds = rig.sim.commands();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0].command, "s8");
+    EXPECT_EQ(cmds[0].args, "g");
+    // Leading junk and an unknown command are skipped; the next command is still found.
+    EXPECT_EQ(rig.port->ask("xqgzgN", 4), "1KD1");
+}
+
+TEST(UnitsimTqCommands, HalfReceivedCommandIsDroppedAfterTheArgumentTimeout) {
+    Config c = tq240();
+    c.argTimeoutMs = 60;
+    Rig rig(c);
+    rig.port->write("s7");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(rig.port->ask("gN", 4), "1KD1");
+}
+
+TEST(UnitsimTqCommands, UserIdAndClock) {
+    Rig rig(makeConfig(Family::TQ));
+    EXPECT_EQ(rig.send("s:", "AB        ", 2, 2), "OK");
+    EXPECT_EQ(rig.port->ask("gP", 10), "AB        ");
+
+    // 12/31/23 23:59:59 at UTC-5 goes out as 04 59 59 01 01 24, weekday 1.
+    EXPECT_EQ(rig.send("s;", bytes({0x04, 0x59, 0x59, 0x01, 0x01, 0x24, 0x01}), 2, 2), "OK");
+    EXPECT_EQ(rig.sim.state().weekday, 1);
+    std::string t = rig.port->ask("gR", 19);
+    EXPECT_TRUE(t == "04:59:59 01/01/2024" || t == "05:00:00 01/01/2024") << t;
+}
+
+TEST(UnitsimTqCommands, SwitchesNeedTheirConfirmByte) {
+    Rig rig(makeConfig(Family::TQ));
+    struct Step { const char* cmd; const char* arg; bool ok; const char* query; const char* readBack; };
+    const Step steps[] = {
+        {"sC", "Y", true, "g^", "Y"},  {"sD", "X", false, "g^", "Y"}, {"sD", "Y", true, "g^", "N"},
+        {"sE", "Y", true, "ga", "Y"},  {"sI", "Y", true, "gg", "N"},  {"sH", "Y", true, "gg", "Y"},
+        {"sF", "N", false, "gb", "N"}, {"sF", "Y", false, "gb", "Y"}, {"sJ", "Y", true, "gh", "Y"},
+        {"sJ", "N", true, "gh", "N"},  {"sJ", "?", false, "gh", "N"},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(rig.send(s.cmd, s.arg, 5, 2, s.ok ? 300 : 60), s.ok ? "OK" : "") << s.cmd << s.arg;
+        EXPECT_EQ(rig.port->ask(s.query, 1), s.readBack) << s.cmd << s.arg;
+    }
+}
+
+TEST(UnitsimTqCommands, OutletsAndPowerCycle) {
+    Config c = makeConfig(Family::TQ);
+    c.state.cycleMs = 80;
+    Rig rig(c);
+    EXPECT_EQ(rig.port->ask("s1", 2), "OK");
+    EXPECT_EQ(rig.port->ask("gQ", 1), "0");
+    EXPECT_EQ(rig.port->ask("s2", 2), "OK");
+    EXPECT_EQ(rig.port->ask("gQ", 1), "1");
+    EXPECT_EQ(rig.port->ask("s3", 2), "OK");
+    EXPECT_EQ(rig.port->ask("gQ", 1), "C");
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_EQ(rig.port->ask("gQ", 1), "1");
+}
+
+TEST(UnitsimTqCommands, ClearCommands) {
+    Config c = makeConfig(Family::TQ);
+    c.state.tsLog = "log";
+    c.state.historyLog = "hist";
+    Rig rig(c);
+    EXPECT_EQ(rig.send("s=", "N", 5, 2, 60), "");
+    EXPECT_EQ(rig.port->ask("g>", 2), bytes({0, 3}));
+    EXPECT_EQ(rig.send("s=", "Y", 5, 2), "OK");
+    for (const char* q : {"g>", "g@", "g?", "gA", "gB", "gC", "g_"})
+        EXPECT_EQ(rig.port->ask(q, 2), bytes({0, 0})) << q;
+
+    rig.sim.update([](UnitState& s) { s.clockOffsetSec = 1704085199 - std::time(nullptr); });
+    EXPECT_EQ(rig.send("s?", "Y", 5, 2), "OK");
+    std::string eu = rig.port->ask("g9", 23);
+    ASSERT_EQ(eu.size(), 23u);
+    EXPECT_EQ(eu.substr(0, 4), bytes({0, 0, 0, 0}));
+    EXPECT_TRUE(eu.substr(4) == "04:59:59 01/01/2024" || eu.substr(4) == "05:00:00 01/01/2024");
+
+    EXPECT_EQ(rig.send("s>", "Y", 5, 2), "OK");
+    EXPECT_EQ(rig.send("s@", "Y", 5, 2), "OK");
+    EXPECT_TRUE(rig.sim.state().tsLog.empty());
+    EXPECT_TRUE(rig.sim.state().historyLog.empty());
+}
+
+TEST(UnitsimNuCommands, ThresholdCodesAreEchoedAndStoredInTheImage) {
+    Rig rig(makeConfig(Family::NU));
+    // Shutdown 160 V with UV shutdown 95 V is 0xB8; record points 135 and 100 are 0x30.
+    EXPECT_EQ(rig.send("a", bytes({0xB8}), 20, 2, 60), bytes({0xB8}));
+    EXPECT_EQ(rig.send("b", bytes({0x30}), 20, 2, 60), bytes({0x30}));
+    UnitState s = rig.sim.state();
+    EXPECT_EQ(s.nuCutoffCode, 0x88);
+    EXPECT_EQ(s.nuRecordCode, 0x00);
+    EXPECT_EQ(nuThresholdVolts(0, 120, s.nuCutoffCode >> 4), 160);
+    EXPECT_EQ(nuThresholdVolts(1, 120, s.nuCutoffCode & 15), 95);
+    std::string img = rig.port->ask("+", 512);
+    ASSERT_EQ(img.size(), 512u);
+    EXPECT_EQ(static_cast<uint8_t>(img[0]), 0xB8);  // byte 255 first, as its code + 48
+    EXPECT_EQ(static_cast<uint8_t>(img[2]), 0x30);  // byte 254
+
+    // Code bytes that are command letters ('r' 0x72, 'p' 0x70) are only arguments.
+    EXPECT_EQ(rig.send("a", "r", 20, 2, 60), "r");
+    EXPECT_EQ(rig.send("b", "p", 0, 2, 60), "p");
+    EXPECT_EQ(rig.sim.state().nuCutoffCode, 0x42);
+    EXPECT_EQ(rig.sim.state().nuRecordCode, 0x40);
+}
+
+TEST(UnitsimNuCommands, SwitchesOutletsAndClear) {
+    Config c = makeConfig(Family::NU);
+    c.state.cycleMs = 300;
+    Rig rig(c);
+    struct Step { std::vector<std::string> writes; const char* query; const char* want; };
+    const Step steps[] = {
+        {{"k"}, "j", "Y"},         {{"l"}, "j", "N"},       {{"n2"}, "g", "180"},
+        {{"n1"}, "g", "120"},      {{"o", "o"}, "s", "Of"}, {{"O"}, "s", "On"},
+        {{"c", "c"}, "s", "Cy"},
+    };
+    for (const Step& s : steps) {
+        rig.port->flush();
+        for (const std::string& w : s.writes) {
+            rig.port->write(w);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(rig.port->read(4, 40), "") << s.writes[0];  // none of these answers
+        EXPECT_EQ(rig.port->ask(s.query, strlen(s.want)), s.want) << s.writes[0];
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(320));
+    EXPECT_EQ(rig.port->ask("s", 2), "On");
+
+    ASSERT_GT(rig.sim.state().events.size(), 0u);
+    rig.port->write("z");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    UnitState s = rig.sim.state();
+    EXPECT_TRUE(s.events.empty());
+    EXPECT_EQ(s.powerOutCount + s.uvRecordCount + s.ovRecordCount + s.surgeCount, 0u);
+    std::string img = rig.port->ask("+", 512);
+    ASSERT_EQ(img.size(), 512u);
+    EXPECT_EQ(img[2 * (255 - 247)], '0');  // outage count 0
+}
