@@ -137,7 +137,7 @@ CWGraph::CWGraph(QWidget* parent) : QCustomPlot(parent) {
 
     for (int i = 0; i < kPlotCount; ++i) {
         PlotState& p = plots_[size_t(i)];
-        p.yAxis = (i == 6) ? 7 : i + 2; // plots 6 and 7 share axis 7
+        p.yAxis = i < 6 ? i + 2 : i + 1; // plots 6 and 7 share axis 7
         p.graph = addGraph(xAxis, axes_[size_t(p.yAxis - 1)].axis);
         p.graph->setAdaptiveSampling(true);
         p.color = kTraceColours[i];

@@ -53,14 +53,14 @@ void CWNumEdit::setValue(double v) { applyValue(v, false); }
 void CWNumEdit::setMinimum(double v) {
     if (!std::isfinite(v)) return;
     min_ = v;
-    if (min_ <= max_ && value_ < min_) applyValue(min_, false);
+    if (min_ <= max_ && (value_ < min_ || value_ > max_)) applyValue(clamped(value_), false);
     update();
 }
 
 void CWNumEdit::setMaximum(double v) {
     if (!std::isfinite(v)) return;
     max_ = v;
-    if (min_ <= max_ && value_ > max_) applyValue(max_, false);
+    if (min_ <= max_ && (value_ < min_ || value_ > max_)) applyValue(clamped(value_), false);
     update();
 }
 

@@ -1,0 +1,142 @@
+// Two-state button: change signal on every change of Value (click or code),
+// silence while disabled, captions, mouse-up order and the momentary mode.
+#include "controls/cwbutton.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ShownButton {
+    CWButton b;
+    ShownButton() {
+        b.setTexts(QStringLiteral("Off"), QStringLiteral("On"));
+        b.resize(100, 40);
+        b.show();
+        (void)QTest::qWaitForWindowExposed(&b);
+    }
+};
+
+TEST(CWButton, ChangeSignalOnClickAndOnCodeSet) {
+    ShownButton f;
+    QSignalSpy spy(&f.b, &CWButton::valueChanged);
+
+    QTest::mouseClick(&f.b, Qt::LeftButton);
+    EXPECT_TRUE(f.b.value());
+    f.b.setValue(false);
+    f.b.setValue(false); // no change, no signal
+    f.b.setValue(true);
+
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_TRUE(spy[0][0].toBool());
+    EXPECT_FALSE(spy[1][0].toBool());
+    EXPECT_TRUE(spy[2][0].toBool());
+}
+
+TEST(CWButton, HandlerRunsBeforeSetValueReturnsAndMayReleaseAnother) {
+    // The view buttons release each other in code: the released button's
+    // handler must run inside the pressing button's handler.
+    CWButton a, b;
+    QStringList log;
+    QObject::connect(&a, &CWButton::valueChanged, [&](bool v) {
+        log << QStringLiteral("a%1").arg(v);
+        if (v) b.setValue(false);
+        log << QStringLiteral("a-end");
+    });
+    QObject::connect(&b, &CWButton::valueChanged, [&](bool v) { log << QStringLiteral("b%1").arg(v); });
+    b.setValue(true);
+    log.clear();
+    a.setValue(true);
+    EXPECT_EQ(log, (QStringList{"a1", "b0", "a-end"}));
+    EXPECT_FALSE(b.value());
+}
+
+TEST(CWButton, NoChangeSignalWhileDisabledButValueAndCaptionFollow) {
+    CWButton b;
+    b.setTexts(QStringLiteral("Connect"), QStringLiteral("Disconnect"));
+    QSignalSpy changed(&b, &CWButton::valueChanged);
+    QSignalSpy state(&b, &CWButton::stateChanged);
+
+    b.setEnabled(false);
+    b.setValue(true);
+    b.setEnabled(true);
+
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(state.count(), 1);
+    EXPECT_TRUE(b.value());
+    EXPECT_EQ(b.text(), QStringLiteral("Disconnect"));
+
+    b.setValue(false);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(b.text(), QStringLiteral("Connect"));
+}
+
+TEST(CWButton, CaptionFollowsValueAndTextChanges) {
+    CWButton b;
+    b.setOffText(QStringLiteral("Hold"));
+    b.setOnText(QStringLiteral("Waiting"));
+    EXPECT_EQ(b.text(), QStringLiteral("Hold"));
+    b.setValue(true);
+    EXPECT_EQ(b.text(), QStringLiteral("Waiting"));
+    b.setOnText(QStringLiteral("Fired")); // the shown caption changes at once
+    EXPECT_EQ(b.text(), QStringLiteral("Fired"));
+    b.setOffText(QStringLiteral("Run"));  // not shown while pressed
+    EXPECT_EQ(b.text(), QStringLiteral("Fired"));
+    b.setValue(false);
+    EXPECT_EQ(b.text(), QStringLiteral("Run"));
+}
+
+TEST(CWButton, MouseUpFollowsTheValueChangeAndRightClickDoesNotToggle) {
+    ShownButton f;
+    QStringList log;
+    QObject::connect(&f.b, &CWButton::valueChanged, [&](bool v) { log << QStringLiteral("value %1").arg(v); });
+    QObject::connect(&f.b, &CWButton::mouseUp, [&](int button, int shift, int, int) {
+        log << QStringLiteral("up %1 %2 value %3").arg(button).arg(shift).arg(f.b.value());
+    });
+
+    QTest::mouseClick(&f.b, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseClick(&f.b, Qt::RightButton, Qt::ShiftModifier, QPoint(10, 10));
+
+    EXPECT_EQ(log, (QStringList{"value 1", "up 1 0 value 1", "up 2 1 value 1"}));
+}
+
+TEST(CWButton, HandlerThatDisablesTheButtonStopsItsMouseUp) {
+    ShownButton f;
+    QSignalSpy up(&f.b, &CWButton::mouseUp);
+    QObject::connect(&f.b, &CWButton::valueChanged, [&] { f.b.setEnabled(false); });
+    QTest::mouseClick(&f.b, Qt::LeftButton);
+    EXPECT_TRUE(f.b.value());
+    EXPECT_EQ(up.count(), 0);
+}
+
+TEST(CWButton, MomentaryModeIsPressedOnlyWhileHeld) {
+    ShownButton f;
+    f.b.setMode(CWButton::Mode::Momentary);
+    QSignalSpy spy(&f.b, &CWButton::valueChanged);
+    QTest::mousePress(&f.b, Qt::LeftButton);
+    EXPECT_TRUE(f.b.value());
+    QTest::mouseRelease(&f.b, Qt::LeftButton);
+    EXPECT_FALSE(f.b.value());
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_TRUE(spy[0][0].toBool());
+    EXPECT_FALSE(spy[1][0].toBool());
+}
+
+TEST(CWButton, PaintsBothStatesWithAndWithoutPictures) {
+    CWButton b(QStringLiteral("Off"), QStringLiteral("On"));
+    b.resize(90, 40);
+    QPixmap pm(16, 16);
+    pm.fill(Qt::red);
+    b.setOnImage(pm);
+    b.setOffImage(pm);
+    const QImage off = b.grab().toImage();
+    b.setValue(true);
+    const QImage on = b.grab().toImage();
+    b.setImageVisible(true);
+    b.setEnabled(false);
+    EXPECT_FALSE(b.grab().isNull());
+    EXPECT_NE(off, on); // the pressed look differs from the released one
+}
+
+} // namespace

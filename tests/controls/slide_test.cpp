@@ -1,0 +1,140 @@
+// Meter slide: clamping, pointers, events and painting.
+#include "controls/cwcolor.h"
+#include "controls/cwslide.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+TEST(CWSlide, OutOfRangeValuesAreClamped) {
+    struct Case { double in, expected; };
+    const Case cases[] = {
+        {100, 100}, {-5, 0}, {280, 280}, {1e9, 280},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const Case& c : cases) {
+        CWSlide s;
+        s.axis().setRange(0, 280);
+        s.setValue(50);
+        s.setValue(c.in);
+        EXPECT_EQ(s.value(), c.expected) << c.in;
+    }
+}
+
+TEST(CWSlide, ScaleChangeReclampsAndAutoScaleGrowsInstead) {
+    CWSlide s;
+    s.axis().setRange(0, 280);
+    s.setValue(200);
+    s.axis().setMaximum(10); // the neutral-ground meter's small scale
+    EXPECT_EQ(s.value(), 10);
+    s.axis().setMaximum(280);
+    s.setValue(200);
+    EXPECT_EQ(s.value(), 200);
+
+    s.axis().setAutoScale(true);
+    s.setValue(500);
+    EXPECT_EQ(s.value(), 500);
+    EXPECT_EQ(s.axis().maximum(), 500);
+}
+
+TEST(CWSlide, SevenPointersAndInvalidOnesAreHarmless) {
+    CWSlide s;
+    s.setOrientation(Qt::Vertical);
+    s.axis().setRange(0, 100);
+    s.setPointerCount(7);
+    for (int i = 1; i <= 7; ++i) {
+        s.pointers(i).setValue(i * 10);
+        s.pointers(i).setReadoutOn(1);
+    }
+    s.pointers(2).setColor(controls::fromBgr(0x000000));
+    s.pointers(5).setColor(controls::fromBgr(0x0080FF));
+    EXPECT_EQ(s.pointers(7).value(), 70);
+    EXPECT_EQ(s.value(), 10); // Value is pointer 1
+    EXPECT_EQ(controls::toBgr(s.pointers(5).color()), 0x0080FFu);
+    EXPECT_EQ(s.pointer().index(), 1);
+
+    for (int bad : {0, 8, -1}) {
+        EXPECT_FALSE(s.pointers(bad).isValid());
+        s.pointers(bad).setValue(5);
+        s.pointers(bad).setReadoutOn(0);
+        EXPECT_EQ(s.pointers(bad).value(), 0);
+    }
+    s.pointer().setReadoutOn(0);
+    EXPECT_EQ(s.pointers(1).readoutOn(), 0);
+    EXPECT_EQ(s.pointers(2).readoutOn(), 1);
+}
+
+TEST(CWSlide, ValueChangedOnCodeSetButNotWhileDisabled) {
+    CWSlide s;
+    s.axis().setRange(0, 60);
+    QSignalSpy spy(&s, &CWSlide::valueChanged);
+    QSignalSpy any(&s, &CWSlide::pointerValueChanged);
+    s.setValue(2.5);
+    s.setValue(2.5); // unchanged: no signal
+    s.setEnabled(false);
+    s.setValue(3);
+    s.setEnabled(true);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toDouble(), 2.5);
+    EXPECT_EQ(any.count(), 1);
+    EXPECT_EQ(s.value(), 3);
+}
+
+TEST(CWSlide, ClickSignalAndDraggingAnInteractiveSlide) {
+    CWSlide s;
+    s.resize(300, 40);
+    s.axis().setRange(0, 60);
+    s.setDragStep(1);
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    QSignalSpy clicks(&s, &CWSlide::clicked);
+    QSignalSpy values(&s, &CWSlide::valueChanged);
+
+    QTest::mouseClick(&s, Qt::LeftButton, Qt::NoModifier, QPoint(150, 10));
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(values.count(), 0); // a meter is not moved by clicks
+
+    s.setInteractive(true);
+    QTest::mouseClick(&s, Qt::LeftButton, Qt::NoModifier, QPoint(299, 10));
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_EQ(s.value(), 60);
+    QTest::mouseClick(&s, Qt::LeftButton, Qt::NoModifier, QPoint(0, 10));
+    EXPECT_EQ(s.value(), 0);
+    EXPECT_EQ(s.value(), std::round(s.value())); // snapped to the drag step
+    EXPECT_EQ(values.count(), 2);
+}
+
+TEST(CWSlide, PaintsMetersAndTheStackedSlide) {
+    CWSlide meter;
+    meter.resize(400, 40);
+    meter.axis().setRange(0, 280);
+    meter.axis().setTicks(40, 20);
+    meter.setValue(121);
+    meter.setReadoutVisible(true);
+    meter.setUnitText(QStringLiteral("V"));
+    const QImage a = meter.grab().toImage();
+    meter.setValue(240);
+    EXPECT_NE(meter.grab().toImage(), a);
+
+    CWSlide stack;
+    stack.setOrientation(Qt::Vertical);
+    stack.resize(50, 300);
+    stack.axis().setRange(0, 100);
+    stack.axis().setTicks(1e-9, 0); // absurd spacing: no ticks, no hang
+    stack.setPointerCount(7);
+    for (int i = 1; i <= 7; ++i) stack.pointers(i).setValue(i * 14);
+    EXPECT_FALSE(stack.grab().isNull());
+
+    CWSlide empty; // equal ends
+    empty.axis().setRange(5, 5);
+    empty.setValue(7);
+    EXPECT_EQ(empty.value(), 5);
+    EXPECT_FALSE(empty.grab().isNull());
+}
+
+} // namespace
