@@ -1,0 +1,138 @@
+#pragma once
+// Shared pieces of the device tests: the simulated unit behind a COM number
+// opened through the serial module, the window model, a numbered dictionary,
+// a pinned PC clock and helpers over the simulator's byte log.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QStringList>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/dictionary.h"
+#include "link/connection.h"
+#include "link/datetime.h"
+#include "link/device.h"
+#include "link/modcomm.h"
+#include "tools/unitsim/unitsim.h"
+
+namespace devtest {
+
+inline void installNumberedDictionary() {
+    QStringList e;
+    for (int k = 0; k < core::Dictionary::kCompleteSize; ++k) e << QStringLiteral("E%1").arg(k);
+    core::setDictionary(core::Dictionary(e));
+}
+
+inline QString E(int k) { return QStringLiteral("E%1").arg(k); }
+
+inline void mapCom(int port, const std::string& path) {
+    setenv(("ZBDT_COM" + std::to_string(port)).c_str(), path.c_str(), 1);
+}
+
+// A PC clock pinned at one local time, `westHours` behind UTC.
+class FixedClock : public link::WallClock {
+public:
+    link::SystemTime local;
+    int westHours = 5;
+    link::SystemTime utcNow() const override {
+        QDateTime t(QDate(local.year, local.month, local.day),
+                    QTime(local.hour, local.minute, local.second), Qt::UTC);
+        t = t.addSecs(qint64(westHours) * 3600);
+        link::SystemTime u;
+        u.year = t.date().year(); u.month = t.date().month(); u.day = t.date().day();
+        u.hour = t.time().hour(); u.minute = t.time().minute(); u.second = t.time().second();
+        return u;
+    }
+    link::SystemTime localNow() const override { return local; }
+};
+
+inline link::SystemTime at(int y, int mo, int d, int h, int mi, int s) {
+    link::SystemTime t;
+    t.year = y; t.month = mo; t.day = d; t.hour = h; t.minute = mi; t.second = s;
+    return t;
+}
+
+// The simulated unit on COM<kPort>, opened at its family's rate.
+class SimUnit : public ::testing::Test {
+protected:
+    static constexpr int kPort = 9;
+    unitsim::Config cfg = unitsim::makeConfig(unitsim::Family::TQ);
+    std::unique_ptr<unitsim::Simulator> sim;
+    link::Link lnk;
+    link::UnitState unit;
+    link::DeviceView view;
+    link::Device dev{lnk, unit, view};
+
+    void SetUp() override { installNumberedDictionary(); }
+    void TearDown() override {
+        link::CommClose(kPort);
+        if (sim) sim->stop();
+        link::setWallClock(nullptr);
+    }
+
+    // Starts the simulator with `cfg` and opens the port at the family's rate.
+    void start() {
+        sim = std::make_unique<unitsim::Simulator>(cfg);
+        std::string err;
+        ASSERT_TRUE(sim->start(&err)) << err;
+        mapCom(kPort, sim->slavePath());
+        unit.deviceModel = cfg.family == unitsim::Family::NU ? 1 : 0;
+        lnk.comPort = kPort;
+        ASSERT_EQ(link::CommOpen(kPort, QStringLiteral("COM%1").arg(kPort),
+                                 link::Connection::portSettings(unit.deviceModel)), 0);
+        if (cfg.family == unitsim::Family::NU) {
+            unit.firmwareVersion = QString::fromStdString(cfg.state.firmware);
+            unit.voltageRating = cfg.state.firmware.find('*') != std::string::npos ? 240 : 120;
+        } else {
+            const std::string& f = cfg.state.firmware;
+            unit.firmwareVersion = QString::fromStdString(f.substr(0, 1) + "." + f.substr(1));
+            unit.voltageRating = cfg.state.rating;
+        }
+    }
+    void startNU() {
+        cfg = unitsim::makeConfig(unitsim::Family::NU);
+        start();
+    }
+
+    // Everything the tool wrote, and the chunks with their arrival times.
+    std::string wire() const {
+        std::string all;
+        for (const auto& c : sim->byteLog()) all += c.bytes;
+        return all;
+    }
+    std::vector<std::string> commandNames() const {
+        std::vector<std::string> v;
+        for (const auto& c : sim->commands()) v.push_back(c.command);
+        return v;
+    }
+    // Milliseconds between the arrival of the first chunk that starts with
+    // `a` and the next chunk that starts with `b` after it; -1 when absent.
+    double gapMs(const std::string& a, const std::string& b) const {
+        const auto log = sim->byteLog();
+        for (size_t i = 0; i < log.size(); ++i) {
+            if (log[i].bytes.rfind(a, 0) != 0) continue;
+            for (size_t j = i + 1; j < log.size(); ++j)
+                if (log[j].bytes.rfind(b, 0) == 0)
+                    return std::chrono::duration<double, std::milli>(log[j].time - log[i].time).count();
+            return -1;
+        }
+        return -1;
+    }
+    std::vector<std::string> chunks() const {
+        std::vector<std::string> v;
+        for (const auto& c : sim->byteLog()) v.push_back(c.bytes);
+        return v;
+    }
+    void fault(unitsim::FaultKind kind, const std::string& command = {}, int skip = 0, int count = -1) {
+        unitsim::Fault f;
+        f.kind = kind;
+        f.command = command;
+        f.skip = skip;
+        f.count = count;
+        sim->setFault(f);
+    }
+};
+
+} // namespace devtest
