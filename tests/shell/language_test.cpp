@@ -193,3 +193,12 @@ TEST(EnergyLabel, RelabelAfterChangeOfLanguage) {
         EXPECT_EQ(relabelEnergyLabel(QString::fromLatin1(c.in), o, n), QString::fromLatin1(c.out));
     }
 }
+
+TEST(ShippedDictionary, EnglishIsCompleteAndListed) {
+    const QString assets = QStringLiteral(ZB_TEST_DATA_DIR "/../assets");
+    const DictRead r = readDictionary(assets, QStringLiteral("EN"));
+    ASSERT_EQ(r.status, DictStatus::Loaded) << r.error.toStdString();
+    const LanguageList l = languageList(assets, QStringLiteral("EN"));
+    ASSERT_GE(l.selected, 0);
+    EXPECT_EQ(l.items[l.selected], QStringLiteral("EN"));
+}
