@@ -1,10 +1,30 @@
+// The program's entry: start-up decides between the window, ending at once
+// and the command-line export; the window runs the event loop until closed.
+#include "app/commandline.h"
+#include "app/mainwindow.h"
+#include "platform/uiport.h"
+#include "platform/uiport_qt.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Zarn Brontil Diagnostic Tool"));
+    QApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
+    const QString line = app::commandLineText(app.arguments());
+    // Message boxes in the window; on the command line (export or "expert")
+    // messages go to stderr and nothing waits for a user.
+    platform::QtUi qtUi;
+    if (app::decideStart(line) == app::StartDecision::Window) platform::setUi(&qtUi);
+
+    app::Main w;
+    if (const auto code = w.load(line)) {
+        platform::setUi(nullptr);
+        return *code;
+    }
+    qtUi.setParent(&w);
     w.show();
-    return app.exec();
+    const int rc = app.exec();
+    w.shutDown();
+    platform::setUi(nullptr);
+    return rc;
 }

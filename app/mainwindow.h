@@ -388,6 +388,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -400,6 +401,7 @@ private:
     CWNumEdit* numEdit(const char* name, double l, double t, double w, double h,
                        double value, double lo, double hi);
     void handleResize();
+    void fillLanguageList(const QStringList& items, int selected);
 
     QWidget* inner_ = nullptr;
     QList<QWidget*> controls_;

@@ -1,0 +1,638 @@
+#include "app/mainwindow.h"
+
+#include "app/captions.h"
+#include "app/commandline.h"
+#include "app/helpbox.h"
+#include "app/modebuttons.h"
+#include "app/viewlayout.h"
+#include "controls/cwcolor.h"
+#include "controls/cwgraph.h"
+#include "controls/serialday.h"
+#include "core/paths.h"
+#include "link/modcomm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTreeWidget>
+
+namespace app {
+
+using controls::fromBgr;
+
+void TextBox::mousePressEvent(QMouseEvent* e) {
+    QLineEdit::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton && isEnabled()) emit clicked();
+}
+
+namespace {
+
+// Inner area in pixels at the design size (9885 x 7095 twips at 96 dpi).
+QSize designInnerPixels() {
+    return QSize(qRound(Main::kDesignWidthTwips * Main::kPixelsPerTwip),
+                 qRound(Main::kDesignHeightTwips * Main::kPixelsPerTwip));
+}
+
+// The inner height in pixels for an outer height in twips: the design's
+// frame (title bar and borders) takes 7500 - 7095 twips.
+int innerPixelsForOuter(double outerTwips) {
+    const double frame = Main::kOuterHeightTallTwips - Main::kDesignHeightTwips;
+    return qRound((outerTwips - frame) * Main::kPixelsPerTwip);
+}
+
+QFont calibri(double points) {
+    QFont f(QStringLiteral("Carlito"));
+    f.setPointSizeF(points);
+    return f;
+}
+
+} // namespace
+
+Main::Main(QWidget* parent)
+    : QMainWindow(parent), conn(link, unit, *this) {
+    // A new window holds no unit: every identity field is zero or empty.
+    unit.voltageRating = 0;
+    setWindowTitle(QStringLiteral("Zarn Brontil Diagnostic Tool"));
+    setFont(calibri(12));
+    inner_ = new QWidget(this);
+    inner_->setObjectName(QStringLiteral("innerArea"));
+    inner_->setAutoFillBackground(true);
+    setCentralWidget(inner_);
+    const QSize px = designInnerPixels();
+    inner_->setMinimumSize(1, 1);
+    resize(px);
+    form_ = std::make_unique<FormControl>(inner_);
+    form_->declareUnits(kDesignWidthUnits, kDesignHeightUnits, px);
+
+    buildControls();
+    form_->setControls(controls_);
+    form_->setBanners(adBanner998, adBanner999);
+    inner_->installEventFilter(this);
+
+    measurementTimer.setInterval(200);
+    outletTimer.setInterval(1000);
+    Timer2.setInterval(1000);
+    Timer2.setSingleShot(true);
+    Timer3.setInterval(1000);
+
+    wireModeButtons(*this);
+    wireHelpButton(*this);
+    connect(langCombo, &QComboBox::activated, this, [this](int index) {
+        if (!langCombo->isEnabled() || index < 0) return;
+        changeLanguage(langCombo->itemText(index));
+    });
+}
+
+Main::~Main() {
+    shutDown();
+}
+
+// ---------------------------------------------------------------------
+// Controls
+// ---------------------------------------------------------------------
+
+template <class W>
+W* Main::add(W* w, const char* name, double l, double t, double wd, double h) {
+    w->setObjectName(QString::fromLatin1(name));
+    place(w, l, t, wd, h);
+    controls_.append(w);
+    return w;
+}
+
+CWButton* Main::button(const char* name, double l, double t, double w, double h, bool latch) {
+    auto* b = add(new CWButton(inner_), name, l, t, w, h);
+    b->setMode(latch ? CWButton::Mode::Latch : CWButton::Mode::Momentary);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QLabel* Main::label(const char* name, double l, double t, double w, double h, const QString& text) {
+    auto* lb = add(new QLabel(text, inner_), name, l, t, w, h);
+    return lb;
+}
+
+TextBox* Main::textBox(const char* name, double l, double t, double w, double h) {
+    return add(new TextBox(inner_), name, l, t, w, h);
+}
+
+CWSlide* Main::meter(const char* name, double l, double t, double w, double h, double lo, double hi) {
+    auto* s = add(new CWSlide(inner_), name, l, t, w, h);
+    s->axis().setRange(lo, hi);
+    s->setSlideColor(fromBgr(0x836D6D));
+    return s;
+}
+
+CWNumEdit* Main::numEdit(const char* name, double l, double t, double w, double h,
+                         double value, double lo, double hi) {
+    auto* e = add(new CWNumEdit(inner_), name, l, t, w, h);
+    e->setFormat(QStringLiteral("###."));
+    e->setIncrement(1);
+    e->setRange(lo, hi);
+    e->setValue(value);
+    return e;
+}
+
+void Main::buildControls() {
+    // The graph and the tree share the main area.
+    CWGraph2 = add(new CWGraph(inner_), "CWGraph2", 0, 0, 7335, 5370);
+    TreeView1 = add(new QTreeWidget(inner_), "TreeView1", 0, 0, 7335, 5370);
+    TreeView1->setHeaderHidden(true);
+
+    // View buttons along the bottom.
+    const char* viewNames[] = {"measBtn", "ScopeBtn", "ChartBtn", "outletsBtn", "dataBtn", "setupBtn", "comBtn"};
+    const char* viewTexts[] = {"Meter", "Scope", "Chart", "Outlets", "Data", "Settings", "COM"};
+    CWButton** viewPtrs[] = {&measBtn, &ScopeBtn, &ChartBtn, &outletsBtn, &dataBtn, &setupBtn, &comBtn};
+    for (int i = 0; i < 7; ++i) {
+        *viewPtrs[i] = button(viewNames[i], 720.0 * i, 5400, 735, 720, i < 6);
+        (*viewPtrs[i])->setTexts(QString::fromLatin1(viewTexts[i]), QString::fromLatin1(viewTexts[i]));
+    }
+    expertBtn = button("expertBtn", 8299, 5400, 735, 720, false);
+    expertBtn->setTexts(QStringLiteral("Expert"), QStringLiteral("Expert"));
+    saveBtn = button("saveBtn", 9120, 5400, 735, 720, false);
+    saveBtn->setTexts(QStringLiteral("Save"), QStringLiteral("Save"));
+    helpBtn = button("helpBtn", 9600, 0, 300, 270, false);
+    helpBtn->setTexts(QStringLiteral("?"), QStringLiteral("?"));
+
+    adBanner998 = add(new QLabel(inner_), "adBanner", 148, 6315, 3150, 570);
+    adBanner998->setProperty("bannerIndex", 998);
+    adBanner999 = add(new QLabel(inner_), "adBanner", 5040, 6459, 4650, 405);
+    adBanner999->setProperty("bannerIndex", 999);
+    for (QLabel* b : {adBanner998, adBanner999}) b->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const QString fonts = core::programFolder() + QStringLiteral("/Fonts/");
+    adBanner998->setPixmap(QPixmap(fonts + QStringLiteral("LowerTQ.gif")));
+    adBanner999->setPixmap(QPixmap(fonts + QStringLiteral("Banner.gif")));
+
+    COMlbl = label("COMlbl", 0, 0, 255, 375, QStringLiteral("1"));
+    langLbl = label("langLbl", 5160, 5280, 1215, 270);
+    langLbl->setFont(calibri(9.75));
+    langCombo = add(new QComboBox(inner_), "langCombo", 5160, 5640, 1215, 465);
+    langCombo->setFont(calibri(14.25));
+
+    // Multimeter: meters and their value labels.
+    VlnSlide = meter("VlnSlide", 1080, 240, 5955, 615, 0, 280);
+    VlnLbl = label("VlnLbl", 145, 315, 880, 375);
+    ISlide = meter("ISlide", 1140, 960, 5835, 615, 0, 30);
+    Ilbl = label("Ilbl", 225, 1035, 795, 375);
+    PSlide = meter("PSlide", 1035, 1680, 6045, 615, 0, 3200);
+    Plbl = label("Plbl", 10, 1755, 1000, 375);
+    VngSlide = meter("VngSlide", 1140, 2400, 5835, 615, 0, 10);
+    VngLbl = label("VngLbl", 145, 2475, 880, 375);
+    fSlide = meter("fSlide", 1140, 3120, 5835, 615, 55, 65);
+    fLbl = label("fLbl", 145, 3195, 880, 375);
+    pfSlide = meter("pfSlide", 1110, 3840, 5895, 615, 0, 1);
+    pfLbl = label("pfLbl", 60, 3915, 960, 375);
+    cfSlide = meter("cfSlide", 1080, 4560, 5895, 615, 0, 2);
+    cfLbl = label("cfLbl", 60, 4635, 960, 375);
+    for (QLabel* l : {VlnLbl, Ilbl, Plbl, VngLbl, fLbl, pfLbl, cfLbl})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    VlnSlide->axis().setTicks(40, 20);
+    ISlide->axis().setTicks(5, 1);
+    PSlide->axis().setTicks(400, 200);
+    VngSlide->axis().setTicks(1, 1);
+    fSlide->axis().setTicks(1, 0.5);
+    pfSlide->axis().setTicks(0.2, 0.1);
+    cfSlide->axis().setTicks(0.2, 0.1);
+
+    // Event counts: the stacked slide and the seven count boxes.
+    recSlide = add(new CWSlide(inner_), "recSlide", 7560, 225, 795, 4695);
+    recSlide->setOrientation(Qt::Vertical);
+    recSlide->axis().setRange(0, 100);
+    recSlide->axis().setTicks(20, 10);
+    recSlide->setPointerCount(7);
+    recSlide->setSlideColor(fromBgr(0xCBB3A9));
+    struct CountKind { const char* box; const char* lbl; const char* caption; uint32_t back; bool whiteText; int pointer; };
+    const CountKind kinds[] = {
+        {"SGrecTxt", "PDlbl1", "SG", 0x0000FFFF, false, 7},
+        {"OVcorecTxt", "PDlbl2", "OVoff", 0x000000FF, false, 6},
+        {"OVrerecTxt", "PDlbl3", "OVrec", 0x000080FF, false, 5},
+        {"UVrerecTxt", "PDlbl4", "UVrec", 0x00FF9224, true, 4},
+        {"UVcorecTxt", "PDlbl5", "UVoff", 0x00FF0000, true, 3},
+        {"POrecTxt", "PDlbl6", "PO", 0x00000000, true, 2},
+        {"OLrecTxt", "PDlbl7", "OL", 0x00FFFFFF, false, 1},
+    };
+    TextBox** boxes[] = {&SGrecTxt, &OVcorecTxt, &OVrerecTxt, &UVrerecTxt, &UVcorecTxt, &POrecTxt, &OLrecTxt};
+    QLabel** lbls[] = {&PDlbl1, &PDlbl2, &PDlbl3, &PDlbl4, &PDlbl5, &PDlbl6, &PDlbl7};
+    // Design tops of the boxes and of their labels.
+    const double boxTops[] = {360, 1040, 1720, 2400, 3080, 3760, 4440};
+    const double lblTops[] = {433, 1112, 1792, 2472, 3152, 3832, 4512};
+    for (int i = 0; i < 7; ++i) {
+        TextBox* box = textBox(kinds[i].box, 8520, boxTops[i], 735, 405);
+        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        box->setReadOnly(true);
+        box->setText(QStringLiteral("0"));
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Base, fromBgr(kinds[i].back));
+        pal.setColor(QPalette::Text, kinds[i].whiteText ? Qt::white : Qt::black);
+        box->setPalette(pal);
+        *boxes[i] = box;
+        *lbls[i] = label(kinds[i].lbl, i == 6 ? 9300 : 9307, lblTops[i], 675, 375,
+                         QString::fromLatin1(kinds[i].caption));
+        recSlide->pointers(kinds[i].pointer).setColor(fromBgr(kinds[i].back));
+    }
+    clrCountBtn = button("clrCountBtn", 8040, 4944, 1215, 375, false);
+
+    EUtxt = textBox("EUtxt", 5280, 5400, 1095, 405);
+    EUtxt->setAlignment(Qt::AlignCenter);
+    EUtxt->setReadOnly(true);
+    {
+        QPalette pal = EUtxt->palette();
+        pal.setColor(QPalette::Base, Qt::white);
+        pal.setColor(QPalette::Text, Qt::black);
+        EUtxt->setPalette(pal);
+    }
+    clrEUbtn = button("clrEUbtn", 5280, 5810, 1095, 325, false);
+    EUlbl = label("EUlbl", 6521, 5503, 2727, 255);
+    EnRateTxt = textBox("EnRateTxt", 7320, 5810, 790, 325);
+    EnRateTxt->setAlignment(Qt::AlignCenter);
+    EnRateTxt->setText(QStringLiteral("0.17"));
+    EnCostLbl = label("EnCostLbl", 8279, 5865, 930, 255);
+    EnCostLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    {
+        QFont f(QStringLiteral("Liberation Sans"));
+        f.setPointSizeF(9.75);
+        EnCostLbl->setFont(f);
+    }
+
+    // Live chart: trace buttons at the right of the graph, interval slide below.
+    const char* traceNames[] = {"vlnChartBtn", "aChartBtn", "pChartBtn", "vngChartBtn",
+                                "fChartBtn", "pfChartBtn", "cfChartBtn", "euChartBtn"};
+    CWButton** tracePtrs[] = {&vlnChartBtn, &aChartBtn, &pChartBtn, &vngChartBtn,
+                              &fChartBtn, &pfChartBtn, &cfChartBtn, &euChartBtn};
+    for (int i = 0; i < 8; ++i) {
+        *tracePtrs[i] = button(traceNames[i], 7440, 360 + 600.0 * i, 2415, 495, true);
+        (*tracePtrs[i])->setValue(true);
+    }
+    chartIntervalSlide = add(new CWSlide(inner_), "chartIntervalSlide", 5160, 5420, 3040, 680);
+    chartIntervalSlide->axis().setRange(0, 60);
+    chartIntervalSlide->axis().setTicks(10, 5);
+    chartIntervalSlide->setInteractive(true);
+    chartIntervalSlide->setReadoutVisible(true);
+    chartIntervalSlide->setReadoutFormat(QStringLiteral("0"));
+    chartIntervalSlide->setUnitText(QStringLiteral(" s"));
+    chartIntervalSlide->setValue(1);
+    chartIntervalSlide->setToolTip(QStringLiteral("Data Sampling Interval (Every 1 Seconds)"));
+
+    // Scope: channel buttons with their scale steps, trigger, time base, hold.
+    const char* chNames[] = {"CH1togBtn", "CH2togBtn", "CH3togBtn"};
+    const char* chTexts[] = {"Ch1: 100V/Div", "Ch2: 4A/Div", "Ch3: 400W/Div"};
+    CWButton** chPtrs[] = {&CH1togBtn, &CH2togBtn, &CH3togBtn};
+    const char* upNames[] = {"p1upBtn", "p2upBtn", "p3upBtn"};
+    const char* downNames[] = {"p1downBtn", "p2downBtn", "p3downBtn"};
+    CWButton** upPtrs[] = {&p1upBtn, &p2upBtn, &p3upBtn};
+    CWButton** downPtrs[] = {&p1downBtn, &p2downBtn, &p3downBtn};
+    for (int i = 0; i < 3; ++i) {
+        const double top = 360 + 840.0 * i;
+        *chPtrs[i] = button(chNames[i], 7440, top, 1860, 495, true);
+        (*chPtrs[i])->setTexts(QString::fromLatin1(chTexts[i]), QString::fromLatin1(chTexts[i]));
+        *upPtrs[i] = button(upNames[i], 9360, top - 60, 495, 300, false);
+        (*upPtrs[i])->setTexts(QStringLiteral("+"), QStringLiteral("+"));
+        *downPtrs[i] = button(downNames[i], 9360, top + 255, 495, 300, false);
+        (*downPtrs[i])->setTexts(QStringLiteral("-"), QStringLiteral("-"));
+    }
+    oneShotVbtn = button("oneShotVbtn", 7440, 2880, 1185, 495, true);
+    oneShotAbtn = button("oneShotAbtn", 8670, 2880, 1185, 495, true);
+    XinBtn = button("XinBtn", 7440, 3600, 600, 495, false);
+    XinBtn->setTexts(QStringLiteral("<>"), QStringLiteral("<>"));
+    xTimeLbl = label("xTimeLbl", 8070, 3660, 1200, 375);
+    xTimeLbl->setAlignment(Qt::AlignCenter);
+    XoutBtn = button("XoutBtn", 9255, 3600, 600, 495, false);
+    XoutBtn->setTexts(QStringLiteral("><"), QStringLiteral("><"));
+    holdBtn = button("holdBtn", 7440, 4320, 2415, 600, true);
+
+    // Outlets: three large buttons across the main area.
+    const char* outletNames[] = {"oOnBtn", "oCycBtn", "oFltBtn"};
+    CWButton** outletPtrs[] = {&oOnBtn, &oCycBtn, &oFltBtn};
+    for (int i = 0; i < 3; ++i)
+        *outletPtrs[i] = button(outletNames[i], 500 + 3200.0 * i, 1500, 2600, 1800, true);
+
+    // Settings: threshold editors with their labels on the left, identity,
+    // clock and feature switches on the right.
+    struct EditRow { const char* edit; const char* lbl; double value, lo, hi; CWNumEdit** e; QLabel** l; };
+    const EditRow rows[] = {
+        {"OVcoNumEdit", "OVcoLbl", 150, 130, 160, &OVcoNumEdit, &OVcoLbl},
+        {"OVreNumEdit", "OVreLbl", 135, 130, 160, &OVreNumEdit, &OVreLbl},
+        {"OVrsNumEdit", "OVrslbl", 130, 130, 160, &OVrsNumEdit, &OVrslbl},
+        {"UVrsNumEdit", "UVrsLbl", 105, 80, 110, &UVrsNumEdit, &UVrsLbl},
+        {"UVreNumEdit", "UVreLbl", 100, 0, 110, &UVreNumEdit, &UVreLbl},
+        {"UVcoNumEdit", "UVcoLbl", 80, 0, 110, &UVcoNumEdit, &UVcoLbl},
+        {"OLreNumEdit", "OLreLbl", 25, 2, 40, &OLreNumEdit, &OLreLbl},
+    };
+    for (int i = 0; i < 7; ++i) {
+        const double top = 300 + 600.0 * i;
+        *rows[i].l = label(rows[i].lbl, 240, top + 30, 2700, 375);
+        *rows[i].e = numEdit(rows[i].edit, 3000, top, 1200, 435, rows[i].value, rows[i].lo, rows[i].hi);
+    }
+    updateLimsBtn = button("updateLimsBtn", 240, 4620, 1900, 600, false);
+    defaultBtn = button("defaultBtn", 2300, 4620, 1900, 600, false);
+    defaultBtn->setTexts(QStringLiteral("Defaults"), QStringLiteral("Defaults"));
+    userIDtxt = textBox("userIDtxt", 4700, 300, 2300, 435);
+    userIDtxt->setMaxLength(10);
+    updateIDBtn = button("updateIDBtn", 7140, 300, 2300, 435, false);
+    timeNumEdit = add(new CWNumEdit(inner_), "timeNumEdit", 4700, 900, 2300, 435);
+    timeNumEdit->setDateTimeMode(true);
+    timeNumEdit->setRange(controls::dateTimeToSerialDay(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0))),
+                          controls::dateTimeToSerialDay(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59))));
+    timeNumEdit->setValue(controls::dateTimeToSerialDay(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0))));
+    setTimeBtn = button("setTimeBtn", 7140, 900, 2300, 435, false);
+    setTimeAutoBtn = button("setTimeAutoBtn", 7140, 1440, 2300, 435, false);
+    enableAutoTXbtn = button("enableAutoTXbtn", 4700, 2100, 2300, 495, true);
+    startInternalCMbtn = button("startInternalCMbtn", 7140, 2100, 2300, 495, false);
+    enableGndBtn = button("enableGndBtn", 4700, 2700, 2300, 495, true);
+    enableOLcoBtn = button("enableOLcoBtn", 7140, 2700, 2300, 495, true);
+    enablePowerFailHoldBtn = button("enablePowerFailHoldBtn", 4700, 3300, 2300, 495, true);
+    yLbl = label("yLbl", 4700, 4020, 1300, 375, QStringLiteral("Wye"));
+    yLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    YorCTbutton = button("YorCTbutton", 6100, 3960, 900, 495, true);
+    YorCTbutton->setTexts(QStringLiteral("CT"), QStringLiteral("Y"));
+    ctLbl = label("ctLbl", 7140, 4020, 1500, 375, QStringLiteral("Center Tap"));
+
+    // Data view: request and erase buttons at the right edge, history graphs.
+    tsDataBtn = button("tsDataBtn", 7440, 360, 2415, 495, false);
+    clrTsDataBtn = button("clrTsDataBtn", 9000, 960, 840, 495, false);
+    dataProgSlide = add(new CWSlide(inner_), "dataProgSlide", 7440, 1320, 2415, 495);
+    dataProgSlide->axis().setRange(0, 100);
+    dataProgSlide->setScaleLabelsVisible(false);
+    histDataBtn = button("histDataBtn", 7440, 1800, 2415, 495, false);
+    clrHistDataBtn = button("clrHistDataBtn", 9000, 2400, 840, 495, false);
+    cmDataBtn = button("cmDataBtn", 7440, 3240, 2415, 495, false);
+    PavgHistBtn = button("PavgHistBtn", 7440, 3240, 2415, 495, true);
+    VavgHistBtn = button("VavgHistBtn", 7440, 3960, 2415, 495, true);
+    maxMinHistBtn = button("maxMinHistBtn", 7440, 4680, 2415, 495, true);
+    vMaxBtn = button("vMaxBtn", 7440, 3240, 1185, 495, true);
+    vMinBtn = button("vMinBtn", 8665, 3240, 1185, 495, true);
+    iMaxBtn = button("iMaxBtn", 7440, 3960, 1185, 495, true);
+    pMaxBtn = button("pMaxBtn", 8665, 3960, 1185, 495, true);
+    vMaxBtn->setTexts(QStringLiteral("V Max"), QStringLiteral("V Max"));
+    vMinBtn->setTexts(QStringLiteral("V Min"), QStringLiteral("V Min"));
+    iMaxBtn->setTexts(QStringLiteral("I Max"), QStringLiteral("I Max"));
+    pMaxBtn->setTexts(QStringLiteral("P Max"), QStringLiteral("P Max"));
+
+    // COM setup.
+    comNumEdit = numEdit("comNumEdit", 2400, 1500, 1500, 495, 1, 1, 256);
+    saveComBtn = button("saveComBtn", 4100, 1500, 1800, 495, false);
+    detectComBtn = button("detectComBtn", 2400, 2280, 3500, 600, false);
+    configComBtn = button("configComBtn", 2400, 3060, 3500, 600, false);
+
+    // As the window starts: only the view buttons, the help button and the
+    // banners are shown.
+    const QList<QWidget*> shown = {measBtn, ScopeBtn, ChartBtn, outletsBtn, dataBtn, setupBtn, comBtn,
+                                   helpBtn, adBanner998, adBanner999};
+    for (QWidget* w : controls_) w->setVisible(shown.contains(w));
+}
+
+// ---------------------------------------------------------------------
+// Layout units
+// ---------------------------------------------------------------------
+
+void Main::place(QWidget* w, double left, double top, double width, double height) {
+    form_->place(w, left, top, width, height);
+}
+
+QRectF Main::unitGeometry(const QWidget* w) const {
+    return form_->unitGeometry(w);
+}
+
+QSizeF Main::innerSizeUnits() const {
+    return form_->innerSizeUnits();
+}
+
+QWidget* Main::control(const QString& name) const {
+    if (name == QLatin1String("adBanner998")) return adBanner998;
+    if (name == QLatin1String("adBanner999")) return adBanner999;
+    for (QWidget* w : controls_)
+        if (w->objectName() == name) return w;
+    return nullptr;
+}
+
+void Main::captureLayout() { form_->captureLayout(); }
+void Main::scaleControls() { form_->scaleControls(); }
+void Main::scaleControlsSafe() { form_->scaleControlsSafe(); }
+
+bool Main::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == inner_ && e->type() == QEvent::Resize) handleResize();
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void Main::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) handleResize();
+}
+
+void Main::handleResize() {
+    uiInterrupted = true;
+    if (!loaded_) return;
+    if (form_->handleResize(windowState())) {
+        if (hooks.placeChartLabels) hooks.placeChartLabels();
+        update();
+    }
+    lastWindowState = form_->lastWindowState();
+}
+
+// ---------------------------------------------------------------------
+// Start-up and shut-down
+// ---------------------------------------------------------------------
+
+void Main::setStartState() {
+    link.comPort = 1;
+    unit.connected = false;
+    unit.firmwareVersion.clear();
+    unit.chipId.clear();
+    unit.userId.clear();
+    scopeRunningFlag = false;
+    scopeModeCode = 0;
+    scopeModeRequest = 0;
+    chartMode = false;
+    meterMode = false;
+    settingsMode = false;
+    voltsPerDiv = 100;
+    ampsPerDiv = 4;
+    wattsPerDiv = 400;
+    timeBase = 1;
+    timeBaseRequest = 1;
+    scopeModeChangePending = false;
+    unit.deviceModel = 0;
+    unit.centerTap = false;
+}
+
+std::optional<int> Main::load(const QString& cmdLine) {
+    // 1. Start state.
+    setStartState();
+
+    // 2. config.txt and the dictionary.
+    chartTraceOn.fill(true);
+    scopeChannelOn = {true, false, false};
+    const ConfigRead read = loadConfig();
+    config = read.config;
+    COMlbl->setText(config.comPortText);
+    LanguageList list;
+    if (!startupDictionary(config.languageCode, expert, &list)) return 1;
+    fillLanguageList(list.items, list.selected);
+    applyCaptions(*this);
+
+    // 3. The command line.
+    commandLine = cmdLine;
+    const StartDecision decision = decideStart(cmdLine);
+    if (decision != StartDecision::Window)
+        return runWithoutWindow(decision, cmdLine, hooks.commandLineExport);
+
+    // 4. Window height by the banner setting.
+    const QSize design = designInnerPixels();
+    if (config.bannerShown) {
+        resize(design.width(), innerPixelsForOuter(kOuterHeightTallTwips));
+        form_->declareUnits(kDesignWidthUnits, kDesignHeightUnits, inner_->size());
+    } else {
+        resize(design.width(), innerPixelsForOuter(kOuterHeightShortTwips));
+        form_->declareUnits(kDesignWidthUnits, kShortHeightUnits, inner_->size());
+        adBanner999->hide();
+    }
+    setWindowTitle(QStringLiteral("Zarn Brontil Diagnostic Tool"));
+
+    // 5. Layout record, one rescale.
+    form_->captureLayout();
+    form_->scaleControlsSafe();
+    loaded_ = true;
+
+    // 6, 7.
+    resetMeters();
+    conn.showComButton();
+    return std::nullopt;
+}
+
+void Main::fillLanguageList(const QStringList& items, int selected) {
+    langCombo->setEnabled(false);
+    langCombo->clear();
+    langCombo->addItems(items);
+    langCombo->setCurrentIndex(selected);
+    langCombo->setEnabled(true);
+}
+
+void Main::changeLanguage(const QString& code) {
+    if (!langCombo->isEnabled()) return;
+    const core::Dictionary old = core::dictionary();
+    config.comPortText = COMlbl->text();
+    langCombo->setEnabled(false);
+    langCombo->clear();
+    LanguageChange change = app::changeLanguage(code, config, expert);
+    fillLanguageList(change.list.items, change.list.selected);
+    if (!change.changed) return;
+    applyCaptions(*this);
+    EUlbl->setText(relabelEnergyLabel(EUlbl->text(), old, core::dictionary()));
+}
+
+void Main::shutDown() {
+    if (shutDownDone_) return;
+    shutDownDone_ = true;
+    scopeRunningFlag = false;
+    link.shuttingDown = true;
+    measurementTimer.stop();
+    chartTimer.stop();
+    outletTimer.stop();
+    Timer2.stop();
+    Timer3.stop();
+    link.Timer1.stop();
+    // Drop RTS, then DTR, then close; results are not looked at and a port
+    // that was never opened is left alone.
+    const int port = link.comPort;
+    if (port >= 1 && port <= 256 && link::commIsOpen(port)) {
+        link::CommSetLine(port, 3, false);
+        link::CommSetLine(port, 2, false);
+    }
+    if (port >= 1 && port <= 256) link::CommClose(port);
+}
+
+void Main::closeEvent(QCloseEvent* e) {
+    shutDown();
+    e->accept();
+}
+
+void Main::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+}
+
+// ---------------------------------------------------------------------
+// Views
+// ---------------------------------------------------------------------
+
+View Main::activeView() const {
+    if (scopeRunningFlag) return View::Scope;
+    if (chartMode) return View::Chart;
+    if (settingsMode) return View::Settings;
+    if (meterMode) return View::Meter;
+    if (outletsMode) return View::Outlets;
+    if (dataMode) return View::Data;
+    if (comSetupMode) return View::ComSetup;
+    return View::None;
+}
+
+void Main::resetMeters() {
+    const char* units[] = {"V", "A", "W", "V", "Hz", "PF", "CF"};
+    QLabel* labels[] = {VlnLbl, Ilbl, Plbl, VngLbl, fLbl, pfLbl, cfLbl};
+    CWSlide* slides[] = {VlnSlide, ISlide, PSlide, VngSlide, fSlide, pfSlide, cfSlide};
+    for (int i = 0; i < 7; ++i) {
+        labels[i]->setText(QString::fromLatin1(units[i]));
+        slides[i]->setValue(0);
+    }
+    for (int p = 1; p <= 7; ++p) recSlide->pointers(p).setValue(0);
+    unit.surgeCount = unit.ovCutoffCount = unit.ovRecordCount = unit.uvRecordCount = 0;
+    unit.uvCutoffCount = unit.powerOffCount = unit.overloadCount = 0;
+}
+
+// ---------------------------------------------------------------------
+// LinkHost
+// ---------------------------------------------------------------------
+
+bool Main::checkCOMsettings() {
+    return hooks.checkCOMsettings ? hooks.checkCOMsettings() : true;
+}
+
+QString Main::comLabelCaption() const { return COMlbl->text(); }
+
+bool Main::dataButtonPressed() const { return dataBtn->value(); }
+
+CWButton* Main::viewButton(link::ViewButton b) const {
+    switch (b) {
+    case link::ViewButton::Meas: return measBtn;
+    case link::ViewButton::Scope: return ScopeBtn;
+    case link::ViewButton::Chart: return ChartBtn;
+    case link::ViewButton::Outlets: return outletsBtn;
+    case link::ViewButton::Data: return dataBtn;
+    case link::ViewButton::Setup: return setupBtn;
+    }
+    return nullptr;
+}
+
+void Main::setViewButtonValue(link::ViewButton b, bool value) {
+    if (CWButton* btn = viewButton(b)) btn->setValue(value);
+}
+
+void Main::setComButtonVisible(bool visible) { comBtn->setVisible(visible); }
+
+bool Main::setBannerPicture(int slot, const QString& path) {
+    QLabel* banner = adBanner(slot);
+    if (!banner) return false;
+    if (path.isEmpty()) {
+        banner->setPixmap(QPixmap());
+        return true;
+    }
+    QString file = path;
+    if (QFileInfo(file).isRelative())
+        file = core::programFolder() + QStringLiteral("/Fonts/") + path;
+    QPixmap pm;
+    if (!pm.load(file)) return false;
+    banner->setPixmap(pm);
+    return true;
+}
+
+void Main::setWindowCaption(const QString& caption) { setWindowTitle(caption); }
+
+void Main::setUserIdText(const QString& text) { userIDtxt->setText(text); }
+
+void Main::setYorCTbuttonValue(bool value) { YorCTbutton->setValue(value); }
+
+void Main::setYorCTbuttonEnabled(bool enabled) { YorCTbutton->setEnabled(enabled); }
+
+} // namespace app
