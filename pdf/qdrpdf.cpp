@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <climits>
+#include <algorithm>
 #include <cmath>
 
 #include "core/cp1252.h"
@@ -621,7 +622,7 @@ QByteArray qdrPDF::dashPattern(int style) {
     auto pattern = [](std::initializer_list<long long> v) {
         QByteArray s = "[";
         for (long long n : v) s += num(n) + " ";
-        return s + " ] 0 d";
+        return s + "] 0 d";
     };
     switch (style) {
     case 0: return "[] 0 d";
@@ -736,6 +737,8 @@ bool qdrPDF::PDFLoadAfm(const QString& folder) {
         if (n.size() > 4 && n.toLower().endsWith(QLatin1String(".afm")) && !n.contains(QLatin1Char(' ')))
             table.append(n.left(n.size() - 4));
     }
+    // A stable order: by font name, so Helvetica comes before Helvetica-Bold.
+    std::sort(table.begin(), table.end(), [](const QString& a, const QString& b) { return a.toLatin1() < b.toLatin1(); });
     if (!table.isEmpty()) {
         fontTable_ = table;
         fontTableLoaded_ = true;
