@@ -26,6 +26,8 @@ void sleepMs(int ms) {
 
 Link::Link(QObject* parent) : QObject(parent) {
     Timer1.setSingleShot(false);
+    // Never early: a coarse timer may fire up to 5 % before its interval.
+    Timer1.setTimerType(Qt::PreciseTimer);
     connect(&Timer1, &QTimer::timeout, this, &Link::timer1Tick);
 }
 

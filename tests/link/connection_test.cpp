@@ -1,0 +1,300 @@
+// Connecting, identifying and giving up the link, against the simulated unit
+// through the real serial module, with the window replaced by a test double.
+#include "link/connection.h"
+#include "linktest.h"
+
+#include <QElapsedTimer>
+
+using namespace linktest;
+using unitsim::Family;
+
+namespace {
+
+constexpr int kPort = 31;
+
+struct ConnectionTest : ::testing::Test {
+    ScopedUi ui;
+    FakeHost host;
+    link::Link lk;
+    link::UnitState unit;
+    link::Connection conn{lk, unit, host};
+    std::unique_ptr<unitsim::Simulator> sim;
+
+    void SetUp() override {
+        installNumberedDictionary();
+        host.comLabel = QString::number(kPort);
+    }
+    void TearDown() override {
+        link::CommClose(kPort);
+        if (sim) sim->stop();
+    }
+    void startUnit(unitsim::Config cfg) {
+        if (sim) sim->stop();
+        sim = std::make_unique<unitsim::Simulator>(std::move(cfg));
+        std::string err;
+        ASSERT_TRUE(sim->start(&err)) << err;
+        mapCom(kPort, sim->slavePath());
+    }
+    void startUnit(Family f) { startUnit(unitsim::makeConfig(f)); }
+    std::vector<std::string> answered() const {
+        std::vector<std::string> out;
+        for (const auto& c : sim->commands())
+            out.push_back(c.command + "@" + std::to_string(c.baud) + (c.answered ? "" : "-"));
+        return out;
+    }
+    // What a view does when connecting fails.
+    void failAndGiveUp() {
+        EXPECT_FALSE(conn.connectSub());
+        conn.errorSub();
+        EXPECT_FALSE(link::commIsOpen(kPort));
+        EXPECT_FALSE(unit.connected);
+        EXPECT_TRUE(host.comVisible);
+        EXPECT_EQ(ui.ui.messages().last(), "E46");
+        const QStringList releases = host.log.filter(QStringLiteral("=0"));
+        EXPECT_EQ(releases, QStringList({"meas=0", "scope=0", "chart=0", "outlets=0", "data=0", "setup=0"}));
+    }
+};
+
+} // namespace
+
+TEST_F(ConnectionTest, FirstFamilyIdentified) {
+    auto cfg = unitsim::makeConfig(Family::TQ);
+    cfg.state.firmware = "1GB0";
+    cfg.state.chipId = {10, 0x77, 65, 0x77, 255};
+    cfg.state.userId = "Shop 12 \xE9 ";
+    cfg.state.rating = 240;
+    startUnit(cfg);
+    host.performCheck = true;
+
+    ASSERT_TRUE(conn.connectSub());
+    EXPECT_TRUE(unit.connected);
+    EXPECT_EQ(unit.deviceModel, 0);
+    EXPECT_EQ(unit.firmwareVersion, "1.GB0");
+    EXPECT_EQ(unit.chipId, "0A.41.FF");
+    EXPECT_EQ(unit.userId, QString::fromUtf8("Shop 12 é "));
+    EXPECT_EQ(unit.voltageRating, 240);
+    EXPECT_EQ(host.nominal, 240);
+    EXPECT_EQ(host.caption, QString::fromUtf8("Zarn Brontil Diagnostic Tool:    Shop 12 é "));
+    EXPECT_EQ(host.userIdText, unit.userId);
+    EXPECT_FALSE(host.comVisible);
+    EXPECT_TRUE(host.banner998.endsWith("/Fonts/LowerTQ.gif"));
+    EXPECT_TRUE(host.banner999.isEmpty());
+    EXPECT_EQ(host.log.mid(0, 2), QStringList({"resetMeters", "checkCOMsettings"}));
+    EXPECT_TRUE(ui.ui.messages().isEmpty());
+    EXPECT_EQ(answered(), (std::vector<std::string>{"gN@115200", "gO@115200", "gP@115200", "gV@115200"}));
+    EXPECT_EQ(sim->currentBaud(), 115200);
+    EXPECT_FALSE(lk.Timer1.isActive());
+
+    // Closing quietly: port closed, comBtn back, no message, buttons untouched.
+    host.scopeRun = true;
+    conn.disconnectSub();
+    EXPECT_FALSE(host.scopeRun);
+    EXPECT_FALSE(link::commIsOpen(kPort));
+    EXPECT_FALSE(unit.connected);
+    EXPECT_TRUE(host.comVisible);
+    EXPECT_TRUE(ui.ui.messages().isEmpty());
+    EXPECT_TRUE(host.log.filter(QStringLiteral("=0")).isEmpty());
+    // The caption keeps the last user ID.
+    EXPECT_TRUE(host.caption.endsWith(QString::fromUtf8("Shop 12 é ")));
+}
+
+TEST_F(ConnectionTest, FamiliesFoundWhicheverAnsweredLast) {
+    // Second family after a first-family start: 115200 probe unanswered, then 9600.
+    startUnit(Family::NU);
+    ASSERT_TRUE(conn.connectSub());
+    EXPECT_EQ(unit.deviceModel, 1);
+    EXPECT_EQ(unit.firmwareVersion, "2.00");
+    EXPECT_EQ(unit.chipId, "0A.41.FF");
+    EXPECT_EQ(unit.userId, "VantrelZQM");
+    EXPECT_EQ(host.caption, "Zarn Brontil Diagnostic Tool:    VantrelZQM");
+    EXPECT_EQ(unit.voltageRating, 120);
+    EXPECT_TRUE(host.banner998.isEmpty());
+    EXPECT_TRUE(host.banner999.endsWith("/Fonts/LowerNU.gif"));
+    EXPECT_EQ(answered(), (std::vector<std::string>{"gN@115200-", "r@9600", "i@9600"}));
+    conn.disconnectSub();
+
+    // The next connection starts with the family that answered last.
+    sim->clearLog();
+    ASSERT_TRUE(conn.connectSub());
+    EXPECT_EQ(answered(), (std::vector<std::string>{"r@9600", "i@9600"}));
+    conn.disconnectSub();
+
+    // Now a first-family unit on the same port.
+    startUnit(Family::TQ);
+    ASSERT_TRUE(conn.connectSub());
+    EXPECT_EQ(unit.deviceModel, 0);
+    EXPECT_EQ(unit.firmwareVersion, "1.KD1");
+    EXPECT_EQ(unit.userId, "SIMULATED ");
+    EXPECT_EQ(answered(), (std::vector<std::string>{"r@9600-", "gN@115200", "gO@115200", "gP@115200", "gV@115200"}));
+    conn.disconnectSub();
+}
+
+TEST_F(ConnectionTest, SecondFamilyRatingAndWiring) {
+    const struct {
+        const char* firmware;
+        bool centerTap;
+        int rating;
+        bool asked;
+    } cases[] = {
+        {"1*14", true, 240, true},  {"1*14", false, 240, true}, {"2*20", true, 240, true},
+        {"1*13", true, 240, false}, {"0*20", true, 240, false}, {"1.67", true, 120, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.firmware) + (c.centerTap ? " CT" : " Wye"));
+        auto cfg = unitsim::makeConfig(Family::NU);
+        cfg.state.firmware = c.firmware;
+        cfg.state.centerTap = c.centerTap;
+        startUnit(cfg);
+        unit = link::UnitState{};
+        unit.deviceModel = 1;
+        unit.userId = "Kept ID   ";
+        host = FakeHost{};
+        host.comLabel = QString::number(kPort);
+        ASSERT_TRUE(conn.connectSub());
+        EXPECT_EQ(unit.voltageRating, c.rating);
+        EXPECT_EQ(host.nominal, c.rating);
+        EXPECT_EQ(unit.userId, "Kept ID   ");
+        bool askedWiring = false;
+        for (const auto& cmd : sim->commands()) askedWiring |= cmd.command == "g";
+        EXPECT_EQ(askedWiring, c.asked);
+        if (c.asked) {
+            EXPECT_EQ(unit.centerTap, c.centerTap);
+            // Value set while the button is disabled; center tap releases it.
+            EXPECT_EQ(host.log.filter("YorCT"),
+                      QStringList{QStringLiteral("YorCT.Value=%1 (enabled 0)").arg(!c.centerTap)});
+            EXPECT_TRUE(host.yorctEnabled);
+            EXPECT_EQ(conn.getYorCT(), c.centerTap ? 180 : 120);
+        }
+        conn.disconnectSub();
+    }
+}
+
+TEST_F(ConnectionTest, IdentificationFailuresEndInErrorSub) {
+    const struct {
+        const char* name;
+        unitsim::FaultKind kind;
+        const char* command;
+        bool connectedAfterProbe;
+    } cases[] = {
+        {"silent unit", unitsim::FaultKind::Silence, "", false},
+        {"chip ID cut short", unitsim::FaultKind::ShortReply, "gO", true},
+        {"line dropped in the user ID", unitsim::FaultKind::DropLine, "gP", true},
+        {"rating never sent", unitsim::FaultKind::Silence, "gV", true},
+        {"unit hangs up in the user ID", unitsim::FaultKind::HangUp, "gP", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cfg = unitsim::makeConfig(Family::TQ);
+        cfg.fault = {c.kind, c.command, 0, -1};
+        startUnit(cfg);
+        host = FakeHost{};
+        host.comLabel = QString::number(kPort);
+        ui.ui.clear();
+        unit = link::UnitState{};
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(conn.connectSub());
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_EQ(unit.connected, c.connectedAfterProbe);
+        EXPECT_EQ(host.comVisible, !c.connectedAfterProbe);
+        EXPECT_TRUE(link::commIsOpen(kPort)); // left for errorSub to close
+        EXPECT_FALSE(lk.Timer1.isActive());
+        EXPECT_TRUE(ui.ui.messages().isEmpty());
+        host.log.clear();
+        unit.connected = true;
+        conn.errorSub();
+        EXPECT_FALSE(link::commIsOpen(kPort));
+        EXPECT_FALSE(unit.connected);
+        EXPECT_TRUE(host.comVisible);
+        EXPECT_EQ(ui.ui.messages(), QStringList{"E46"});
+        EXPECT_EQ(host.log, QStringList({"meas=0", "scope=0", "chart=0", "outlets=0", "data=0", "setup=0"}));
+    }
+}
+
+TEST_F(ConnectionTest, UnitOnTheWrongRateAndZeroRating) {
+    // A second-family unit that answers a foreign rate with junk: the junk
+    // passes as a first-family firmware reply, and the chip ID query fails.
+    auto cfg = unitsim::makeConfig(Family::NU);
+    cfg.shaping.garbageAtWrongRate = true;
+    startUnit(cfg);
+    failAndGiveUp();
+
+    // A rating of 0 volts identifies no unit.
+    auto zero = unitsim::makeConfig(Family::TQ);
+    zero.state.rating = 0;
+    startUnit(zero);
+    unit = link::UnitState{};
+    host.log.clear();
+    failAndGiveUp();
+}
+
+TEST_F(ConnectionTest, PortProblemsAndHostEffects) {
+    // No such device: "COM Error: " and the report, then false.
+    mapCom(kPort, "/nonexistent/ttyNone");
+    EXPECT_FALSE(conn.connectSub());
+    EXPECT_EQ(ui.ui.messages(),
+              QStringList{"COM Error: Error (2): CommOpen (CreateFile) - No such file or directory"});
+
+    // The data view opens offline without that message.
+    ui.ui.clear();
+    host.dataPressed = true;
+    EXPECT_FALSE(conn.connectSub());
+    EXPECT_TRUE(ui.ui.messages().isEmpty());
+    host.dataPressed = false;
+
+    // An empty or non-numeric COMlbl gives port 0, which the module refuses.
+    for (const char* label : {"", "abc"}) {
+        ui.ui.clear();
+        host.comLabel = label;
+        EXPECT_FALSE(conn.connectSub());
+        EXPECT_EQ(lk.comPort, 0);
+        EXPECT_EQ(ui.ui.messages(),
+                  QStringList{"COM Error: Error (34): CommOpen - Port number 0 is out of range (1 to 256)."});
+    }
+
+    // A failed cable check is reported (entry 68) and the connection goes on.
+    startUnit(Family::TQ);
+    ui.ui.clear();
+    host.comLabel = QStringLiteral(" %1.4").arg(kPort);
+    host.performCheck = true;
+    host.cableOk = false;
+    ASSERT_TRUE(conn.connectSub());
+    EXPECT_EQ(lk.comPort, kPort);
+    EXPECT_EQ(ui.ui.messages(), QStringList{"E68"});
+    conn.disconnectSub();
+
+    // A banner picture that cannot be loaded ends the connection there.
+    host.bannerLoads = false;
+    sim->clearLog();
+    EXPECT_FALSE(conn.connectSub());
+    EXPECT_TRUE(unit.connected);
+    EXPECT_EQ(answered(), std::vector<std::string>{"gN@115200"});
+    conn.errorSub();
+    EXPECT_FALSE(link::commIsOpen(kPort));
+
+    // errorSub with no port open still releases, shows comBtn and entry 46.
+    ui.ui.clear();
+    host.log.clear();
+    host.comVisible = false;
+    conn.errorSub();
+    EXPECT_TRUE(host.comVisible);
+    EXPECT_EQ(ui.ui.messages(), QStringList{"E46"});
+    EXPECT_EQ(host.log.size(), 6);
+
+    ui.ui.clear();
+    link::saveErrorSub();
+    EXPECT_EQ(ui.ui.messages(), QStringList{"E47"});
+}
+
+TEST_F(ConnectionTest, ReleasePathThatDisconnectsInsideErrorSub) {
+    startUnit(Family::TQ);
+    ASSERT_TRUE(conn.connectSub());
+    // The pressed view's release path closes the link itself; errorSub then
+    // closes the closed port again, which does nothing.
+    host.onRelease = [&](link::ViewButton b) {
+        if (b == link::ViewButton::Chart) conn.disconnectSub();
+    };
+    conn.errorSub();
+    EXPECT_FALSE(link::commIsOpen(kPort));
+    EXPECT_EQ(ui.ui.messages(), QStringList{"E46"});
+}

@@ -1,0 +1,207 @@
+// The serial module against a bare pseudo-terminal: error states and their
+// report texts, the port table's open/closed marking, reads that never wait,
+// and writes and reads that let window events run.
+#include "linktest.h"
+
+#include <QElapsedTimer>
+#include <sys/ioctl.h>
+
+using namespace linktest;
+
+namespace {
+
+QString report() {
+    QString r;
+    link::commErrorReport(r);
+    return r;
+}
+
+const QString kSettings = QStringLiteral("baud=115200 parity=N data=8 stop=1");
+
+int pumpCount = 0;
+void countingPump() { ++pumpCount; }
+
+} // namespace
+
+TEST(ModComm, OpenErrorsAndTheirReports) {
+    PtyPeer peer;
+    ASSERT_TRUE(peer.ok());
+    mapCom(11, peer.path());
+    mapCom(12, peer.path());
+    mapCom(13, "/nonexistent/ttyNothing");
+
+    ASSERT_EQ(link::CommOpen(11, "COM11", kSettings), 0);
+    EXPECT_TRUE(link::commIsOpen(11));
+
+    // Same port again: refused by the table, nothing touched.
+    EXPECT_EQ(link::CommOpen(11, "COM11", kSettings), -1);
+    EXPECT_EQ(report(), "Error (-1): CommOpen - Port in use.");
+    EXPECT_TRUE(link::commIsOpen(11));
+
+    // The same device under another port number: held exclusively.
+    EXPECT_EQ(link::CommOpen(12, "COM12", kSettings), EBUSY);
+    EXPECT_EQ(report(), "Error (16): CommOpen (CreateFile) - Device or resource busy");
+    EXPECT_FALSE(link::commIsOpen(12));
+
+    // A device that does not exist leaves the port closed, so a second try
+    // reaches the device again instead of reporting "Port in use.".
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(link::CommOpen(13, "COM13", kSettings), ENOENT);
+        EXPECT_EQ(report(), "Error (2): CommOpen (CreateFile) - No such file or directory");
+        EXPECT_FALSE(link::commIsOpen(13));
+    }
+
+    EXPECT_EQ(link::CommClose(11), 0);
+    EXPECT_FALSE(link::commIsOpen(11));
+    // Closed again (and never opened): nothing to do.
+    EXPECT_EQ(link::CommClose(11), 0);
+    EXPECT_EQ(link::CommClose(200), 0);
+
+    // Now free for another port number.
+    EXPECT_EQ(link::CommOpen(12, "COM12", kSettings), 0);
+    EXPECT_EQ(link::CommClose(12), 0);
+}
+
+TEST(ModComm, FailedSettingsLeavePortMarkedOpenUntilClosed) {
+    PtyPeer peer;
+    ASSERT_TRUE(peer.ok());
+    mapCom(14, peer.path());
+    EXPECT_EQ(link::CommOpen(14, "COM14", "baud=12345 parity=N data=8 stop=1"), EINVAL);
+    EXPECT_EQ(report(), "Error (22): CommOpen (BuildCommDCB) - Invalid argument");
+    EXPECT_TRUE(link::commIsOpen(14));
+    EXPECT_EQ(link::CommOpen(14, "COM14", kSettings), -1);
+    EXPECT_EQ(link::CommClose(14), 0);
+    EXPECT_EQ(link::CommOpen(14, "COM14", kSettings), 0);
+    EXPECT_EQ(link::CommClose(14), 0);
+}
+
+TEST(ModComm, PortNumbersOutsideTheTable) {
+    QByteArray data = "x";
+    struct Case {
+        const char* name;
+        std::function<int(int)> call;
+        int result; // expected result; 0 means "the recorded number"
+    };
+    const Case cases[] = {
+        {"CommOpen", [](int p) { return link::CommOpen(p, "COM1", kSettings); }, 0},
+        {"CommClose", [](int p) { return link::CommClose(p); }, 0},
+        {"CommFlush", [](int p) { return link::CommFlush(p); }, 0},
+        {"CommRead", [&](int p) { return link::CommRead(p, data, 10); }, -1},
+        {"CommWrite", [](int p) { return link::CommWrite(p, "gN"); }, -2}, // nothing written: 0
+        {"CommSetLine", [](int p) { return link::CommSetLine(p, 2, true); }, 0},
+    };
+    for (int port : {0, 257, -3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " port " + std::to_string(port));
+            const int r = c.call(port);
+            if (c.result == 0) EXPECT_EQ(r, link::kCommErrPortRange);
+            else if (c.result == -1) EXPECT_EQ(r, -1);
+            else EXPECT_EQ(r, 0);
+            EXPECT_EQ(report(), QStringLiteral("Error (34): %1 - Port number %2 is out of range (1 to 256).")
+                                    .arg(QLatin1String(c.name))
+                                    .arg(port));
+        }
+    }
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_FALSE(link::commIsOpen(0));
+}
+
+// A closed port has no handle: flush, read, write and line calls fail with a
+// recorded error and never reach a descriptor that now belongs to something else.
+TEST(ModComm, ClosedPortTouchesNoDescriptor) {
+    PtyPeer first, second;
+    ASSERT_TRUE(first.ok() && second.ok());
+    mapCom(15, first.path());
+    ASSERT_EQ(link::CommOpen(15, "COM15", kSettings), 0);
+    ASSERT_EQ(link::CommClose(15), 0);
+
+    // The freed descriptor number is taken by another terminal with input waiting.
+    const int other = ::open(second.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    second.send("keep");
+    int queued = 0;
+    for (int i = 0; i < 200 && queued < 4; ++i) {
+        ::ioctl(other, FIONREAD, &queued);
+        usleep(1000);
+    }
+    ASSERT_EQ(queued, 4);
+
+    QByteArray data;
+    EXPECT_EQ(link::CommRead(15, data, 100), -1);
+    EXPECT_EQ(report(), "Error (9): CommRead (ClearCommError) - Bad file descriptor");
+    EXPECT_EQ(link::CommFlush(15), EBADF);
+    EXPECT_EQ(report(), "Error (9): CommFlush (PurgeComm) - Bad file descriptor");
+    EXPECT_EQ(link::CommSetLine(15, 3, false), EBADF);
+    EXPECT_EQ(report(), "Error (9): CommSetLine (EscapeCommFunction) - Bad file descriptor");
+    EXPECT_EQ(link::CommWrite(15, "gN"), -1);
+    EXPECT_EQ(report(), "Error (9): CommWrite (WriteFile) - Bad file descriptor  COMM Error Flags = 0");
+
+    ::ioctl(other, FIONREAD, &queued);
+    EXPECT_EQ(queued, 4);
+    EXPECT_TRUE(second.received().empty());
+    ::close(other);
+}
+
+TEST(ModComm, ReadWriteLinesAndEvents) {
+    PtyPeer peer;
+    ASSERT_TRUE(peer.ok());
+    mapCom(16, peer.path());
+    ASSERT_EQ(link::CommOpen(16, "COM16", kSettings), 0);
+
+    // Modem lines on a pseudo-terminal count as set; an unknown line is refused.
+    EXPECT_EQ(link::CommSetLine(16, 3, true), 0);
+    EXPECT_EQ(link::CommSetLine(16, 2, true), 0);
+    EXPECT_EQ(link::CommSetLine(16, 4, true), EINVAL);
+    EXPECT_EQ(report(), "Error (22): CommSetLine (EscapeCommFunction) - Invalid argument");
+
+    link::setCommEventPump(&countingPump);
+    pumpCount = 0;
+    QByteArray data = "old";
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(link::CommRead(16, data, 8196), 0); // nothing queued: at once
+    EXPECT_LT(t.elapsed(), 50);
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_EQ(pumpCount, 1);
+
+    // Every byte value goes out as it is, in one write; events run 11 times.
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) all += char(b);
+    pumpCount = 0;
+    EXPECT_EQ(link::CommWrite(16, all), 256);
+    EXPECT_EQ(pumpCount, 11);
+    for (int i = 0; i < 500 && peer.received().size() < 256; ++i) usleep(1000);
+    EXPECT_EQ(QByteArray::fromStdString(peer.received()), all);
+
+    // A read asking for less than is queued still takes what is there.
+    const std::string block(3000, '\xA5');
+    peer.send(block);
+    QByteArray got, piece;
+    for (int i = 0; i < 500 && got.size() < 3000; ++i) {
+        const int n = link::CommRead(16, piece, 100);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(n, piece.size());
+        got += piece;
+        if (n == 0) usleep(1000);
+    }
+    EXPECT_EQ(got.toStdString(), block);
+
+    // Flush empties what had arrived.
+    peer.send("stale");
+    for (int i = 0; i < 200 && !link::commWaitReadable(16, 1); ++i) {
+    }
+    usleep(5000);
+    EXPECT_EQ(link::CommFlush(16), 0);
+    EXPECT_EQ(link::CommRead(16, data, 100), 0);
+
+    link::setCommEventPump(nullptr);
+    EXPECT_EQ(link::CommClose(16), 0);
+}
+
+TEST(ModComm, DevicePaths) {
+    setenv("ZBDT_COM77", "/dev/pts/99", 1);
+    EXPECT_EQ(link::commDevicePath("COM77"), "/dev/pts/99");
+    unsetenv("ZBDT_COM78");
+    EXPECT_EQ(link::commDevicePath("COM78"), "/dev/ttyUSB77");
+    EXPECT_EQ(link::commDevicePath("/dev/ttyACM0"), "/dev/ttyACM0");
+}
