@@ -95,7 +95,7 @@ struct Simulator::Impl {
     void queueReply(std::string bytes, FaultKind fault, int baud, Clock::time_point now) {
         if (dropped) return;
         bool hangUp = false;
-        size_t cut = bytes.size();
+        size_t cut = std::string::npos;  // DropLine and HangUp send only the first half
         switch (fault) {
         case FaultKind::Silence: return;
         case FaultKind::WrongReply:
@@ -109,7 +109,7 @@ struct Simulator::Impl {
         case FaultKind::HangUp: cut = bytes.size() / 2; hangUp = true; break;
         default: break;
         }
-        bytes.resize(cut);
+        if (cut < bytes.size()) bytes.resize(cut);
         const Shaping& sh = cfg.shaping;
         if (bytes.empty() && !hangUp) return;
         std::string all = sh.stale + bytes;
@@ -132,8 +132,9 @@ struct Simulator::Impl {
             }
         }
         if (hangUp) {
-            if (out.empty() || out.back().due < t) out.push_back(Piece{t, {}});
-            out.back().hangUpAfter = true;
+            // Close a little after the last byte so the tool can still read it.
+            t += std::chrono::milliseconds(50);
+            out.push_back(Piece{t, {}, true});
         }
         lastDue = t;
     }
@@ -204,11 +205,17 @@ struct Simulator::Impl {
     bool flushDue() {
         std::string chunk;
         bool hangUp = false;
+        const auto now = Clock::now();
         {
             std::lock_guard<std::mutex> lk(mu);
-            engine.tick(Clock::now());
-            const auto now = Clock::now();
+            engine.tick(now);
             while (!out.empty() && out.front().due <= now) {
+                // A late piece delays the rest, so gaps and pacing never shrink.
+                const auto late = now - out.front().due;
+                if (late > Clock::duration::zero()) {
+                    for (Piece& p : out) p.due += late;
+                    lastDue += late;
+                }
                 chunk += out.front().bytes;
                 hangUp = out.front().hangUpAfter;
                 out.pop_front();
@@ -229,7 +236,8 @@ struct Simulator::Impl {
             break;  // the line is gone
         }
         std::lock_guard<std::mutex> lk(mu);
-        if (done > 0) txLog.push_back(ByteChunk{Clock::now(), chunk.substr(0, done)});
+        // Stamped with the moment the bytes were released to the line.
+        if (done > 0) txLog.push_back(ByteChunk{now, chunk.substr(0, done)});
         if (out.empty()) cv.notify_all();
         if (hangUp) {
             closeFds();

@@ -1,0 +1,232 @@
+// Faults, reply shaping, the received-byte log and the command-line program.
+#include "tests/unitsim/port.h"
+#include "tools/unitsim/unitsim.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+using namespace unitsim;
+using namespace std::chrono;
+using unitsim_test::bytes;
+using unitsim_test::Port;
+
+namespace {
+
+struct Rig {
+    explicit Rig(Config cfg) : sim(std::move(cfg)) {
+        EXPECT_TRUE(sim.start());
+        port = std::make_unique<Port>(sim.slavePath(),
+                                      sim.family() == Family::TQ ? B115200 : B9600);
+    }
+    Simulator sim;
+    std::unique_ptr<Port> port;
+};
+
+Fault fault(FaultKind k, std::string cmd = {}, int skip = 0, int count = -1) {
+    Fault f;
+    f.kind = k;
+    f.command = std::move(cmd);
+    f.skip = skip;
+    f.count = count;
+    return f;
+}
+
+const std::string kVolts = bytes({0x3C, 0x00});  // "g4" at 120 V
+
+}  // namespace
+
+TEST(UnitsimFaults, ReplyFaults) {
+    Rig rig(makeConfig(Family::TQ));
+    struct Case { FaultKind kind; std::string want; };
+    const Case cases[] = {
+        {FaultKind::None, kVolts},
+        {FaultKind::Silence, ""},
+        {FaultKind::ShortReply, bytes({0x3C})},
+        {FaultKind::Trailing, kVolts + "?"},
+        {FaultKind::WrongReply, bytes({0x3D, 0x01})},
+    };
+    for (const Case& c : cases) {
+        rig.sim.setFault(fault(c.kind));
+        EXPECT_EQ(rig.port->ask("g4", 3, 60), c.want) << static_cast<int>(c.kind);
+    }
+}
+
+TEST(UnitsimFaults, DropLineGoesQuietUntilCleared) {
+    Rig rig(makeConfig(Family::TQ));
+    rig.sim.setFault(fault(FaultKind::DropLine, "gO"));
+    EXPECT_EQ(rig.port->ask("gO", 5, 60), bytes({0x0A, 0x00}));
+    EXPECT_EQ(rig.port->ask("gN", 4, 60), "");
+    rig.sim.clearFault();
+    EXPECT_EQ(rig.port->ask("gN", 4), "1KD1");
+}
+
+TEST(UnitsimFaults, HangUpClosesTheLine) {
+    Rig rig(makeConfig(Family::TQ));
+    rig.sim.setFault(fault(FaultKind::HangUp));
+    std::string got = rig.port->ask("gP", 10, 300);
+    EXPECT_EQ(got, std::string("SIMUL"));
+    EXPECT_TRUE(rig.sim.waitIdle(500));
+    for (int i = 0; i < 50 && rig.sim.running(); ++i) std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_FALSE(rig.sim.running());
+    EXPECT_TRUE(rig.port->hungUp());
+}
+
+TEST(UnitsimFaults, FaultCanTargetOneCommandAfterSomePass) {
+    Rig rig(makeConfig(Family::TQ));
+    rig.sim.setFault(fault(FaultKind::Silence, "g6", 1, 1));
+    EXPECT_EQ(rig.port->ask("g6", 2).size(), 2u);
+    EXPECT_EQ(rig.port->ask("g4", 2), kVolts);
+    EXPECT_EQ(rig.port->ask("g6", 2, 60), "");
+    EXPECT_EQ(rig.port->ask("g6", 2).size(), 2u);
+}
+
+TEST(UnitsimFaults, RefusedAndMisspeltAcknowledgements) {
+    Rig rig(makeConfig(Family::TQ));
+    // The fourth threshold step is refused: nothing stored, no "OK".
+    rig.sim.setFault(fault(FaultKind::NoOk, "s4"));
+    double before = rig.sim.state().uvCutoff;
+    EXPECT_EQ(rig.port->ask("s7" + bytes({140}), 2), "OK");
+    EXPECT_EQ(rig.port->ask("s4" + bytes({80}), 2, 100), "");
+    EXPECT_DOUBLE_EQ(rig.sim.state().uvCutoff, before);
+    // "ok" is sent in lower case, yet the command is applied.
+    rig.sim.setFault(fault(FaultKind::LowerOk));
+    EXPECT_EQ(rig.port->ask("s1", 2), "ok");
+    EXPECT_EQ(rig.sim.state().outlets, Outlets::Off);
+}
+
+TEST(UnitsimFaults, WrongEchoLeavesTheCodeUnchanged) {
+    Rig rig(makeConfig(Family::NU));
+    rig.sim.setFault(fault(FaultKind::WrongEcho, "a"));
+    rig.port->sendPaced({"a", bytes({0x31})}, 20);
+    EXPECT_EQ(rig.port->read(2, 60), bytes({0x30}));
+    EXPECT_EQ(rig.sim.state().nuCutoffCode, 0x00);
+}
+
+TEST(UnitsimShaping, StaleBytesSplitPiecesDelayAndPacing) {
+    Rig rig(makeConfig(Family::NU));
+    Shaping sh;
+    sh.stale = "xx";
+    rig.sim.setShaping(sh);
+    EXPECT_EQ(rig.port->ask("r", 6), "xx2.00");
+
+    sh = Shaping{};
+    sh.splitPieces = 2;
+    sh.splitGapMs = 30;
+    sh.delayMs = 40;
+    rig.sim.setShaping(sh);
+    rig.sim.clearLog();
+    EXPECT_EQ(rig.port->ask("r", 4), "2.00");
+    auto rx = rig.sim.byteLog();
+    auto tx = rig.sim.sentLog();
+    ASSERT_EQ(rx.size(), 1u);
+    ASSERT_EQ(tx.size(), 2u);
+    EXPECT_EQ(tx[0].bytes, "2.");
+    EXPECT_GE(tx[0].time - rx[0].time, milliseconds(40));
+    EXPECT_GE(tx[1].time - tx[0].time, milliseconds(30));
+
+    // Paced at 9600 baud the image takes at least 512 * 10 / 9600 s.
+    sh = Shaping{};
+    sh.pace = true;
+    rig.sim.setShaping(sh);
+    rig.sim.clearLog();
+    EXPECT_EQ(rig.port->ask("+", 512, 2000).size(), 512u);
+    tx = rig.sim.sentLog();
+    rx = rig.sim.byteLog();
+    ASSERT_FALSE(tx.empty());
+    EXPECT_GE(tx.back().time - rx.front().time, microseconds(512 * 10 * 1000000LL / 9600));
+}
+
+TEST(UnitsimShaping, JunkAtAForeignRateOnRequest) {
+    Config c = makeConfig(Family::TQ);
+    c.shaping.garbageAtWrongRate = true;
+    Simulator sim(c);
+    ASSERT_TRUE(sim.start());
+    Port p(sim.slavePath(), B9600);
+    std::string got = p.ask("gN", 4, 200);
+    EXPECT_EQ(got.size(), 4u);
+    EXPECT_NE(got, "1KD1");
+}
+
+TEST(UnitsimLog, EveryReadIsTimeStampedSoWriteBoundariesShow) {
+    Rig rig(makeConfig(Family::TQ));
+    // "s:" then ten one-byte writes 20 ms apart.
+    rig.port->write("s:");
+    for (char c : std::string("ID12345678")) {
+        std::this_thread::sleep_for(milliseconds(20));
+        rig.port->write(std::string(1, c));
+    }
+    EXPECT_EQ(rig.port->read(2, 300), "OK");
+    auto log = rig.sim.byteLog();
+    ASSERT_EQ(log.size(), 11u);
+    EXPECT_EQ(log[0].bytes, "s:");
+    // Stamps are taken when the simulator reads, so they carry its wake-up jitter.
+    for (size_t i = 1; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].bytes.size(), 1u);
+        EXPECT_GE(log[i].time - log[i - 1].time, milliseconds(10)) << i;
+    }
+    EXPECT_GE(log.back().time - log.front().time, milliseconds(180));
+    auto cmds = rig.sim.commands();
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].command, "s:");
+    EXPECT_EQ(cmds[0].args, "ID12345678");
+    EXPECT_EQ(cmds[0].baud, 115200);
+    EXPECT_TRUE(rig.sim.waitForCommands(1, 10));
+    EXPECT_FALSE(rig.sim.waitForCommands(2, 10));
+    rig.sim.clearLog();
+    EXPECT_TRUE(rig.sim.byteLog().empty());
+    EXPECT_TRUE(rig.sim.commands().empty());
+    EXPECT_TRUE(rig.sim.sentLog().empty());
+}
+
+TEST(UnitsimLog, TheLineStaysUpWhileTheToolHasThePortClosed) {
+    Rig rig(makeConfig(Family::TQ));
+    rig.port.reset();
+    std::this_thread::sleep_for(milliseconds(30));
+    EXPECT_TRUE(rig.sim.running());
+    Port again(rig.sim.slavePath(), B115200);
+    EXPECT_EQ(again.ask("gN", 4), "1KD1");
+}
+
+TEST(UnitsimProgram, PrintsThePathAnswersAndStopsOnSigterm) {
+    const std::string log = ::testing::TempDir() + "unitsim_prog.log";
+    std::remove(log.c_str());
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        std::string bin = std::string(ZB_BIN_DIR) + "/unitsim";
+        execl(bin.c_str(), bin.c_str(), "--family", "nu", "--rating", "240", "--log", log.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string path;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') path += c;
+    close(out[0]);
+    ASSERT_FALSE(path.empty());
+    {
+        Port p(path, B9600);
+        EXPECT_EQ(p.ask("r", 4), "1*14");
+        EXPECT_EQ(p.ask("g", 3), "120");
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream f(log);
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_NE(text.str().find(" 72\n---\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(" 67\n---\n"), std::string::npos);
+}
