@@ -13,9 +13,17 @@ namespace {
 // fixed spacing when one is set, else at a spacing the ticker chooses.
 class CWTicker : public QCPAxisTicker {
 public:
-    explicit CWTicker(bool time) : time_(time) {}
+    // mode: 0 numbers, 1 dates, 2 dates from serial day 367 up.
+    explicit CWTicker(int mode) : mode_(mode) {}
     void setSpacing(double major, double minor) { major_ = major; minor_ = minor; }
     void setTimeFormat(const QString& f) { format_ = f; }
+    void setMode(int mode) { mode_ = mode; }
+
+    void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
+                  QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* tickLabels) override {
+        time_ = mode_ == 1 || (mode_ == 2 && range.lower >= 367);
+        QCPAxisTicker::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
+    }
 
 protected:
     double getTickStep(const QCPRange& range) override {
@@ -43,7 +51,8 @@ protected:
     }
 
 private:
-    bool time_;
+    int mode_;
+    bool time_ = false;
     double major_ = 0, minor_ = 0;
     QString format_ = QStringLiteral("MM/dd/yy\nhh:mm:ss");
 };
@@ -122,7 +131,7 @@ CWGraph::CWGraph(QWidget* parent) : QCustomPlot(parent) {
     yAxis2->setVisible(false);
     for (int i = 0; i < kAxisCount; ++i) {
         AxisState& a = axes_[size_t(i)];
-        a.axis->setTicker(QSharedPointer<QCPAxisTicker>(new CWTicker(i == 0)));
+        a.axis->setTicker(QSharedPointer<QCPAxisTicker>(new CWTicker(i == 0 ? 2 : 0)));
         a.axis->setBasePen(QPen(axisColour, 1));
         a.axis->setTickPen(QPen(axisColour, 1));
         a.axis->setSubTickPen(QPen(axisColour, 1));
@@ -209,6 +218,12 @@ void CWGraph::setGridVisible(bool on) {
 void CWGraph::setTimeFormat(const QString& f) {
     timeFormat_ = f;
     tickerOf(axes_[0].axis)->setTimeFormat(f.isEmpty() ? QStringLiteral("MM/dd/yy\nhh:mm:ss") : f);
+    queueReplot();
+}
+
+void CWGraph::setXLabels(XLabels mode) {
+    xLabels_ = mode;
+    tickerOf(axes_[0].axis)->setMode(mode == XLabels::Numbers ? 0 : mode == XLabels::Dates ? 1 : 2);
     queueReplot();
 }
 

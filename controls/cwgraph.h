@@ -223,6 +223,13 @@ public:
     QString timeFormat() const { return timeFormat_; }
     void setTimeFormat(const QString& f);
 
+    // How axis 1 labels its ticks. Auto: as dates while the range shown lies
+    // at or after 1 January 1901 (serial day 367), as plain numbers below
+    // (the scope's sample numbers).
+    enum class XLabels { Auto, Dates, Numbers };
+    XLabels xLabels() const { return xLabels_; }
+    void setXLabels(XLabels mode);
+
 signals:
     void doubleClicked();
     void mouseButtonPressed(int button, int shift, double x, double y);
@@ -281,5 +288,6 @@ private:
     std::array<AnnotationState, kAnnotationCount> annotations_{};
     int trackMode_ = 1;
     int dragCursor_ = 0;
+    XLabels xLabels_ = XLabels::Auto;
     QString timeFormat_;
 };

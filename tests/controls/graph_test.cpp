@@ -316,6 +316,16 @@ TEST(CWGraph, TimeAxisLabelsAreDates) {
         EXPECT_NEAR(ticks[i] * 86400, std::round(ticks[i] * 86400), 1e-3);
     }
     EXPECT_TRUE(labels.first().startsWith(QStringLiteral("02/05/24\n12:")));
+
+    // The scope's sample numbers on the same axis read as numbers.
+    labels.clear();
+    g.axes(1).qcpAxis()->ticker()->generate(QCPRange(0, 256), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first(), QStringLiteral("0"));
+    g.setXLabels(CWGraph::XLabels::Dates);
+    labels.clear();
+    g.axes(1).qcpAxis()->ticker()->generate(QCPRange(0, 256), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
+    EXPECT_EQ(labels.first(), controls::formatSerialDay(ticks.first(), QStringLiteral("MM/dd/yy\nhh:mm:ss")));
 }
 
 } // namespace
