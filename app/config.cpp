@@ -148,7 +148,14 @@ bool saveConfigTo(const QString& path, const Config& c, QString* error) {
 }
 
 bool saveConfig(const Config& c, QString* error) {
-    return saveConfigTo(core::configWritePath(), c, error);
+    // Once a copy lives in the user's folder it is the one start-up reads,
+    // so it is the one to update; otherwise a save into a (now) writable
+    // program folder would be shadowed by the stale copy.
+    const QString userCopy = core::userConfigFolder() + QStringLiteral("/config.txt");
+    const QString path =
+        platform::checkFile(userCopy) == platform::FileCheck::Present ? userCopy
+                                                                      : core::configWritePath();
+    return saveConfigTo(path, c, error);
 }
 
 } // namespace app

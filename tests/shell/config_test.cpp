@@ -144,6 +144,10 @@ TEST_F(ConfigFile, UserCopyIsReadFirst) {
     ASSERT_TRUE(writeBytes(prog("config.txt"), "2\r\nT\r\nT\r\nEN\r\n"));
     ASSERT_TRUE(writeBytes(user + "/config.txt", "5\r\nF\r\nF\r\nDE\r\n"));
     EXPECT_EQ(loadConfig().config, (Config{"5", false, false, "DE"}));
+    // A save updates the copy that is read, never one that it shadows.
+    ASSERT_TRUE(saveConfig(Config{"6", true, false, "FR"}));
+    EXPECT_EQ(loadConfig().config, (Config{"6", true, false, "FR"}));
+    EXPECT_EQ(readBytes(prog("config.txt")), QByteArray("2\r\nT\r\nT\r\nEN\r\n"));
 }
 
 TEST_F(ConfigFile, SaveFailureReportsAndKeepsTheOldFile) {
