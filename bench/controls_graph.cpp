@@ -4,6 +4,7 @@
 #include "controls/cwgraph.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
@@ -42,11 +43,35 @@ void tick(benchmark::State& state, int penWidth) {
     state.SetItemsProcessed(state.iterations() * 8 * n);
 }
 
+// The pointer moving over the plot area with eight long traces shown (the
+// tooltip search runs on every move).
+void BM_HoverOverTraces(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::vector<double> x, y;
+    fill(n, x, y);
+    CWGraph g;
+    g.resize(800, 500);
+    for (int k = 1; k <= 8; ++k) {
+        g.plots(k).setVisible(true);
+        g.plots(k).plotXY(x, y);
+    }
+    g.axes(1).setRange(x.front(), x.back());
+    for (int a = 2; a <= 8; ++a) g.axes(a).setRange(100, 140);
+    g.replot();
+    int i = 0;
+    for (auto _ : state) {
+        const QPointF p(100 + (i++ % 600), 250);
+        QMouseEvent e(QEvent::MouseMove, p, g.mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&g, &e);
+    }
+}
+
 void BM_ChartTickPen1(benchmark::State& s) { tick(s, 1); }
 void BM_ChartTickPen2(benchmark::State& s) { tick(s, 2); }
 
 } // namespace
 
+BENCHMARK(BM_HoverOverTraces)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartTickPen1)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartTickPen2)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

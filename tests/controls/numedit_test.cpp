@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -63,6 +64,8 @@ TEST(CWNumEdit, ValuesAndLimitsAreClampedOnlyWhenTheRangeHolds) {
     f.e.setValue(500);
     EXPECT_EQ(f.e.value(), 160);
     f.e.setValue(-1);
+    EXPECT_EQ(f.e.value(), 130);
+    f.e.setValue(std::numeric_limits<double>::quiet_NaN()); // no number: kept
     EXPECT_EQ(f.e.value(), 130);
 
     // A limit moved past the value pulls it along, with an event.
