@@ -64,7 +64,7 @@ Main::Main(QWidget* parent)
     setCentralWidget(inner_);
     const QSize px = designInnerPixels();
     inner_->setMinimumSize(1, 1);
-    resize(px);
+    setInnerPixels(px);
     form_ = std::make_unique<FormControl>(inner_);
     form_->declareUnits(kDesignWidthUnits, kDesignHeightUnits, px);
 
@@ -149,6 +149,7 @@ void Main::buildControls() {
     for (int i = 0; i < 7; ++i) {
         *viewPtrs[i] = button(viewNames[i], 720.0 * i, 5400, 735, 720, i < 6);
         (*viewPtrs[i])->setTexts(QString::fromLatin1(viewTexts[i]), QString::fromLatin1(viewTexts[i]));
+        (*viewPtrs[i])->setFont(calibri(9.75));
     }
     expertBtn = button("expertBtn", 8299, 5400, 735, 720, false);
     expertBtn->setTexts(QStringLiteral("Expert"), QStringLiteral("Expert"));
@@ -388,6 +389,14 @@ void Main::buildControls() {
 // Layout units
 // ---------------------------------------------------------------------
 
+void Main::setInnerPixels(const QSize& px) {
+    // The window has no menu, tool or status bar: its client area is the
+    // inner area. Sized directly too, so the size holds before the window
+    // is first shown.
+    resize(px);
+    inner_->resize(px);
+}
+
 void Main::place(QWidget* w, double left, double top, double width, double height) {
     form_->place(w, left, top, width, height);
 }
@@ -482,11 +491,13 @@ std::optional<int> Main::load(const QString& cmdLine) {
     // 4. Window height by the banner setting.
     const QSize design = designInnerPixels();
     if (config.bannerShown) {
-        resize(design.width(), innerPixelsForOuter(kOuterHeightTallTwips));
-        form_->declareUnits(kDesignWidthUnits, kDesignHeightUnits, inner_->size());
+        const QSize px(design.width(), innerPixelsForOuter(kOuterHeightTallTwips));
+        setInnerPixels(px);
+        form_->declareUnits(kDesignWidthUnits, kDesignHeightUnits, px);
     } else {
-        resize(design.width(), innerPixelsForOuter(kOuterHeightShortTwips));
-        form_->declareUnits(kDesignWidthUnits, kShortHeightUnits, inner_->size());
+        const QSize px(design.width(), innerPixelsForOuter(kOuterHeightShortTwips));
+        setInnerPixels(px);
+        form_->declareUnits(kDesignWidthUnits, kShortHeightUnits, px);
         adBanner999->hide();
     }
     setWindowTitle(QStringLiteral("Zarn Brontil Diagnostic Tool"));
