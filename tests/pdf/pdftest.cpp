@@ -52,6 +52,18 @@ void PdfTest::begin(const QString& name) {
     ASSERT_TRUE(w->PDFBeginDoc()) << w->lastError().toStdString();
 }
 
+void PdfTest::beginPlain(const QString& name) {
+    file = path(name);
+    w->setClock(fixedClock);
+    w->PDFTitle(QStringLiteral("Report"));
+    w->PDFFileName(file);
+    w->PDFLoadAfm(fontsDir());
+    w->PDFSetLayoutMode(3);
+    w->PDFFormatPage(0);
+    w->PDFSetUnit(0);
+    ASSERT_TRUE(w->PDFBeginDoc()) << w->lastError().toStdString();
+}
+
 void PdfTest::endAndCheck() {
     ASSERT_TRUE(w->PDFEndDoc()) << w->lastError().toStdString();
     const auto r = pdfcheck::checkPdf(file);

@@ -27,6 +27,12 @@ inline QList<QByteArray> lines(const QByteArray& text) {
     return out;
 }
 
+inline qsizetype countContaining(const QList<QByteArray>& ls, const QByteArray& part) {
+    qsizetype n = 0;
+    for (const QByteArray& l : ls) n += l.contains(part) ? 1 : 0;
+    return n;
+}
+
 inline QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -46,6 +52,8 @@ protected:
     QString path(const QString& name) const { return dir.filePath(name); }
     // A writer set up like the reports and begun on `file`.
     void begin(const QString& file = QStringLiteral("t.pdf"));
+    // The same on an A4 page of 595.28 x 841.89 points (no orientation call).
+    void beginPlain(const QString& file = QStringLiteral("t.pdf"));
     // Ends the document and runs the full check on it.
     void endAndCheck();
     QList<QByteArray> content() const { return lines(w->pageContent()); }
