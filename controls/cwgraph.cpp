@@ -405,6 +405,17 @@ void CWGraph::keyPressEvent(QKeyEvent* e) {
     QCustomPlot::keyPressEvent(e);
 }
 
+void CWGraph::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) {
+        for (auto& a : axes_) {
+            a.axis->setTickLabelFont(font());
+            a.axis->setLabelFont(font());
+        }
+        queueReplot();
+    }
+    QCustomPlot::changeEvent(e);
+}
+
 // ---- plot handle ----
 
 bool CWGraphPlot::isValid() const { return g_ && index_ >= 1 && index_ <= CWGraph::kPlotCount; }

@@ -243,6 +243,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The widget's font (setFont) is the font of the axis labels.
+    void changeEvent(QEvent* e) override;
 
 private:
     friend class CWGraphPlot;

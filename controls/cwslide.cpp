@@ -275,8 +275,8 @@ void CWSlide::paintEvent(QPaintEvent*) {
 
     if (readoutVisible_) {
         const Pointer& p1 = pointers_.front();
-        QString s = p1.readoutOn ? core::formatNumber(p1.value, readoutFormat_) : QString();
-        if (!unitText_.isEmpty()) s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + unitText_;
+        const QString s = p1.readoutOn ? core::formatNumber(p1.value, readoutFormat_) + unitText_
+                                       : unitText_.trimmed();
         p.setPen(Qt::white);
         p.drawText(t, Qt::AlignCenter, s);
     }

@@ -18,8 +18,8 @@
 // while the slide is disabled.
 //
 // The readout: when readoutVisible() is set, the slide paints pointer 1's
-// value followed by unitText() while its ReadoutOn is 1, and the unit alone
-// while it is 0. Off by default (the window's value labels show the reading).
+// value followed by unitText() as it stands (" V" gives "121.0 V") while its
+// ReadoutOn is 1, and the unit alone while it is 0. Off by default (the window's value labels show the reading).
 #include <QColor>
 #include <QString>
 #include <QWidget>

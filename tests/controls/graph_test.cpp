@@ -317,6 +317,11 @@ TEST(CWGraph, TimeAxisLabelsAreDates) {
     }
     EXPECT_TRUE(labels.first().startsWith(QStringLiteral("02/05/24\n12:")));
 
+    QFont big = g.font();
+    big.setPointSize(17);
+    g.setFont(big);
+    EXPECT_EQ(g.axes(1).qcpAxis()->tickLabelFont().pointSize(), 17);
+
     // The scope's sample numbers on the same axis read as numbers.
     labels.clear();
     g.axes(1).qcpAxis()->ticker()->generate(QCPRange(0, 256), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
