@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace unitsim {
 
@@ -58,8 +59,9 @@ int argCount(Family f, const std::string& c) {
     if (f == Family::TQ) {
         if (c.size() != 2) return -1;
         if (c[0] == 'g') {
-            static const std::string q = "NOPV4658;:7>@?ABC_9RHIJMLKZY^abghQ";
+            static const std::string q = "NOPV4658;:7>@?ABC_9RHIJMLKZY^abghQSTUED";
             if (q.find(c[1]) != std::string::npos) return 0;
+            if (c[1] == '`') return 2;  // chart memory page address
             return -1;
         }
         if (c[0] == 's') {
@@ -298,6 +300,122 @@ std::string encodeAge(int64_t ageSec) {
     return out;
 }
 
+namespace {
+
+std::string padFF(std::string raw, size_t n) {
+    raw.resize(n, static_cast<char>(0xFF));
+    return raw;
+}
+
+// hh mm ss MM DD YY of a UTC time as BCD, in the order given by `order` (indices into
+// {year, day, month, second, minute, hour}).
+std::array<uint8_t, 6> bcdTime(std::time_t t) {
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return {bcd(tm.tm_year % 100), bcd(tm.tm_mday), bcd(tm.tm_mon + 1), bcd(tm.tm_sec),
+            bcd(tm.tm_min), bcd(tm.tm_hour)};
+}
+
+}  // namespace
+
+std::string buildTsImage(const UnitState& s) {
+    const size_t kLen = 8196, kSlots = 1024;
+    if (!s.tsLog.empty()) return padFF(s.tsLog, kLen);
+    std::string area(kSlots * 8, static_cast<char>(0xFF));
+    const size_t n = s.tsRecords.size();
+    for (size_t i = 0; i < n; ++i) {
+        const TsRecord& r = s.tsRecords[i];
+        auto t = bcdTime(r.utc);  // year, day, month, second, minute, hour
+        const uint8_t rec[8] = {r.code, t[0], t[1], t[2], t[3], t[4], t[5], r.value};
+        std::memcpy(&area[(i % kSlots) * 8], rec, 8);
+    }
+    const bool wrapped = n >= kSlots;
+    std::string out(1, wrapped ? '1' : '0');
+    out += be(static_cast<uint32_t>(0x1B000 + 8 * (n % kSlots)), 3);
+    return out + area;
+}
+
+std::string buildHistImage(const UnitState& s, std::time_t unitUtc) {
+    const size_t kLen = 110599, kSlots = 6911;
+    if (!s.historyLog.empty()) return padFF(s.historyLog, kLen);
+    std::string area(kSlots * 16, static_cast<char>(0xFF));
+    const double scale = s.rating > 0 ? 120.0 / s.rating : 1.0;
+    const size_t n = s.histRecords.size();
+    for (size_t i = 0; i < n; ++i) {
+        const HistRecord& r = s.histRecords[i];
+        auto t = bcdTime(r.startUtc);
+        uint8_t rec[16];
+        for (int k = 0; k < 6; ++k) rec[k] = t[k];
+        const long amps = clampRound(r.maxAmps * 256, 0, 0xFFFF);
+        rec[6] = static_cast<uint8_t>(amps & 0xFF);
+        rec[7] = static_cast<uint8_t>(amps >> 8);
+        rec[8] = static_cast<uint8_t>(clampRound(r.minVolts * scale, 0, 255));
+        rec[9] = static_cast<uint8_t>(clampRound(r.maxVolts * scale, 0, 255));
+        const long sum = clampRound(r.avgVolts * 36000 / 512, 0, 0xFFFF);
+        rec[10] = static_cast<uint8_t>(sum & 0xFF);
+        rec[11] = static_cast<uint8_t>(sum >> 8);
+        const std::string p = signedOnes(r.maxWatts / 4, 2);  // high byte first
+        rec[12] = static_cast<uint8_t>(p[1]);
+        rec[13] = static_cast<uint8_t>(p[0]);
+        const long avg = clampRound(r.avgWatts * 36000 / 262144, 0, 0xFFFF);
+        rec[14] = static_cast<uint8_t>(avg & 0xFF);
+        rec[15] = static_cast<uint8_t>(avg >> 8);
+        std::memcpy(&area[(i % kSlots) * 16], rec, 16);
+    }
+    std::string out = timeText(unitUtc);
+    out.push_back(n >= kSlots ? '1' : '0');
+    out += be(static_cast<uint32_t>(16 + 16 * (n % kSlots)), 3);
+    return out + area;
+}
+
+std::string buildChartStream(const UnitState& s) {
+    if (!s.chartMemory.empty()) return s.chartMemory;
+    std::string out;
+    for (const ChartBlock& b : s.chartBlocks) {
+        std::string tag = b.tag;
+        tag.resize(3, ' ');
+        out += tag;
+        auto t = bcdTime(b.utc);  // year, day, month, second, minute, hour
+        const uint8_t hdr[6] = {t[5], t[4], t[3], t[2], t[1], t[0]};
+        out.append(reinterpret_cast<const char*>(hdr), 6);
+        for (const ChartSample& c : b.samples) {
+            out += be(static_cast<uint32_t>(clampRound(c.volts * 128, 0, 0xFFFF)), 2);
+            out += be(static_cast<uint32_t>(clampRound(c.amps * 256, 0, 0xFFFF)), 2);
+            out += signedOnes(c.watts / 4, 2);
+            out += be(static_cast<uint32_t>(clampRound(c.ngVolts * 256, 0, 0xFFFFFF)), 3);
+            out += be(static_cast<uint32_t>(clampRound(c.hertz * 16777216.0 / 8000, 0, 0xFFFFFF)), 3);
+            out += signedOnes(c.pf * 128, 1);
+            out.push_back('\0');
+            long cf = clampRound(c.cf * 256, 0, 99 * 256 + 255);
+            out.push_back(static_cast<char>(bcd(static_cast<int>(cf / 256))));
+            out.push_back(static_cast<char>(cf % 256));
+            out += be(static_cast<uint32_t>(clampRound(c.kwh / 232.0 * 16777216.0, 0, 0xFFFFFFFFL)), 4);
+        }
+    }
+    return out + "END";
+}
+
+std::string buildScopeFrame(const UnitState& s, int mode, int n) {
+    static const char* headers[] = {"", "VV", "AA", "VA"};
+    if (mode < 1 || mode > 3 || n <= 0) return {};
+    const double kPi = 3.14159265358979323846;
+    const double lag = std::acos(std::clamp(s.powerFactor, -1.0, 1.0));
+    std::string out = headers[mode];
+    for (int i = 0; i < n; ++i) {
+        const double ph = 2 * kPi * i / 71.0;
+        double v = s.scopeVolts.empty() ? s.lineVolts * std::sqrt(2.0) * std::sin(ph)
+                                        : s.scopeVolts[static_cast<size_t>(i) % s.scopeVolts.size()];
+        double a = s.scopeAmps.empty() ? s.amps * std::sqrt(2.0) * std::sin(ph - lag)
+                                       : s.scopeAmps[static_cast<size_t>(i) % s.scopeAmps.size()];
+        if (mode != 2) out.push_back(static_cast<char>(static_cast<int8_t>(clampRound(v / 4, -128, 127))));
+        if (mode != 1) {
+            auto raw = static_cast<uint16_t>(static_cast<int16_t>(clampRound(a * 128, -32768, 32767)));
+            out += be(raw, 2);
+        }
+    }
+    return out;
+}
+
 Engine::Engine(Family f, UnitState s) : family(f), state(std::move(s)) {}
 
 void Engine::resetParser() {
@@ -312,12 +430,42 @@ void Engine::tick(Clock::time_point now) {
     }
 }
 
+std::vector<Engine::Reply> Engine::poll(Clock::time_point now) {
+    std::vector<Reply> out;
+    tick(now);
+    if (scopeMode_ && now - scopeLast_ >= std::chrono::milliseconds(scopeSettleMs)) {
+        static const char* names[] = {"", "gS", "gT", "gU"};
+        Reply r;
+        r.command = names[scopeMode_];
+        r.args = std::string(static_cast<size_t>(scopeSteps_), 'a');
+        r.fault = faultHook ? faultHook(r.command) : FaultKind::None;
+        const int k = scopeSteps_ == 0 ? 1 : scopeSteps_ < 3 ? 2 : 4;
+        r.bytes = buildScopeFrame(state, scopeMode_, 256 * k);
+        scopeMode_ = 0;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+Clock::time_point Engine::nextDue() const {
+    Clock::time_point t = Clock::time_point::max();
+    if (cycling_) t = std::min(t, cycleEnds_);
+    if (scopeMode_) t = std::min(t, scopeLast_ + std::chrono::milliseconds(scopeSettleMs));
+    return t;
+}
+
 std::vector<Engine::Reply> Engine::feed(const std::string& bytes, Clock::time_point now) {
     std::vector<Reply> out;
     if (!pending_.empty() && now - pendingSince_ > std::chrono::milliseconds(argTimeoutMs))
         resetParser();
     const size_t nameLen = family == Family::TQ ? 2 : 1;
     for (char c : bytes) {
+        if (scopeMode_ && pending_.empty() && c == 'a') {
+            // A time-base step for the scope frame being requested.
+            ++scopeSteps_;
+            scopeLast_ = now;
+            continue;
+        }
         if (pending_.size() < nameLen) {
             // Still reading the command name.
             if (family == Family::TQ && pending_.empty() && c != 'g' && c != 's') continue;
@@ -392,6 +540,8 @@ std::string Engine::reply(const std::string& command) {
         case 'g': return yn(s.olShutdown);
         case 'h': return yn(s.powerFailHold);
         case 'Q': return std::string(1, tqOutletChar(s.outlets));
+        case 'E': return buildTsImage(s);
+        case 'D': return buildHistImage(s, std::time(nullptr) + s.clockOffsetSec);
         default: return {};
         }
     }
@@ -439,6 +589,27 @@ Engine::Reply Engine::complete(const std::string& cmd, const std::string& args,
     };
 
     if (family == Family::TQ) {
+        scopeMode_ = 0;  // any command ends a scope request still waiting for its steps
+        if (cmd == "gS" || cmd == "gT" || cmd == "gU") {
+            // The frame goes out from poll() once no more "a" steps come.
+            scopeMode_ = cmd == "gS" ? 1 : cmd == "gT" ? 2 : 3;
+            scopeSteps_ = 0;
+            scopeLast_ = now;
+            r.deferred = true;
+            return r;
+        }
+        if (cmd == "g`") {
+            const int addr = (static_cast<uint8_t>(args[0]) << 8) | static_cast<uint8_t>(args[1]);
+            const int page = (addr - 0x200) / 0x80;
+            std::string data;
+            if (addr >= 0x200 && (addr - 0x200) % 0x80 == 0 && page < s.chartPages) {
+                const std::string stream = buildChartStream(s);
+                const size_t from = static_cast<size_t>(page) * 32768;
+                if (from < stream.size()) data = stream.substr(from, 32768);
+            }
+            r.bytes = std::string(1, '\0') + (s.chartPages == 4 ? '2' : '4') + padFF(data, 32768);
+            return r;
+        }
         if (!isTqSet(cmd)) {
             r.bytes = reply(cmd);
             return r;
@@ -494,8 +665,8 @@ Engine::Reply Engine::complete(const std::string& cmd, const std::string& args,
                 ok();
             }
             break;
-        case '>': if (confirmed) { s.tsLog.clear(); ok(); } break;
-        case '@': if (confirmed) { s.historyLog.clear(); ok(); } break;
+        case '>': if (confirmed) { s.tsLog.clear(); s.tsRecords.clear(); ok(); } break;
+        case '@': if (confirmed) { s.historyLog.clear(); s.histRecords.clear(); ok(); } break;
         case '1': cycling_ = false; s.outlets = Outlets::Off; ok(); break;
         case '2': cycling_ = false; s.outlets = Outlets::On; ok(); break;
         case '3': startCycle(); ok(); break;

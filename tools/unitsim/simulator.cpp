@@ -70,6 +70,7 @@ struct Simulator::Impl {
 
     explicit Impl(Config c) : cfg(std::move(c)), engine(cfg.family, cfg.state) {
         engine.argTimeoutMs = cfg.argTimeoutMs;
+        engine.scopeSettleMs = cfg.scopeSettleMs;
         engine.faultHook = [this](const std::string& cmd) { return faultFor(cmd); };
     }
 
@@ -151,10 +152,12 @@ struct Simulator::Impl {
             int timeoutMs = 20;
             {
                 std::lock_guard<std::mutex> lk(mu);
-                if (!out.empty()) {
+                Clock::time_point next = engine.nextDue();
+                if (!out.empty()) next = std::min(next, out.front().due);
+                if (next != Clock::time_point::max()) {
                     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        out.front().due - Clock::now());
-                    timeoutMs = static_cast<int>(std::clamp<long long>(wait.count(), 0, 20));
+                        next - Clock::now());
+                    timeoutMs = static_cast<int>(std::clamp<long long>(wait.count() + 1, 0, 20));
                 }
             }
             pollfd fds[2] = {{master, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
@@ -195,6 +198,7 @@ struct Simulator::Impl {
             return;
         }
         for (Engine::Reply& r : engine.feed(bytes, now)) {
+            if (r.deferred) continue;  // logged and answered when poll() hands it over
             cmdLog.push_back(CommandRecord{now, r.command, r.args, baud, true});
             queueReply(r.bytes, r.fault, baud, now);
         }
@@ -208,7 +212,12 @@ struct Simulator::Impl {
         const auto now = Clock::now();
         {
             std::lock_guard<std::mutex> lk(mu);
-            engine.tick(now);
+            for (Engine::Reply& r : engine.poll(now)) {
+                const int baud = baudNow();
+                cmdLog.push_back(CommandRecord{now, r.command, r.args, baud, true});
+                queueReply(r.bytes, r.fault, baud, now);
+                cv.notify_all();
+            }
             while (!out.empty() && out.front().due <= now) {
                 // A late piece delays the rest, so gaps and pacing never shrink.
                 const auto late = now - out.front().due;

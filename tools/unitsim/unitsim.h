@@ -55,6 +55,31 @@ struct RingEvent {
     int64_t intervalSec = 0;  // days (BCD, 0..99), hours, minutes, seconds since the previous event
 };
 
+// One record of the TQ time-stamped event log ("gE").
+struct TsRecord {
+    uint8_t code = 1;         // event code
+    std::time_t utc = 0;      // when it happened (unit clock, UTC)
+    uint8_t value = 0;        // value byte (volts on the 120 V scale, or the plain byte)
+};
+
+// One half-hour record of the TQ history ("gD"), physical values.
+struct HistRecord {
+    std::time_t startUtc = 0;
+    double maxAmps = 0, minVolts = 0, maxVolts = 0, avgVolts = 0, maxWatts = 0, avgWatts = 0;
+};
+
+// One 10-second sample of the TQ chart memory ("g`").
+struct ChartSample {
+    double volts = 120, amps = 0, watts = 0, ngVolts = 0, hertz = 60, pf = 1, cf = 1.414, kwh = 0;
+};
+// A block of the chart memory: a header ("STR", "CDF" or "PWR" after an outage) at a
+// UTC time, then samples 10 s apart starting 10 s after it.
+struct ChartBlock {
+    std::string tag = "STR";
+    std::time_t utc = 0;
+    std::vector<ChartSample> samples;
+};
+
 struct UnitState {
     // ---- identity
     // Firmware text as the unit sends it: TQ 4 chars for "gN" ("1KD1" shows as "1.KD1");
@@ -117,11 +142,19 @@ struct UnitState {
     bool useRawImage = false;
     std::array<uint8_t, 256> rawImage{};
 
-    // ---- logs kept for the download commands (raw stored bytes)
-    std::string tsLog;          // time-stamped event log
-    std::string historyLog;     // history log
-    std::string chartMemory;    // chart memory
-    std::vector<double> scopeVolts, scopeAmps;  // one captured cycle of samples
+    // ---- TQ logs for the download commands. Each is built from its records; a non-empty
+    // raw text is sent instead (cut or padded with 0xFF to the image length).
+    std::vector<TsRecord> tsRecords;      // "gE": 1024 slots, the log wraps after that
+    std::vector<HistRecord> histRecords;  // "gD": 6911 slots
+    std::vector<ChartBlock> chartBlocks;  // "g`": the chart memory stream, "END" after it
+    int chartPages = 12;                  // chart memory size: 4 or 12 pages of 32768 bytes
+    std::string tsLog;          // raw time-stamped log image (8196 bytes)
+    std::string historyLog;     // raw history image (110599 bytes)
+    std::string chartMemory;    // raw chart memory stream (pages of 32768 bytes)
+    // ---- TQ scope ("gS" volts, "gT" amps, "gU" both; each "a" after it lengthens the frame:
+    // one "a" 512 samples, three 1024). Samples are taken cyclically from these tables; when
+    // empty, 60 Hz sines of lineVolts and amps (RMS) are sent, 71 samples per cycle.
+    std::vector<double> scopeVolts, scopeAmps;
 
     // Adds one NU/TQ event: appends it to the ring and counts it.
     void addEvent(EventType type, int64_t intervalSec);
@@ -173,6 +206,7 @@ struct Config {
     Shaping shaping;
     Fault fault;
     int argTimeoutMs = 1500;  // a command whose argument bytes do not all arrive in this time is dropped
+    int scopeSettleMs = 80;   // a scope frame goes out this long after its request or last "a"
     bool answerAnyRate = false;  // answer whatever rate the slave is set to
 };
 
@@ -254,6 +288,14 @@ std::array<uint8_t, 256> buildImage(const UnitState& s);
 std::string encodeImage(const std::array<uint8_t, 256>& img);
 // The "t" reply for an age in seconds: days.hours.minutes.seconds, BCD + 48.
 std::string encodeAge(int64_t ageSec);
+// TQ log images: "gE" (8196 bytes), "gD" (110599 bytes, the clock at `unitUtc` first) and
+// the chart memory stream (blocks, then "END").
+std::string buildTsImage(const UnitState& s);
+std::string buildHistImage(const UnitState& s, std::time_t unitUtc);
+std::string buildChartStream(const UnitState& s);
+// One "gS"/"gT"/"gU" frame (mode 1, 2, 3) of n samples, header included.
+std::string buildScopeFrame(const UnitState& s, int mode, int n);
+
 // NU code digit (0, 1, 2, 4 or 8 as a nibble) for a threshold in volts; -1 when the volts are
 // not in the table. which: 0 OV cut-off, 1 UV cut-off, 2 OV record, 3 UV record.
 int nuThresholdDigit(int which, int rating, int volts);
@@ -268,6 +310,7 @@ public:
     Family family = Family::TQ;
     UnitState state;
     int argTimeoutMs = 1500;
+    int scopeSettleMs = 80;
     // Asked once per completed command: the fault to apply to it. NoOk and WrongEcho are
     // applied here (the command is refused); the Simulator shapes the other kinds.
     std::function<FaultKind(const std::string& command)> faultHook;
@@ -278,6 +321,7 @@ public:
         std::string bytes;    // what to answer (may be empty)
         bool ack = false;     // the reply is an acknowledgement ("OK" or an echo)
         FaultKind fault = FaultKind::None;  // what faultHook said for this command
+        bool deferred = false;  // a scope request: its frame comes later from poll()
     };
     // Feeds bytes received at `now`; returns one entry per command completed by them.
     std::vector<Reply> feed(const std::string& bytes, Clock::time_point now);
@@ -285,6 +329,10 @@ public:
     void resetParser();
     // Applies time-driven changes (end of a power cycle).
     void tick(Clock::time_point now);
+    // Replies that fall due by time (a scope frame once no more "a" came); calls tick().
+    std::vector<Reply> poll(Clock::time_point now);
+    // When poll() next has something to do (Clock::time_point::max() when nothing waits).
+    Clock::time_point nextDue() const;
     // The reply a query would get now (no state change), e.g. reply("g4").
     std::string reply(const std::string& command);
 
@@ -294,6 +342,9 @@ private:
     Clock::time_point pendingSince_{};
     Clock::time_point cycleEnds_{};
     bool cycling_ = false;
+    int scopeMode_ = 0;          // a scope request waiting for its "a" steps (0: none)
+    int scopeSteps_ = 0;
+    Clock::time_point scopeLast_{};
     Reply complete(const std::string& cmd, const std::string& args, Clock::time_point now);
 };
 
