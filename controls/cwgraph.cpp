@@ -383,13 +383,15 @@ void CWGraph::mouseMoveEvent(QMouseEvent* e) {
     QCPGraph* g = plots_[size_t(bestPlot)].graph;
     const auto data = g->data();
     const double key = g->keyAxis()->pixelToCoord(pos.x());
-    auto it = data->findBegin(key, false);
+    const int at = int(data->findBegin(key, false) - data->constBegin());
     double bestPx = -1, bx = 0, by = 0;
-    for (auto j = (it == data->constBegin() ? it : it - 1); j != data->constEnd() && j <= it + 1; ++j) {
-        const double dx = g->keyAxis()->coordToPixel(j->key) - pos.x();
-        const double dy = g->valueAxis()->coordToPixel(j->value) - pos.y();
+    for (int j = std::max(0, at - 1); j <= std::min(data->size() - 1, at + 1); ++j) {
+        const QCPGraphData& d = *(data->constBegin() + j);
+        const double dx = g->keyAxis()->coordToPixel(d.key) - pos.x();
+        const double dy = g->valueAxis()->coordToPixel(d.value) - pos.y();
         const double dd = dx * dx + dy * dy;
-        if (bestPx < 0 || dd < bestPx) { bestPx = dd; bx = j->key; by = j->value; }
+        if (!std::isfinite(dd)) continue; // a gap in the trace
+        if (bestPx < 0 || dd < bestPx) { bestPx = dd; bx = d.key; by = d.value; }
     }
     if (bestPx < 0) return;
     emit plotMouseMoved(bx, by, bestPlot);
