@@ -403,7 +403,10 @@ bool Simulator::waitIdle(int timeoutMs) const {
                           [&] { return d->out.empty() || !d->alive; });
 }
 
-int Simulator::currentBaud() const { return d->baudNow(); }
+int Simulator::currentBaud() const {
+    std::lock_guard<std::mutex> lk(d->mu);  // the thread closes the pty under this lock
+    return d->baudNow();
+}
 
 bool Simulator::writeLog(const std::string& path) const {
     std::vector<ByteChunk> log = byteLog();
