@@ -1,0 +1,222 @@
+// The COM port scan against the simulated unit, and the cable driver settings
+// through the in-memory and the sysfs stores.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "devicetest.h"
+#include "link/comsetup.h"
+#include "platform/uiport_scripted.h"
+
+using namespace link;
+using devtest::E;
+
+namespace {
+
+class NullHost : public LinkHost {
+public:
+    QList<ViewButton> released;
+    void resetMeters() override {}
+    bool performComCheck() const override { return false; }
+    bool checkCOMsettings() override { return true; }
+    QString comLabelCaption() const override { return QStringLiteral("1"); }
+    bool dataButtonPressed() const override { return false; }
+    void setViewButtonValue(ViewButton b, bool v) override { if (!v) released << b; }
+    void setComButtonVisible(bool) override {}
+    bool setBannerPicture(int, const QString&) override { return true; }
+    void setWindowCaption(const QString&) override {}
+    void setUserIdText(const QString&) override {}
+    void setYorCTbuttonValue(bool) override {}
+    void setYorCTbuttonEnabled(bool) override {}
+    bool scopeRunning() const override { return false; }
+    void setScopeRunning(bool) override {}
+    void setNominalVoltage(double) override {}
+};
+
+class ComScan : public ::testing::Test {
+protected:
+    platform::ScriptedUi ui;
+    link::Link lnk;
+    link::UnitState unit;
+    NullHost host;
+    link::Connection conn{lnk, unit, host};
+    link::DeviceView view;
+    std::unique_ptr<unitsim::Simulator> sim;
+
+    void SetUp() override {
+        devtest::installNumberedDictionary();
+        platform::setUi(&ui);
+        for (int p = 1; p <= 4; ++p) devtest::mapCom(p, "/nonexistent/zbdt-com" + std::to_string(p));
+    }
+    void TearDown() override {
+        for (int p = 1; p <= 4; ++p) link::CommClose(p);
+        if (sim) sim->stop();
+        platform::setUi(nullptr);
+    }
+};
+
+TEST_F(ComScan, FindsASecondFamilyUnitOnCom3) {
+    sim = std::make_unique<unitsim::Simulator>(unitsim::makeConfig(unitsim::Family::NU));
+    ASSERT_TRUE(sim->start());
+    devtest::mapCom(3, sim->slavePath());
+    view.comNumber = 1;
+    ASSERT_TRUE(detectComPort(conn, view));
+    EXPECT_EQ(view.comNumber, 3);
+    EXPECT_EQ(lnk.comPort, 3);
+    EXPECT_EQ(unit.deviceModel, 1);
+    EXPECT_EQ(unit.firmwareVersion, "2.00");
+    EXPECT_EQ(view.button(Btn::detectComBtn).offText, E(43));
+    EXPECT_TRUE(view.button(Btn::detectComBtn).enabled);
+    EXPECT_TRUE(view.button(Btn::configComBtn).enabled);
+    EXPECT_FALSE(commIsOpen(3)); // the scan leaves no port open
+    EXPECT_TRUE(ui.messages().isEmpty());
+    // COM3 was first tried at 115200 with the first family's probe, unanswered.
+    const auto cmds = sim->commands();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0].command, "gN");
+    EXPECT_EQ(cmds[0].baud, 115200);
+    EXPECT_FALSE(cmds[0].answered);
+    EXPECT_EQ(cmds[1].command, "r");
+    EXPECT_TRUE(cmds[1].answered);
+    // The port is only stored when the user saves it.
+    EXPECT_EQ(view.comLabel, "1");
+    saveComBtn(view);
+    EXPECT_EQ(view.comLabel, "3");
+}
+
+TEST_F(ComScan, NothingAnswersOrTheLinkIsOpen) {
+    EXPECT_FALSE(detectComPort(conn, view, 4));
+    EXPECT_EQ(ui.messages(), QStringList{E(42)});
+    EXPECT_EQ(view.button(Btn::detectComBtn).offText, E(39));
+    EXPECT_EQ(lnk.comPort, 4);
+    EXPECT_EQ(unit.deviceModel, 0);
+    EXPECT_TRUE(view.button(Btn::detectComBtn).enabled);
+
+    ui.clear();
+    unit.connected = true;
+    view.button(Btn::detectComBtn).offText = "idle";
+    EXPECT_FALSE(detectComPort(conn, view, 4));
+    EXPECT_EQ(view.button(Btn::detectComBtn).offText, "idle");
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+// ---- cable settings
+
+using platform::MemoryCableStore;
+
+MemoryCableStore::Device dev(uint32_t latency = 16, QByteArray config = QByteArray(8, '\x01')) {
+    MemoryCableStore::Device d;
+    d.latency = latency;
+    d.configData = config;
+    return d;
+}
+
+class Cable : public ::testing::Test {
+protected:
+    platform::ScriptedUi ui;
+    link::DeviceView view;
+    MemoryCableStore store;
+    void SetUp() override {
+        devtest::installNumberedDictionary();
+        platform::setUi(&ui);
+    }
+    void TearDown() override { platform::setUi(nullptr); }
+};
+
+TEST_F(Cable, ConfiguresEveryCableAndLeavesOtherBytes) {
+    store.add("VID_0403+PID_6001+A1", dev());
+    store.add("VID_1234+PID_0001+X", dev());
+    store.add("VID_0403+PID_6001+B2", dev(2));
+    EXPECT_FALSE(checkCOMsettings(store, "/dev/ttyUSB0"));
+    ASSERT_TRUE(configureCable(store, view));
+    EXPECT_EQ(view.button(Btn::configComBtn).offText, E(31));
+    EXPECT_TRUE(ui.messages().isEmpty());
+    const QByteArray cfg = store.devices["VID_0403+PID_6001+A1"].configData;
+    EXPECT_EQ(cfg, QByteArray("\x01\x01\x3F\x3F\x01\x01\x01\x01", 8));
+    EXPECT_EQ(store.devices["VID_0403+PID_6001+A1"].latency, 2u);
+    EXPECT_EQ(store.devices["VID_1234+PID_0001+X"].latency, 16u); // another make is left alone
+    EXPECT_TRUE(checkCOMsettings(store, "/dev/ttyUSB0"));
+    EXPECT_TRUE(view.button(Btn::detectComBtn).enabled);
+}
+
+TEST_F(Cable, EveryFailureIsReported) {
+    struct Case {
+        const char* name;
+        std::function<void(MemoryCableStore&)> setup;
+    };
+    const Case cases[] = {
+        {"second write-protected", [](MemoryCableStore& s) {
+             s.add("VID_0403+PID_6001+A", dev());
+             auto d = dev();
+             d.writeProtected = true;
+             s.add("VID_0403+PID_6001+B", d);
+         }},
+        {"no driver", [](MemoryCableStore& s) { s.driverPresent = false; }},
+        {"no cable", [](MemoryCableStore& s) { s.add("VID_1111+PID_2222+Z", dev()); }},
+        {"short config", [](MemoryCableStore& s) { s.add("VID_0403+PID_6001+A", dev(16, "\x01\x02\x03")); }},
+        {"unreadable latency", [](MemoryCableStore& s) {
+             auto d = dev();
+             d.hasLatency = false;
+             d.writeProtected = true;
+             s.add("VID_0403+PID_6001+A", d);
+         }},
+        // A key that does not split is a failure even after a device passed.
+        {"malformed key after a good one", [](MemoryCableStore& s) {
+             s.add("VID_0403+PID_6001+A", dev());
+             s.add("FTDIBUS-ROOT", dev());
+         }},
+    };
+    for (const Case& c : cases) {
+        MemoryCableStore s;
+        c.setup(s);
+        ui.clear();
+        view.button(Btn::configComBtn).offText = "before";
+        EXPECT_FALSE(configureCable(s, view)) << c.name;
+        EXPECT_EQ(ui.messages(), QStringList{E(44)}) << c.name;
+        EXPECT_EQ(view.button(Btn::configComBtn).offText, "before") << c.name;
+        EXPECT_FALSE(checkCOMsettings(s, "/dev/ttyUSB0")) << c.name;
+        EXPECT_TRUE(view.button(Btn::configComBtn).enabled) << c.name;
+    }
+}
+
+TEST_F(Cable, APortThatIsNoCablePassesTheCheck) {
+    store.driverPresent = false;
+    store.portCable = false;
+    EXPECT_TRUE(checkCOMsettings(store, "/dev/pts/3"));
+}
+
+TEST_F(Cable, SysfsStoreReadsAndWritesTheLatencyTimer) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QDir r(root.path());
+    // A USB device 1-1 (0403:6001) with its interface and tty, and another make.
+    auto makeTty = [&](const QString& usb, const QString& vid, const QString& pid, const QString& tty, const char* latency) {
+        const QString dev = "devices/pci0/" + usb;
+        r.mkpath(dev + "/" + usb + ":1.0/" + tty);
+        QFile v(r.filePath(dev + "/idVendor")); v.open(QIODevice::WriteOnly); v.write(vid.toLatin1() + "\n"); v.close();
+        QFile p(r.filePath(dev + "/idProduct")); p.open(QIODevice::WriteOnly); p.write(pid.toLatin1() + "\n"); p.close();
+        QFile l(r.filePath(dev + "/" + usb + ":1.0/" + tty + "/latency_timer"));
+        l.open(QIODevice::WriteOnly); l.write(latency); l.close();
+        r.mkpath("bus/usb-serial/devices");
+        QFile::link(r.filePath(dev + "/" + usb + ":1.0/" + tty), r.filePath("bus/usb-serial/devices/" + tty));
+    };
+    makeTty("1-1", "0403", "6001", "ttyUSB0", "16\n");
+    makeTty("1-2", "10c4", "ea60", "ttyUSB1", "1\n");
+    platform::SysfsCableStore sysfs(root.path());
+    QStringList keys;
+    ASSERT_TRUE(sysfs.listDevices(keys));
+    EXPECT_EQ(keys, (QStringList{"VID_0403+PID_6001+ttyUSB0", "VID_10C4+PID_EA60+ttyUSB1"}));
+    EXPECT_FALSE(checkCOMsettings(sysfs, root.filePath("bus/usb-serial/devices/ttyUSB0")));
+    // A pseudo-terminal is no cable.
+    EXPECT_FALSE(sysfs.portIsCable("/dev/ptmx"));
+    EXPECT_TRUE(configureCable(sysfs, view));
+    uint32_t latency = 0;
+    ASSERT_TRUE(sysfs.getLatency(keys[0], latency));
+    EXPECT_EQ(latency, 2u);
+    EXPECT_TRUE(sysfs.getLatency(keys[1], latency));
+    EXPECT_EQ(latency, 1u);
+    EXPECT_TRUE(checkCOMsettings(sysfs, "/dev/ttyUSB0"));
+    EXPECT_FALSE(platform::SysfsCableStore(root.filePath("missing")).listDevices(keys));
+}
+
+} // namespace
