@@ -3,7 +3,9 @@
 #include "link/decode.h"
 #include "link/modcomm.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QThread>
 #include <chrono>
 #include <ctime>
 
@@ -138,13 +140,28 @@ void Link::wait(double ms) {
     tickMs(); // the first reading is not used
     const long long start = tickMs();
     const double end = double(tickMs()) + ms;
+    // With an event loop on this thread the pause blocks in it between events
+    // (a timer wakes it at the end); otherwise it sleeps in short steps.
+    QAbstractEventDispatcher* dispatcher =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()
+            ? QAbstractEventDispatcher::instance()
+            : nullptr;
+    QTimer endTimer;
+    endTimer.setSingleShot(true);
+    endTimer.setTimerType(Qt::PreciseTimer);
     for (;;) {
         commRunEvents();
         const long long now = tickMs();
         if (double(now) > end || now < start || shuttingDown) return;
         // Nobody reads the port here, so do not wait on it (queued input
-        // would wake every turn); sleep a millisecond instead.
-        sleepMs(1);
+        // would wake every turn).
+        const double left = end - double(now);
+        if (dispatcher) {
+            endTimer.start(int(std::min(left, 1e9)) + 1);
+            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        } else {
+            sleepMs(left >= 2 ? 2 : 1);
+        }
     }
 }
 
