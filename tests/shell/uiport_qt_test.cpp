@@ -32,7 +32,11 @@ void clickBox(QMessageBox::StandardButton which, QString* text = nullptr,
               QString* title = nullptr) {
     whenModal([=](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_NE(box, nullptr);
+        if (!box) {  // never leave a stray dialog blocking the test
+            ADD_FAILURE() << "no message box";
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+            return;
+        }
         if (text) *text = box->text();
         if (title) *title = box->windowTitle();
         box->button(which)->click();
@@ -63,7 +67,11 @@ TEST(QtUiPort, InputBoxTextOrCancel) {
     QtUi q;
     whenModal([](QWidget* w) {
         auto* d = qobject_cast<QInputDialog*>(w);
-        ASSERT_NE(d, nullptr);
+        if (!d) {
+            ADD_FAILURE() << "no input box";
+            if (auto* other = qobject_cast<QDialog*>(w)) other->reject();
+            return;
+        }
         EXPECT_EQ(d->textValue(), QStringLiteral("120"));
         d->setTextValue(QStringLiteral("230"));
         d->accept();
