@@ -202,3 +202,23 @@ TEST(UnitsimNuCommands, SwitchesOutletsAndClear) {
     ASSERT_EQ(img.size(), 512u);
     EXPECT_EQ(img[2 * (255 - 247)], '0');  // outage count 0
 }
+
+TEST(UnitsimEngine, SurvivesRandomBytesOfEitherFamily) {
+    // Arbitrary input, also through the scope, download and clock paths, never upsets the parser.
+    for (Family f : {Family::TQ, Family::NU}) {
+        Engine e(f, defaultState(f));
+        uint32_t x = 12345;
+        auto next = [&x] { x = x * 1664525u + 1013904223u; return x >> 24; };
+        const std::string alphabet = f == Family::TQ ? "gs:;`SUaY4DE7?" : "+tvpabnsoczr";
+        Clock::time_point t{};
+        size_t replies = 0;
+        for (int i = 0; i < 20000; ++i) {
+            std::string chunk;
+            for (unsigned n = next() % 6; n > 0; --n)
+                chunk.push_back(next() % 2 ? alphabet[next() % alphabet.size()] : static_cast<char>(next()));
+            t += std::chrono::milliseconds(next() % 50);
+            replies += e.feed(chunk, t).size() + e.poll(t).size();
+        }
+        EXPECT_GT(replies, 100u);
+    }
+}
