@@ -391,6 +391,7 @@ TEST_F(FirstFamily, SwitchCommandsWriteTheirStates) {
     ASSERT_TRUE(setEnablePowerFailHold(dev, true));
     EXPECT_TRUE(sim->state().powerFailHold);
     ASSERT_TRUE(setEnableGndDetect(dev, false));
+    ASSERT_TRUE(sim->waitForCommands(5, 1000)); // no answer to wait for
     ASSERT_TRUE(setStartInternalCM(dev));
     ASSERT_TRUE(setYorCT(dev, true)); // nothing to write on this family
     EXPECT_EQ(commandNames(), (std::vector<std::string>{"sC", "sD", "sI", "sJ", "sF", "sE"}));

@@ -215,10 +215,15 @@ TEST_F(SecondFamily, UnacknowledgedCommands) {
     ASSERT_TRUE(setOutletsOn(dev));
     ASSERT_TRUE(sim->waitForCommands(3, 1000));
     EXPECT_EQ(sim->state().outlets, unitsim::Outlets::On);
+    // Each command waits for the unit to take the previous one: the flush of a
+    // command sent at once would drop bytes still on their way.
     ASSERT_TRUE(setOutletsCyc(dev));
+    ASSERT_TRUE(sim->waitForCommands(5, 1000));
     ASSERT_TRUE(setEnableAutoTX(dev, true));
     ASSERT_TRUE(setYorCT(dev, false));
+    ASSERT_TRUE(sim->waitForCommands(7, 1000));
     ASSERT_TRUE(setClrPDCounts(dev));
+    ASSERT_TRUE(sim->waitForCommands(8, 1000));
     ASSERT_TRUE(setClrTSdata(dev));
     ASSERT_TRUE(sim->waitForCommands(9, 1000));
     EXPECT_EQ(commandNames(), (std::vector<std::string>{"o", "o", "O", "c", "c", "k", "n", "z", "z"}));
