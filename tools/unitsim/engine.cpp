@@ -189,7 +189,7 @@ void UnitState::addEvent(EventType type, int64_t intervalSec) {
     }
 }
 
-UnitState defaultState(Family f) {
+UnitState defaultState(Family f, int rating) {
     UnitState s;
     if (f == Family::TQ) {
         s.firmware = "1KD1";
@@ -210,13 +210,25 @@ UnitState defaultState(Family f) {
         s.addEvent(EventType::Surge, 45);
         s.newestEventAgeSec = 3600;
     }
+    if (rating == 240) {
+        s.rating = 240;
+        s.lineVolts = 240.0;
+        s.peakVolts = 339.4;
+        s.amps = 0.75;
+        if (f == Family::TQ) {
+            s.uvCutoff = 180; s.uvRecord = 200; s.uvRestore = 210;
+            s.ovRestore = 260; s.ovRecord = 270; s.ovCutoff = 280;
+        } else {
+            s.firmware = "1*14";
+        }
+    }
     return s;
 }
 
-Config makeConfig(Family f) {
+Config makeConfig(Family f, int rating) {
     Config c;
     c.family = f;
-    c.state = defaultState(f);
+    c.state = defaultState(f, rating);
     return c;
 }
 

@@ -42,18 +42,19 @@ bool toInt(const char* s, int* out) {
 
 int main(int argc, char** argv) {
     unitsim::Family family = unitsim::Family::TQ;
-    // The family decides the defaults, so find it first.
+    int rating = 0;
+    // The family and rating decide the defaults, so find them first.
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--family") == 0) {
             std::string f = argv[i + 1];
             if (f == "nu") family = unitsim::Family::NU;
             else if (f != "tq") { usage(); return 2; }
+        } else if (std::strcmp(argv[i], "--rating") == 0) {
+            if (!toInt(argv[i + 1], &rating) || rating < 0 || rating > 255) { usage(); return 2; }
         }
     }
-    unitsim::Config cfg = unitsim::makeConfig(family);
+    unitsim::Config cfg = unitsim::makeConfig(family, rating == 240 ? 240 : 120);
     std::string logPath;
-    int rating = 0;
-    bool firmwareGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -62,13 +63,11 @@ int main(int argc, char** argv) {
         };
         int n = 0;
         if (a == "--family") next();
-        else if (a == "--rating") {
-            if (!toInt(next(), &rating) || rating < 0 || rating > 255) { usage(); return 2; }
-        } else if (a == "--firmware") {
+        else if (a == "--rating") next();
+        else if (a == "--firmware") {
             std::string fw = next();
             if (family == unitsim::Family::TQ && fw.size() == 5 && fw[1] == '.') fw.erase(1, 1);
             cfg.state.firmware = fw;
-            firmwareGiven = true;
         } else if (a == "--user-id") cfg.state.userId = next();
         else if (a == "--center-tap") cfg.state.centerTap = true;
         else if (a == "--volts") cfg.state.lineVolts = std::atof(next());
@@ -94,16 +93,9 @@ int main(int argc, char** argv) {
         else if (a == "--log") logPath = next();
         else { usage(); return a == "--help" || a == "-h" ? 0 : 2; }
     }
-    if (rating) {
-        cfg.state.rating = rating;
-        if (family == unitsim::Family::NU && !firmwareGiven)
-            cfg.state.firmware = rating == 240 ? "1*14" : "2.00";
-    }
-    if (family == unitsim::Family::NU && cfg.state.firmware.find('*') != std::string::npos)
-        cfg.state.rating = 240;
-    if (family == unitsim::Family::NU && cfg.state.rating == 240 && rating == 240 &&
-        cfg.state.lineVolts < 200)
-        cfg.state.lineVolts = 240;
+    if (rating) cfg.state.rating = rating;  // any byte, as a unit may report it
+    if (family == unitsim::Family::NU)
+        cfg.state.rating = cfg.state.firmware.find('*') != std::string::npos ? 240 : 120;
 
     // Block the stop signals before the simulator thread starts, then wait for them here.
     sigset_t stopSet;

@@ -160,8 +160,9 @@ struct UnitState {
     void addEvent(EventType type, int64_t intervalSec);
 };
 
-// Defaults that make a plausible unit of the family (NU: firmware "2.00", 120 V).
-UnitState defaultState(Family f);
+// Defaults that make a plausible unit of the family (TQ firmware "1KD1"; NU "2.00", or
+// "1*14" at 240 V). At 240 V the line values and TQ thresholds are those of a 240 V unit.
+UnitState defaultState(Family f, int rating = 120);
 
 // How replies go out.
 struct Shaping {
@@ -211,7 +212,7 @@ struct Config {
 };
 
 // A config for a family with that family's default state.
-Config makeConfig(Family f);
+Config makeConfig(Family f, int rating = 120);
 
 // One read on the master: the bytes the tool wrote and when they arrived. One entry per
 // read() of the simulator; separate writes of the tool land in separate entries as long
