@@ -19,6 +19,7 @@ void usage() {
         "  --rating 120|240      voltage rating (nu: a 240 V unit has '*' in its firmware)\n"
         "  --firmware TEXT       firmware text (tq: 1KD1 or 1.KD1; nu: 2.00, 1.67, 1*14)\n"
         "  --user-id TEXT        user ID (tq, up to 10 characters)\n"
+        "  --chip-id HH.HH.HH    chip ID as the tool shows it\n"
         "  --center-tap          nu wiring: center tap (default Wye)\n"
         "  --volts V             line voltage\n"
         "  --pace                send at the line rate, 10 bits per byte\n"
@@ -69,7 +70,14 @@ int main(int argc, char** argv) {
             if (family == unitsim::Family::TQ && fw.size() == 5 && fw[1] == '.') fw.erase(1, 1);
             cfg.state.firmware = fw;
         } else if (a == "--user-id") cfg.state.userId = next();
-        else if (a == "--center-tap") cfg.state.centerTap = true;
+        else if (a == "--chip-id") {
+            // "0A.41.FF": the three bytes the tool shows (sent as bytes 1, 3 and 5).
+            unsigned b1 = 0, b3 = 0, b5 = 0;
+            char tail = 0;
+            if (std::sscanf(next(), "%2x.%2x.%2x%c", &b1, &b3, &b5, &tail) != 3) { usage(); return 2; }
+            cfg.state.chipId = {static_cast<uint8_t>(b1), 0, static_cast<uint8_t>(b3), 0,
+                                static_cast<uint8_t>(b5)};
+        } else if (a == "--center-tap") cfg.state.centerTap = true;
         else if (a == "--volts") cfg.state.lineVolts = std::atof(next());
         else if (a == "--pace") cfg.shaping.pace = true;
         else if (a == "--delay-ms") {
