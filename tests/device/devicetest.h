@@ -6,7 +6,15 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <atomic>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -53,6 +61,57 @@ inline link::SystemTime at(int y, int mo, int d, int h, int mi, int s) {
     t.year = y; t.month = mo; t.day = d; t.hour = h; t.minute = mi; t.second = s;
     return t;
 }
+
+// A pseudo-terminal peer that answers each command with a fixed reply, for
+// replies the simulated unit never gives.
+class ScriptedPeer {
+public:
+    std::map<std::string, std::string> replies; // command -> reply
+    ScriptedPeer() {
+        char name[256] = {};
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+        path_ = name;
+        termios t{};
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ScriptedPeer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        ::close(master_);
+        ::close(slave_);
+    }
+    const std::string& path() const { return path_; }
+    void set(const std::string& command, const std::string& reply) {
+        std::lock_guard<std::mutex> lk(mu_);
+        replies[command] = reply;
+    }
+
+private:
+    void run() {
+        char buf[1024];
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) continue;
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) continue;
+            std::string reply;
+            {
+                std::lock_guard<std::mutex> lk(mu_);
+                auto it = replies.find(std::string(buf, size_t(n)));
+                if (it != replies.end()) reply = it->second;
+            }
+            if (!reply.empty()) [[maybe_unused]] auto w = ::write(master_, reply.data(), reply.size());
+        }
+    }
+    int master_ = -1, slave_ = -1;
+    std::string path_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mu_;
+};
 
 // The simulated unit on COM<kPort>, opened at its family's rate.
 class SimUnit : public ::testing::Test {
