@@ -106,6 +106,18 @@ void applyMeterDecision(MeterModel& meter, const MeterDecision& d) {
     if (d.refresh) ++meter.refreshes;
 }
 
+void resetMeters(DeviceView& view, UnitState& unit) {
+    for (int i = 0; i < kMeterCount; ++i) {
+        view.meters[i].label = meterUnit(Meter(i));
+        view.meters[i].value = 0;
+        view.changed(What::Meter, i);
+    }
+    view.recPointers.fill(0);
+    view.changed(What::EventSlide);
+    unit.surgeCount = unit.ovCutoffCount = unit.ovRecordCount = unit.uvRecordCount = 0;
+    unit.uvCutoffCount = unit.powerOffCount = unit.overloadCount = 0;
+}
+
 CurrencySymbol currencySymbol(const QLocale& locale) {
     CurrencySymbol r;
     QString s = locale.toCurrencyString(0.0);

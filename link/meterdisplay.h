@@ -8,6 +8,7 @@
 
 #include "core/numfmt.h"
 #include "link/deviceview.h"
+#include "link/unitstate.h"
 
 namespace zb::link {
 
@@ -42,6 +43,11 @@ MeterDecision meterDisplay(Meter m, double value, const MeterContext& ctx, const
 
 // Applies the decisions to the model (label, needle, colour, scale, repaint).
 void applyMeterDecision(MeterModel& meter, const MeterDecision& d);
+
+// Empties the meters: bare units on the labels, needles and event-slide
+// pointers at 0, the seven counts zeroed. Colours, count box texts, the
+// energy group and the reading states stay.
+void resetMeters(DeviceView& view, UnitState& unit);
 
 // The currency symbol of a locale for the energy cost, and the character set
 // its label needs: zero formatted as currency with every ".", "0" and ","

@@ -84,6 +84,25 @@ TEST(MeterDisplay, LabelsScalesAndNeedleSteps) {
     EXPECT_EQ(m.pointerColor, kRed);
 }
 
+TEST(MeterDisplay, ResetEmptiesMetersAndCounts) {
+    DeviceView view;
+    UnitState unit;
+    view.meter(Meter::F).label = "60.00 Hz";
+    view.meter(Meter::F).value = 60;
+    view.meter(Meter::F).pointerColor = kRed;
+    view.recPointers[6] = 99;
+    view.countTexts[0] = "5";
+    unit.surgeCount = 5;
+    unit.overloadCount = 2;
+    resetMeters(view, unit);
+    EXPECT_EQ(view.meter(Meter::F).label, "Hz");
+    EXPECT_EQ(view.meter(Meter::F).value, 0);
+    EXPECT_EQ(view.meter(Meter::F).pointerColor, kRed);
+    EXPECT_EQ(view.recPointers[6], 0);
+    EXPECT_EQ(view.countTexts[0], "5");
+    EXPECT_EQ(unit.surgeCount + unit.overloadCount, 0);
+}
+
 TEST(MeterDisplay, CurrencySymbolAndRate) {
     EXPECT_EQ(currencySymbol(QLocale(QLocale::English, QLocale::UnitedStates)).symbol, "$");
     EXPECT_EQ(currencySymbol(QLocale(QLocale::English, QLocale::UnitedStates)).charset, 0);
