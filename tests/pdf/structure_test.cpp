@@ -1,6 +1,10 @@
 // The file the writer produces: objects, numbering, byte positions, catalog.
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "pdftest.h"
 
@@ -236,4 +240,50 @@ TEST_F(PdfTest, NumbersStayLocaleFreeUnderADecimalComma) {
     withoutPicture.replace(readAll(jpg), "");
     const QString text = QString::fromLatin1(withoutPicture).remove(QStringLiteral("Hello 1,5"));
     EXPECT_FALSE(commaNumber.match(text).hasMatch()) << commaNumber.match(text).captured().toStdString();
+}
+
+TEST_F(PdfTest, TooManyObjectsIsAnOverflowError) {
+    begin();
+    int pages = 1;
+    bool ok = true;
+    while (ok && pages < 20000) {
+        w->PDFEndPage();
+        ok = w->PDFNewPage();
+        ++pages;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(w->lastError().contains(QLatin1String("32767"))) << w->lastError().toStdString();
+    EXPECT_FALSE(w->PDFEndDoc());
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(PdfTest, AFailedWriteIsReportedAndLeavesNoFile) {
+    const QString jpg = path(QStringLiteral("big.jpg"));
+    QImage noise(300, 300, QImage::Format_RGB32);
+    quint32 s = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            s = s * 1664525u + 1013904223u;
+            noise.setPixel(x, y, s >> 8);
+        }
+    ASSERT_TRUE(noise.save(jpg, "JPEG", 95));
+    ASSERT_GT(QFileInfo(jpg).size(), 40000);
+    begin();
+    ASSERT_TRUE(w->PDFImage(jpg, 10, 10, 100, 100));
+    // Files of this process may not grow past 8 KB while the document ends.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ended = w->PDFEndDoc();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(w->isBroken());
+    EXPECT_FALSE(w->lastError().isEmpty());
+    EXPECT_FALSE(w->PDFEndDoc()); // only closes
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("t.pdf*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
