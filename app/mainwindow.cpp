@@ -340,16 +340,19 @@ void Main::buildControls() {
     timeNumEdit->setValue(controls::dateTimeToSerialDay(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0))));
     setTimeBtn = button("setTimeBtn", 7140, 900, 2300, 435, false);
     setTimeAutoBtn = button("setTimeAutoBtn", 7140, 1440, 2300, 435, false);
-    enableAutoTXbtn = button("enableAutoTXbtn", 4700, 2100, 2300, 495, true);
-    startInternalCMbtn = button("startInternalCMbtn", 7140, 2100, 2300, 495, false);
-    enableGndBtn = button("enableGndBtn", 4700, 2700, 2300, 495, true);
-    enableOLcoBtn = button("enableOLcoBtn", 7140, 2700, 2300, 495, true);
-    enablePowerFailHoldBtn = button("enablePowerFailHoldBtn", 4700, 3300, 2300, 495, true);
-    yLbl = label("yLbl", 4700, 4020, 1300, 375, QStringLiteral("Wye"));
+    // Feature switches: two lines of text each (name and state).
+    enableAutoTXbtn = button("enableAutoTXbtn", 4700, 2040, 2300, 660, true);
+    startInternalCMbtn = button("startInternalCMbtn", 7140, 2040, 2300, 660, false);
+    enableGndBtn = button("enableGndBtn", 4700, 2820, 2300, 660, true);
+    enableOLcoBtn = button("enableOLcoBtn", 7140, 2820, 2300, 660, true);
+    enablePowerFailHoldBtn = button("enablePowerFailHoldBtn", 4700, 3600, 2300, 660, true);
+    for (CWButton* b : {enableAutoTXbtn, startInternalCMbtn, enableGndBtn, enableOLcoBtn, enablePowerFailHoldBtn})
+        b->setFont(calibri(10));
+    yLbl = label("yLbl", 4700, 4500, 1300, 375, QStringLiteral("Wye"));
     yLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    YorCTbutton = button("YorCTbutton", 6100, 3960, 900, 495, true);
+    YorCTbutton = button("YorCTbutton", 6100, 4440, 900, 495, true);
     YorCTbutton->setTexts(QStringLiteral("CT"), QStringLiteral("Y"));
-    ctLbl = label("ctLbl", 7140, 4020, 1500, 375, QStringLiteral("Center Tap"));
+    ctLbl = label("ctLbl", 7140, 4500, 1500, 375, QStringLiteral("Center Tap"));
 
     // Data view: request and erase buttons at the right edge, history graphs.
     tsDataBtn = button("tsDataBtn", 7440, 360, 2415, 495, false);
