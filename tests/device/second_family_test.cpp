@@ -139,6 +139,24 @@ TEST_F(SecondFamily, MemoryImageFillsCountsThresholdsAndEvents) {
     EXPECT_EQ(r[59].number, 60);
 }
 
+TEST_F(SecondFamily, EventSlideSharesRoundHalvesToEven) {
+    auto& s = cfg.state;
+    s.events.clear();
+    s.powerOutCount = s.uvRecordCount = s.ovRecordCount = s.surgeCount = 0;
+    s.addEvent(unitsim::EventType::Outage, 60);
+    s.addEvent(unitsim::EventType::UvRecord, 60);
+    s.addEvent(unitsim::EventType::OvRecord, 60);
+    for (int i = 0; i < 5; ++i) s.addEvent(unitsim::EventType::Surge, 60);
+    start();
+    view.recPointers = {-1, -1, -1, -1, -1, -1, -1};
+    ASSERT_TRUE(importPIC(dev));
+    // 12.5 goes to 12; pointers 1, 3 and 6 are not touched.
+    EXPECT_EQ(view.recPointers, (std::array<int, 7>{-1, 12, -1, 24, 36, -1, 98}));
+    EXPECT_EQ(unit.nuEventRows, 8);
+    EXPECT_EQ(unit.nuEventTable[7].text, E(59));
+    EXPECT_EQ(unit.nuEventTable[2].text, E(61));
+}
+
 TEST_F(SecondFamily, MemoryImageFailures) {
     start();
     // No image: false, also while the live chart runs; the counts stay zeroed.
@@ -197,6 +215,12 @@ TEST_F(SecondFamily, ThresholdCodesAreConfirmedByTheirEcho) {
     fault(FaultKind::WrongEcho, "a");
     EXPECT_FALSE(setThresholds(dev));
     EXPECT_EQ(commandNames(), (std::vector<std::string>{"a"}));
+    // A wrong echo of B fails after both letters went out.
+    sim->clearFault();
+    sim->clearLog();
+    fault(FaultKind::WrongEcho, "b");
+    EXPECT_FALSE(setThresholds(dev));
+    EXPECT_EQ(commandNames(), (std::vector<std::string>{"a", "b"}));
     // A value outside the unit's tables sends nothing.
     sim->clearLog();
     view.editor(Edit::OVco).value = 151;
@@ -239,6 +263,18 @@ TEST_F(SecondFamily, UnacknowledgedCommands) {
     ASSERT_TRUE(setUserID(dev));
     EXPECT_EQ(unit.userId, "Cabin 7");
     EXPECT_TRUE(setOutletsOn(dev));
+}
+
+TEST_F(SecondFamily, AutoTransmitWrittenAndReadBack) {
+    start();
+    ASSERT_TRUE(setEnableAutoTX(dev, true));
+    ASSERT_TRUE(getAutoTXstate(dev));
+    EXPECT_EQ(commandNames(), (std::vector<std::string>{"k", "j"}));
+    EXPECT_TRUE(view.button(Btn::enableAutoTXbtn).value);
+    EXPECT_EQ(view.button(Btn::enableAutoTXbtn).onText, E(92));
+    ASSERT_TRUE(setEnableAutoTX(dev, false));
+    ASSERT_TRUE(getAutoTXstate(dev));
+    EXPECT_FALSE(view.button(Btn::enableAutoTXbtn).value);
 }
 
 TEST_F(SecondFamily, CycleReadsTheImageEveryFifthTime) {
