@@ -195,9 +195,8 @@ bool qdrPDF::beginObject(int& number) {
 
 bool qdrPDF::writeBlock() {
     const qint64 start = byteTotal_;
-    QByteArray data = block_;
-    data += "\r\n";
-    if (!writeRaw(data)) return false;
+    block_ += "\r\n";
+    if (!writeRaw(block_)) return false;
     for (const auto& [obj, off] : blockObjects_) {
         if (positions_.size() <= size_t(obj)) positions_.resize(size_t(obj) + 1, 0);
         positions_[size_t(obj)] = start + off;
@@ -1209,7 +1208,7 @@ bool qdrPDF::cellLine(const QByteArray& text, double x, double y, double w, doub
     if (fontSize_ == 0) fontSize_ = 10;
     const int fn = fontNumber();
     const double H = pageH();
-    appendLine(content_, lineColorOp_.trimmed());
+    if (!lineColorOp_.isEmpty()) appendLine(content_, lineColorOp_.trimmed());
     if (!drawColorOp_.isEmpty()) appendLine(content_, drawColorOp_);
     QByteArray R;
     if (border_ == "1" || fill_) {
