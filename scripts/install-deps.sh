@@ -10,7 +10,7 @@ PKGS=(
   libgl-dev libglx-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-dev
-  qpdf poppler-utils
+  qpdf poppler-utils locales
   fonts-crosextra-carlito fonts-liberation fonts-urw-base35
   xvfb xauth x11-apps imagemagick
   libhpdf-dev
