@@ -126,3 +126,29 @@ TEST_F(AppFixture, ChangeOfLanguageRelabelsAndIsSaved) {
     ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
     EXPECT_TRUE(cfg.readAll().contains("DE\t;Language\r\n"));
 }
+
+TEST_F(AppFixture, FailedChangeOfLanguageKeepsTheLanguageInUse) {
+    // A dictionary one line short.
+    QFile f(folder + QStringLiteral("/XX.dictionary"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int k = 0; k < 270; ++k) f.write("short\r\n");
+    f.close();
+    ASSERT_FALSE(start().has_value());
+    app::Main& m = *win;
+    const QString tipBefore = m.measBtn->toolTip();
+    const QString en = core::dictionary().text(120);
+    ui.clear();
+
+    const int xx = m.langCombo->findText(QStringLiteral("XX"));
+    ASSERT_GE(xx, 0);
+    m.langCombo->setCurrentIndex(xx);
+    emit m.langCombo->activated(xx);
+
+    EXPECT_EQ(m.config.languageCode, QStringLiteral("EN"));
+    EXPECT_EQ(core::dictionary().text(120), en);
+    EXPECT_EQ(m.measBtn->toolTip(), tipBefore);
+    EXPECT_EQ(m.langCombo->currentText(), QStringLiteral("EN"));
+    EXPECT_EQ(ui.messages().size(), 1);  // says so; the program goes on
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/config.txt")));
+    EXPECT_EQ(m.expert.texts.size(), 56);
+}
