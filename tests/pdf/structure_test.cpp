@@ -204,8 +204,8 @@ TEST_F(PdfTest, ConfirmationAndViewerComeAfterTheFileIsComplete) {
 }
 
 TEST_F(PdfTest, NumbersStayLocaleFreeUnderADecimalComma) {
-    CommaLocale comma;
-    if (!comma.active()) GTEST_SKIP() << "no comma locale could be set";
+    CommaLocale comma; // without a C comma locale, Qt's and the program's number locale still use a comma
+    RecordProperty("c_locale", comma.active() ? comma.name().toStdString() : std::string("none"));
     const QString jpg = path(QStringLiteral("a.jpg"));
     ASSERT_TRUE(makeJpeg(jpg, 64, 32, QImage::Format_RGB32));
     file = path(QStringLiteral("comma.pdf"));
