@@ -84,6 +84,8 @@ public:
         ::close(slave_);
     }
     const std::string& path() const { return path_; }
+    // Sends bytes nobody asked for.
+    void push(const std::string& bytes) { [[maybe_unused]] auto w = ::write(master_, bytes.data(), bytes.size()); }
     void set(const std::string& command, const std::string& reply) {
         std::lock_guard<std::mutex> lk(mu_);
         replies[command] = reply;

@@ -1,6 +1,7 @@
 // Replies the simulated unit never gives, from a scripted peer: how the
 // queries read surplus, mixed, non-numeric and out-of-range replies.
 #include "devicetest.h"
+#include "link/commands.h"
 #include "link/importpic.h"
 #include "link/outlets.h"
 #include "link/settingsquery.h"
@@ -84,6 +85,28 @@ TEST_F(OddReplies, EventAgeFields) {
     EXPECT_FALSE(importPIC(dev));
     EXPECT_EQ(unit.nuEventTable[2].time, "old");
     EXPECT_EQ(unit.surgeCount, 1); // decoded before the failure
+}
+
+TEST_F(OddReplies, SecondFamilyThresholdWriteDoesNotFlushFirst) {
+    unit.deviceModel = 1;
+    view.editor(Edit::OVco).value = 150;
+    view.editor(Edit::UVco).value = 0;
+    view.editor(Edit::OVre).value = 135;
+    view.editor(Edit::UVre).value = 100;
+    peer.set("\x31", "\x31");
+    peer.set("\x30", "\x30");
+    ASSERT_TRUE(setThresholds(dev));
+    // A byte left in the port is taken for the echo.
+    peer.push("Q");
+    lnk.wait(30);
+    EXPECT_FALSE(setThresholds(dev));
+    // The first family's commands flush before they write.
+    unit.deviceModel = 0;
+    peer.set("sH", "");
+    peer.set("Y", "K");
+    peer.push("O");
+    lnk.wait(30);
+    EXPECT_FALSE(setEnableOLshutdown(dev, true)); // "O" + "K" never meet
 }
 
 } // namespace
