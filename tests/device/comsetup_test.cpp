@@ -84,6 +84,23 @@ TEST_F(ComScan, FindsASecondFamilyUnitOnCom3) {
     EXPECT_EQ(view.comLabel, "3");
 }
 
+TEST_F(ComScan, PassesOverAPortHeldElsewhere) {
+    // A first-family unit on COM2, but its port is already held (through COM5).
+    unitsim::Simulator held(unitsim::makeConfig(unitsim::Family::TQ));
+    ASSERT_TRUE(held.start());
+    devtest::mapCom(2, held.slavePath());
+    devtest::mapCom(5, held.slavePath());
+    ASSERT_EQ(CommOpen(5, "COM5", Connection::portSettings(0)), 0);
+    sim = std::make_unique<unitsim::Simulator>(unitsim::makeConfig(unitsim::Family::NU));
+    ASSERT_TRUE(sim->start());
+    devtest::mapCom(3, sim->slavePath());
+    ASSERT_TRUE(detectComPort(conn, view));
+    EXPECT_EQ(view.comNumber, 3);
+    EXPECT_TRUE(held.commands().empty());
+    CommClose(5);
+    held.stop();
+}
+
 TEST_F(ComScan, NothingAnswersOrTheLinkIsOpen) {
     EXPECT_FALSE(detectComPort(conn, view, 4));
     EXPECT_EQ(ui.messages(), QStringList{E(42)});
