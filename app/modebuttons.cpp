@@ -40,6 +40,7 @@ void disconnectUnlessPressed(Main& m, std::initializer_list<CWButton*> others) {
 }
 
 bool ensureConnected(Main& m) {
+    if (m.link.shuttingDown) return false;  // closed during the pause
     return m.unit.connected || m.conn.connectSub();
 }
 
@@ -56,6 +57,12 @@ void setOnlyMode(Main& m, bool Main::*flag) {
 }
 
 bool call(const std::function<bool()>& f) { return f ? f() : true; }
+
+// The communication-error path; skipped while the window is closing, whose
+// shut-down has already closed the port (no message box at exit).
+void giveUp(Main& m) {
+    if (!m.link.shuttingDown) m.conn.errorSub();
+}
 
 void drainPort(Main& m, int size) {
     if (!link::commIsOpen(m.link.comPort)) return;
@@ -118,7 +125,7 @@ void onSetupBtn(Main& m, bool value) {
     m.settingsMode = true;
     m.link.wait(100);
     const auto fail = [&m] {
-        if (m.settingsMode) m.conn.errorSub();
+        if (m.settingsMode) giveUp(m);
     };
     if (!ensureConnected(m)) return fail();
     stopScopeLoop(m, true);
@@ -143,7 +150,7 @@ void onOutletsBtn(Main& m, bool value) {
     }
     release({m.ScopeBtn, m.measBtn, m.ChartBtn, m.setupBtn, m.dataBtn});
     m.link.wait(100);
-    if (!ensureConnected(m)) return m.conn.errorSub();
+    if (!ensureConnected(m)) return giveUp(m);
     stopScopeLoop(m, true);
     setOnlyMode(m, &Main::outletsMode);
     showActiveView(m);
@@ -202,7 +209,7 @@ void onDataBtn(Main& m, bool value) {
     for (CWButton* b : {m.tsDataBtn, m.clrTsDataBtn, m.histDataBtn, m.clrHistDataBtn}) b->setEnabled(true);
     if (!m.cmDataBtn->isHidden() && m.unit.connected) {
         if (call(m.hooks.getInternalChartState)) m.cmDataBtn->setEnabled(true);
-        else m.conn.errorSub();
+        else giveUp(m);
     }
 }
 
@@ -223,13 +230,13 @@ void onChartBtn(Main& m, bool value) {
             m.chartOpenSample = true;
         }
         m.link.wait(100);
-        if (!ensureConnected(m)) return m.conn.errorSub();
+        if (!ensureConnected(m)) return giveUp(m);
         m.scopeRunningFlag = false;
         setOnlyMode(m, &Main::chartMode);
         showActiveView(m);
         if (m.hooks.applyChartInterval) m.hooks.applyChartInterval();
     } catch (const std::exception&) {
-        m.conn.errorSub();
+        giveUp(m);
     }
 }
 
@@ -247,14 +254,14 @@ void onMeasBtn(Main& m, bool value) {
     release({m.ScopeBtn, m.setupBtn, m.ChartBtn, m.outletsBtn, m.dataBtn});
     m.link.wait(200);
     drainPort(m, 8192);
-    if (!ensureConnected(m)) return m.conn.errorSub();
+    if (!ensureConnected(m)) return giveUp(m);
     stopScopeLoop(m, true);
     if (m.hooks.getThresholds) {
-        if (!m.hooks.getThresholds()) return m.conn.errorSub();
+        if (!m.hooks.getThresholds()) return giveUp(m);
         if (m.unit.ovCutoff < 20) {
             m.link.wait(20);
             drainPort(m, 4096);
-            if (!m.hooks.getThresholds()) return m.conn.errorSub();
+            if (!m.hooks.getThresholds()) return giveUp(m);
         }
     }
     setOnlyMode(m, &Main::meterMode);
@@ -278,7 +285,7 @@ void onScopeBtn(Main& m, bool value) {
     release({m.measBtn, m.setupBtn, m.ChartBtn, m.outletsBtn, m.dataBtn});
     m.saveBtn->hide();
     m.link.wait(100);
-    if (!ensureConnected(m)) return m.conn.errorSub();
+    if (!ensureConnected(m)) return giveUp(m);
     if (m.unit.deviceModel == 1) {
         // The second family has no scope.
         m.ScopeBtn->setValue(false);

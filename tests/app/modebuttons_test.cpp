@@ -243,3 +243,18 @@ TEST_F(ModeButtons, ComButtonShowsTheSetupViewWithoutConnecting) {
     EXPECT_FALSE(m.unit.connected);
     EXPECT_TRUE(sim->commands().empty());
 }
+
+TEST_F(ModeButtons, ClosingTheWindowDuringAPressEndsQuietly) {
+    startUnit(unitsim::Family::TQ);
+    ASSERT_FALSE(start().has_value());
+    app::Main& m = *win;
+    m.show();
+    // The close arrives while the press pauses before connecting.
+    QTimer::singleShot(20, &m, [&m] { m.close(); });
+    m.outletsBtn->setValue(true);
+    EXPECT_TRUE(m.link.shuttingDown);
+    EXPECT_FALSE(m.unit.connected);
+    EXPECT_FALSE(link::commIsOpen(1));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(sim->commands().empty());
+}
