@@ -9,6 +9,7 @@
 #include <climits>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "core/cp1252.h"
 #include "core/numfmt.h"
@@ -269,7 +270,7 @@ bool qdrPDF::stampWatermark(int page) {
     std::optional<double> tw;
     if (ok) tw = widthOf(watermarkText_, currentFont(), 50);
     if (ok && tw) {
-        const double s45 = std::sin(M_PI / 4), c45 = std::cos(M_PI / 4);
+        const double s45 = std::sin(std::numbers::pi / 4), c45 = std::cos(std::numbers::pi / 4);
         const double y = (s45 * *tw + h) / 2.15;
         const double x = (w - c45 * *tw) / 2.75;
         ok = PDFRotatedText(x, y, watermarkText_, 45);

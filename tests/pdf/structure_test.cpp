@@ -138,12 +138,14 @@ TEST_F(PdfTest, InfoStringsAndLinkTargetsAreEscaped) {
     w->PDFTitle(QStringLiteral("late")); // after PDFBeginDoc: not written
     ASSERT_TRUE(w->PDFLink(100, 100, QStringLiteral("site"), QStringLiteral("a\\b(c)")));
     ASSERT_TRUE(w->PDFLink(100, 200, QByteArray("x"), QByteArray()));
+    ASSERT_TRUE(w->PDFLink(100, 300, QByteArray(), QByteArray()));
     endAndCheck();
     const QByteArray f = readAll(file);
     EXPECT_TRUE(f.contains("/Author (a\\\\b\\(c)\r\n"));
     EXPECT_TRUE(f.contains("/Title (Report)\r\n"));
     EXPECT_TRUE(f.contains("/A <</S /URI /URI (a\\\\b\\(c\\))>>>>\r\n"));
     EXPECT_TRUE(f.contains("/A <</S /URI /URI (x)>>>>\r\n"));
+    EXPECT_TRUE(f.contains("/Border [0 0 0] >>\r\n]")); // no target: no action
 }
 
 TEST_F(PdfTest, FailuresKeepTheExistingFileAndReportToTheCaller) {

@@ -1,5 +1,6 @@
 // Text output, rotation, underline, the watermark and links.
 #include <QRegularExpression>
+#include <numbers>
 
 #include "pdftest.h"
 
@@ -95,7 +96,7 @@ TEST_F(PdfTest, WatermarkIsStampedOncePerPage) {
     const QByteArray f = readAll(file);
     EXPECT_EQ(f.count("(DRAFT) Tj"), 3);
     // The stamp's anchor: DRAFT at 50 points in Helvetica-Bold is 169.4 wide.
-    const double tw = 169.4, c = std::cos(M_PI / 4);
+    const double tw = 169.4, c = std::cos(std::numbers::pi / 4);
     const QByteArray anchor = qdrPDF::formatNumber((595 - c * tw) / 2.75, 2) + " " +
                               qdrPDF::formatNumber(842 - (c * tw + 842) / 2.15, 2) + " Tm";
     EXPECT_EQ(f.count("0.70711 0.70711 -0.70711 0.70711 " + anchor), 3) << anchor.toStdString();
