@@ -401,6 +401,7 @@ private:
     CWNumEdit* numEdit(const char* name, double l, double t, double w, double h,
                        double value, double lo, double hi);
     void handleResize();
+    void setInnerPixels(const QSize& px);
     void fillLanguageList(const QStringList& items, int selected);
 
     QWidget* inner_ = nullptr;
