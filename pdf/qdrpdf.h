@@ -167,10 +167,14 @@ public:
     // ---- text, links ---------------------------------------------------------
     bool PDFTextOut(const QByteArray& text, double x = 0, double y = 0);
     bool PDFTextOut(const QString& text, double x = 0, double y = 0);
+    bool PDFTextOut(const char* text, double x = 0, double y = 0) { return PDFTextOut(QByteArray(text), x, y); }
     void PDFSetRotation(double angle) { rotation_ = -angle; }
     bool PDFRotatedText(double x, double y, const QByteArray& text, int angle);
     bool PDFLink(double x, double y, const QByteArray& text, const QByteArray& target);
     bool PDFLink(double x, double y, const QString& text, const QString& target);
+    bool PDFLink(double x, double y, const char* text, const char* target) {
+        return PDFLink(x, y, QByteArray(text), QByteArray(target));
+    }
 
     // ---- shapes --------------------------------------------------------------
     bool PDFDrawLine(double x1, double y1, double x2, double y2);
@@ -189,6 +193,9 @@ public:
                  const QByteArray& url = {});
     bool PDFCell(const QString& text, double x, double y, double w, double h,
                  const QString& url = {});
+    bool PDFCell(const char* text, double x, double y, double w, double h, const char* url = "") {
+        return PDFCell(QByteArray(text), x, y, w, h, QByteArray(url));
+    }
 
     // ---- images --------------------------------------------------------------
     bool PDFImage(const QString& file, double x, double y, double w, double h,

@@ -169,3 +169,14 @@ TEST_F(PdfTest, AFontWithoutMetricsIsAnErrorBeforeAnythingIsWritten) {
     EXPECT_TRUE(w->pageContent().isEmpty());
     endAndCheck();
 }
+
+TEST_F(PdfTest, StringLiteralsAndQStringsReachTheFileAsWindows1252) {
+    beginPlain();
+    ASSERT_TRUE(w->PDFTextOut("plain", 10, 10));
+    ASSERT_TRUE(w->PDFTextOut(QStringLiteral("Caf\u00e9 \u20ac5"), 10, 30));
+    ASSERT_TRUE(w->PDFLink(10, 50, "a", "b"));
+    w->PDFSetFont(0, 10, 0);
+    ASSERT_TRUE(w->PDFCell("cell", 10, 70, 50, 10));
+    EXPECT_TRUE(content().contains("(Caf\xE9 \x80" "5) Tj"));
+    endAndCheck();
+}
