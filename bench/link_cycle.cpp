@@ -22,9 +22,10 @@ size_t bytesOf(const std::vector<unitsim::ByteChunk>& log) {
 
 // `pausesMs`: the pauses the cycle prescribes; `imageEvery`: the second
 // family reads its memory image on every cycle when true.
-void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, bool imageEvery) {
+void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, bool imageEvery,
+              bool pace = true) {
     unitsim::Config cfg = unitsim::makeConfig(family);
-    cfg.shaping.pace = true;
+    cfg.shaping.pace = pace;
     unitsim::Simulator sim(cfg);
     std::string err;
     if (!sim.start(&err)) {
@@ -55,7 +56,7 @@ void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, 
         if (!link::getMeasurements(dev)) ++failures;
         const auto t1 = std::chrono::steady_clock::now();
         totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        wireMs += double(bytesOf(sim.byteLog()) + bytesOf(sim.sentLog())) * 10.0 * 1000.0 / baud;
+        if (pace) wireMs += double(bytesOf(sim.byteLog()) + bytesOf(sim.sentLog())) * 10.0 * 1000.0 / baud;
         ++cycles;
     }
     const double ideal = wireMs / cycles + pausesMs;
@@ -70,6 +71,10 @@ void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, 
 // First family: six 10 ms pauses between the meter readings and the 20 ms
 // pause before the counters.
 void BM_FirstFamilyCycle(benchmark::State& s) { runCycle(s, unitsim::Family::TQ, 6 * 10 + 20, false); }
+// The same without line pacing: what the pauses and the tool's own work cost.
+void BM_FirstFamilyCycleUnpaced(benchmark::State& s) {
+    runCycle(s, unitsim::Family::TQ, 6 * 10 + 20, false, false);
+}
 // Second family with its memory image: 100 + 100 (before "+") + 20 (before
 // "t") + 40 + 50 (before "s") + 40 + 50 (before "v") + 40 + 40.
 void BM_SecondFamilyCycleWithImage(benchmark::State& s) {
@@ -81,6 +86,7 @@ void BM_SecondFamilyCycle(benchmark::State& s) {
 }
 
 BENCHMARK(BM_FirstFamilyCycle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_FirstFamilyCycleUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_SecondFamilyCycleWithImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SecondFamilyCycle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
