@@ -55,5 +55,6 @@ TEST_F(PdfTest, HugeAndOddNumbersNeverCrashOrUseExponents) {
         EXPECT_FALSE(line.contains("e+") || line.contains("e-") || line.contains("inf") || line.contains("nan")) << line.toStdString();
     }
     ASSERT_TRUE(w->PDFEndDoc()) << w->lastError().toStdString();
-    EXPECT_TRUE(pdfcheck::checkStructure(readAll(file)).ok);
+    const auto r = pdfcheck::checkPdf(file);
+    EXPECT_TRUE(r.ok) << r.problems.toStdString();
 }
