@@ -196,6 +196,11 @@ int serialWrite(int fd, const char* data, int len, int timeoutMs, int& written) 
         if (r < 0 && errno != EINTR) return errno;
         if (r > 0 && (pfd.revents & (POLLERR | POLLNVAL))) return EIO;
     }
+    // The write counts as done once the bytes have left the driver: a flush
+    // at the start of the next exchange must not discard a command still
+    // queued for sending.
+    while (::tcdrain(fd) != 0 && errno == EINTR) {
+    }
     return 0;
 }
 
