@@ -203,7 +203,7 @@ bool qdrPDF::writeBlock() {
         positions_[size_t(obj)] = start + off;
     }
     blockObjects_.clear();
-    block_.clear();
+    block_.truncate(0); // keeps the capacity for the next block
     return true;
 }
 
@@ -293,7 +293,7 @@ bool qdrPDF::PDFNewPage() {
 
     const qsizetype length = content_.size();
     block_ += content_;
-    content_.clear();
+    content_.truncate(0);
     appendLine(block_, "endstream");
     appendLine(block_, "endobj");
     appendLine(block_, "%FIN_OBJ/%");
@@ -337,7 +337,7 @@ bool qdrPDF::PDFEndDoc() {
     // Last content stream and its length.
     const qsizetype length = content_.size();
     block_ += content_;
-    content_.clear();
+    content_.truncate(0);
     appendLine(block_, "endstream");
     appendLine(block_, "endobj");
     if (!writeBlock()) return false;
