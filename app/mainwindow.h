@@ -228,6 +228,7 @@ public:
     // Expert Analysis: expert.texts (entries 215..270) and expert.applies.
     double nominalVoltage = 0;
     ExpertTexts expert;
+    QString analysisPeriod;              // "<first date> To <last date>"; empty when no rule set ran
 
     // ---------------------------------------------------------------
     // Controls (named as the program's texts name them)
