@@ -1,11 +1,16 @@
 // The program's entry: start-up decides between the window, ending at once
 // and the command-line export; the window runs the event loop until closed.
 #include "app/commandline.h"
+#include "app/config.h"
 #include "app/mainwindow.h"
+#include "link/comsetup.h"
+#include "platform/cablestore.h"
+#include "platform/serialport.h"
 #include "platform/uiport.h"
 #include "platform/uiport_qt.h"
 
 #include <QApplication>
+#include <cmath>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,6 +22,13 @@ int main(int argc, char** argv) {
     if (app::decideStart(line) == app::StartDecision::Window) platform::setUi(&qtUi);
 
     app::Main w;
+    // The cable driver check before connecting: the port about to be opened
+    // is the one COMlbl names.
+    platform::SysfsCableStore cableStore;
+    w.hooks.checkCOMsettings = [&w, &cableStore] {
+        const int port = int(std::lround(app::comPortValue(w.comLabelCaption())));
+        return link::checkCOMsettings(cableStore, platform::comDevicePath(port));
+    };
     if (const auto code = w.load(line)) {
         platform::setUi(nullptr);
         return *code;
