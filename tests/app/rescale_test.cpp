@@ -1,9 +1,11 @@
 // The window's controls follow its size through the layout record.
 #include "appfixture.h"
 
+#include "app/viewlayout.h"
 #include "controls/cwgraph.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 
 using apptest::AppFixture;
@@ -56,4 +58,37 @@ TEST_F(AppFixture, MinimiseAndRestoreMoveNothing) {
     QApplication::processEvents();
     EXPECT_EQ(m.ChartBtn->geometry(), before);
     EXPECT_EQ(m.inner()->size(), QSize(659, 473));
+}
+
+TEST_F(AppFixture, MaximiseAndRestoreBothRescale) {
+    ASSERT_FALSE(start().has_value());
+    app::Main& m = *win;
+    m.show();
+    QApplication::processEvents();
+    const QRect before = m.ChartBtn->geometry();
+    const QSize inner = m.inner()->size();
+    m.showMaximized();
+    QApplication::processEvents();
+    if (m.inner()->size() == inner) GTEST_SKIP() << "the platform does not maximise";
+    EXPECT_NE(m.ChartBtn->geometry(), before);
+    EXPECT_NEAR(double(m.ChartBtn->x()) / m.inner()->width(), double(before.x()) / inner.width(), 0.01);
+    m.showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(m.inner()->size(), inner);
+    EXPECT_NEAR(m.ChartBtn->x(), before.x(), 2);
+    EXPECT_NEAR(m.ChartBtn->width(), before.width(), 2);
+}
+
+TEST_F(AppFixture, SecondFamilySettingsViewKeepsTheLanguageListAtItsPlace) {
+    ASSERT_FALSE(start().has_value());
+    app::Main& m = *win;
+    const QRectF combo = m.unitGeometry(m.langCombo);
+    m.unit.deviceModel = 1;
+    m.unit.firmwareVersion = QStringLiteral("2.00");
+    m.settingsMode = true;
+    app::showActiveView(m);
+    EXPECT_FALSE(m.langCombo->isHidden());
+    EXPECT_NEAR(m.unitGeometry(m.langCombo).left(), combo.left(), 2);
+    EXPECT_NEAR(m.unitGeometry(m.langCombo).top(), combo.top(), 2);
+    EXPECT_NEAR(m.unitGeometry(m.measBtn).left(), 0, 1);
 }
