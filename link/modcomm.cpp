@@ -118,6 +118,9 @@ int CommRead(int port, QByteArray& data, int size) {
         return -1;
     }
     commRunEvents();
+    // A handler run by the events may have used the same buffer (a nested
+    // exchange reads into it too): what it left there was not read here.
+    data.clear();
     // Looked up after the events ran: a handler may have closed the port.
     PortRecord& rec = portTable[size_t(port)];
     int queued = 0;

@@ -21,6 +21,12 @@ const QString kSettings = QStringLiteral("baud=115200 parity=N data=8 stop=1");
 int pumpCount = 0;
 void countingPump() { ++pumpCount; }
 
+// A handler that fills the buffer the read was given, as a nested exchange does.
+QByteArray* pumpTarget = nullptr;
+void fillingPump() {
+    if (pumpTarget) *pumpTarget = "nested";
+}
+
 } // namespace
 
 TEST(ModComm, OpenErrorsAndTheirReports) {
@@ -163,6 +169,13 @@ TEST(ModComm, ReadWriteLinesAndEvents) {
     EXPECT_LT(t.elapsed(), 50);
     EXPECT_TRUE(data.isEmpty());
     EXPECT_EQ(pumpCount, 1);
+    // Nothing read means nothing returned, whatever the events put in the buffer.
+    link::setCommEventPump(&fillingPump);
+    pumpTarget = &data;
+    EXPECT_EQ(link::CommRead(16, data, 100), 0);
+    EXPECT_TRUE(data.isEmpty());
+    pumpTarget = nullptr;
+    link::setCommEventPump(&countingPump);
 
     // Every byte value goes out as it is, in one write; events run 11 times.
     QByteArray all;
