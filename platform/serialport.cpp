@@ -266,6 +266,9 @@ uint32_t serialLineErrorFlags(int fd, SerialErrorCounts& last) {
 }
 
 QString systemErrorText(int number) {
+    // A number the system has no message for gives the empty text, not a
+    // made-up "Unknown error" line.
+    if (!::strerrorname_np(number)) return QString();
     char buf[256] = {};
     // GNU strerror_r returns a pointer that may or may not be buf.
     const char* text = ::strerror_r(number, buf, sizeof buf);

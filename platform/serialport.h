@@ -63,7 +63,8 @@ struct SerialErrorCounts {
 // counters. Updates `last`.
 uint32_t serialLineErrorFlags(int fd, SerialErrorCounts& last);
 
-// The system's text for an errno value (strerror, thread-safe form).
+// The system's text for an errno value (strerror, thread-safe form); empty
+// for a number the system has no message for.
 QString systemErrorText(int number);
 
 } // namespace platform

@@ -3,6 +3,8 @@
 // and writes and reads that let window events run.
 #include "linktest.h"
 
+#include "platform/serialport.h"
+
 #include <QElapsedTimer>
 #include <sys/ioctl.h>
 
@@ -217,4 +219,10 @@ TEST(ModComm, DevicePaths) {
     unsetenv("ZBDT_COM78");
     EXPECT_EQ(link::commDevicePath("COM78"), "/dev/ttyUSB77");
     EXPECT_EQ(link::commDevicePath("/dev/ttyACM0"), "/dev/ttyACM0");
+}
+
+TEST(ModComm, SystemMessages) {
+    EXPECT_EQ(platform::systemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(platform::systemErrorText(99999), "");
+    EXPECT_EQ(platform::systemErrorText(-5), "");
 }
