@@ -26,6 +26,11 @@ bool writePiece(Link& link, const QByteArray& bytes) {
 
 bool collectAtLeast(Link& link, int n, QByteArray& reply, int readSize) {
     while (reply.size() < n) {
+        // The window is closing: give up at once instead of waiting for the watchdog.
+        if (link.shuttingDown) {
+            link.Timer1.stop();
+            return false;
+        }
         QByteArray piece;
         const int got = CommRead(link.comPort, piece, readSize);
         if (got > 0) reply += piece;

@@ -29,8 +29,8 @@ bool writePiece(Link& link, const QByteArray& bytes);
 // The query framing that keeps the whole reply: clear timedOut, flush, write
 // the command (a short write fails when checkWrite), arm Timer1 for
 // intervalMs, then read `readSize` at a time and append until at least n
-// characters have arrived. Fails on a time-out or a watchdog found disarmed.
-// Timer1 is off on every way out.
+// characters have arrived. Fails on a time-out, a watchdog found disarmed or
+// when the program is closing. Timer1 is off on every way out.
 bool exchangeAll(Link& link, const QByteArray& command, int n, int intervalMs, QByteArray& reply,
                  int readSize = 100, bool checkWrite = true);
 // The collecting half alone (Timer1 already armed by the caller).

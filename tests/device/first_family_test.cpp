@@ -169,6 +169,17 @@ TEST_F(FirstFamily, EnergyStoredButLabelsLeftWhileTheViewIsHidden) {
     EXPECT_FLOAT_EQ(unit.energyKwh, 1);
 }
 
+TEST_F(FirstFamily, ClosingTheProgramEndsTheWholeReplyReadsAtOnce) {
+    start();
+    unit.energyKwh = 1;
+    lnk.shuttingDown = true;
+    EXPECT_FALSE(getEU(dev));
+    EXPECT_FALSE(getPF(dev));
+    EXPECT_FALSE(getTime(dev));
+    EXPECT_FLOAT_EQ(unit.energyKwh, 1);
+    EXPECT_FALSE(lnk.Timer1.isActive());
+}
+
 TEST_F(FirstFamily, ThresholdsScaleByTheRatingIntoTheEditors) {
     cfg.state.rating = 240;
     auto& s = cfg.state;
