@@ -128,6 +128,9 @@ int CommRead(int port, QByteArray& data, int size) {
         noteDllError(e, "CommRead (ClearCommError)");
         return -1;
     }
+    // Taking the queue count also takes the line errors seen so far, so a
+    // failure reported later carries only the flags raised since this read.
+    platform::serialLineErrorFlags(rec.fd, rec.errorCounts);
     if (queued <= 0) return 0;
     const int want = std::min(std::max(queued, size), kCommReadMax);
     data.resize(want);
