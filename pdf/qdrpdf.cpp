@@ -794,7 +794,18 @@ const qdrPDF::Metrics* qdrPDF::metrics(const QString& font) {
     if (it != metricsCache_.end()) {
         if (it->second) return &*it->second;
     }
-    const QString path = pathConfig_ + QLatin1Char('/') + font + QStringLiteral(".afm");
+    QString path = pathConfig_ + QLatin1Char('/') + font + QStringLiteral(".afm");
+    if (!font.isEmpty() && !QFileInfo::exists(path)) {
+        // The table takes names like HELVETICA.AFM too: the same base name
+        // with the extension in another case is the font's file.
+        const QStringList names = QDir(pathConfig_).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString& n : names) {
+            if (n.size() == font.size() + 4 && n.startsWith(font) && n.endsWith(QLatin1String(".afm"), Qt::CaseInsensitive)) {
+                path = pathConfig_ + QLatin1Char('/') + n;
+                break;
+            }
+        }
+    }
     QFile f(path);
     if (font.isEmpty() || !f.open(QIODevice::ReadOnly)) {
         fail(QStringLiteral("File not found: %1").arg(path));

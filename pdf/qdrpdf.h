@@ -128,7 +128,11 @@ public:
     void PDFUseOutlines(bool on) { useOutlines_ = on; }
     void PDFSetViewerPreferences(int prefs) { viewerPrefs_ = prefs; viewerPrefsOn_ = true; }
     void PDFWatermark(const QString& text);
-    void PDFPathConfiguration(const QString& folder) { pathConfig_ = folder; }
+    // Widths are read from the new folder from now on.
+    void PDFPathConfiguration(const QString& folder) {
+        pathConfig_ = folder;
+        metricsCache_.clear();
+    }
     int pdfPageNumber() const { return pageCount_; }
     int PDFNbPage() const { return nbPage_; }
 

@@ -38,6 +38,10 @@ TEST(PdfFonts, TheTableHoldsTheMetricFilesOfTheFolder) {
     EXPECT_TRUE(w.PDFLoadAfm(dir.path()));
     EXPECT_EQ(w.fontTable(), (QStringList{QStringLiteral("HELVETICA-BOLD"), QStringLiteral("Helvetica")}));
     EXPECT_EQ(w.pathConfig(), dir.path());
+    // Every table entry can be measured, whatever the case of its extension.
+    const auto upper = w.PDFGetStringWidth("A", QStringLiteral("HELVETICA-BOLD"), 1000);
+    ASSERT_TRUE(upper.has_value()) << w.lastError().toStdString();
+    EXPECT_DOUBLE_EQ(*upper, 565);
 
     // A folder without metric files leaves table and folder as they were.
     QTemporaryDir empty;
@@ -133,6 +137,14 @@ TEST(PdfFonts, MetricReadingStopsAtTheFirstUnencodedCharacter) {
     EXPECT_DOUBLE_EQ(*w.PDFGetStringWidth("A", QStringLiteral("NoEnd"), 1000), 0);
     EXPECT_FALSE(w.PDFGetStringWidth("A", QStringLiteral("Bad"), 10).has_value());
     EXPECT_FALSE(w.PDFGetStringWidth("A", QStringLiteral("Junk"), 10).has_value());
+
+    // Another metrics folder: its widths count from then on, and a font it
+    // lacks is not measured with the widths read before.
+    QTemporaryDir other;
+    writeFile(other.filePath(QStringLiteral("Small.afm")), "StartCharMetrics 1\nC 65 ; WX 250 ; N A ;\nEndCharMetrics\n");
+    w.PDFPathConfiguration(other.path());
+    EXPECT_DOUBLE_EQ(*w.PDFGetStringWidth("A", QStringLiteral("Small"), 1000), 250);
+    EXPECT_FALSE(w.PDFGetStringWidth("A", QStringLiteral("NoEnd"), 1000).has_value());
 }
 
 TEST(PdfFonts, EveryStandardFontNameWritesAValidDocument) {
