@@ -12,7 +12,7 @@ PKGS=(
   libjpeg-dev
   qpdf poppler-utils locales
   fonts-crosextra-carlito fonts-liberation fonts-urw-base35
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick xdotool
   libhpdf-dev
   clang libclang-rt-14-dev
 )
