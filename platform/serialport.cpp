@@ -198,8 +198,17 @@ int serialWrite(int fd, const char* data, int len, int timeoutMs, int& written) 
     }
     // The write counts as done once the bytes have left the driver: a flush
     // at the start of the next exchange must not discard a command still
-    // queued for sending.
-    while (::tcdrain(fd) != 0 && errno == EINTR) {
+    // queued for sending. The wait is bounded by the same time limit, so a
+    // stalled adapter cannot freeze the window.
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (elapsed >= timeoutMs) break;
+        const timespec step{0, 500000}; // 0.5 ms
+        ::nanosleep(&step, nullptr);
     }
     return 0;
 }
