@@ -108,6 +108,7 @@ void qdrPDF::PDFInit() {
         lastError_ = keep;
     }
     contentObjs_.clear();
+    nbPage_ = -1;
     links_.clear();
     k_ = 72.0 / 2.54;
     currentPage_ = 1;
@@ -332,6 +333,8 @@ bool qdrPDF::PDFEndDoc() {
     const int P = pageCount_;
     if (int(pageWidths_.size()) < P)
         return fail(QStringLiteral("Page %1 has no page size: PDFNewPage was called without PDFEndPage.").arg(P));
+    if (int(contentObjs_.size()) < P)
+        return fail(QStringLiteral("Page %1 has no content stream: PDFInit ran after PDFBeginDoc.").arg(P));
     if (!stampWatermark(P)) return false;
 
     // Last content stream and its length.

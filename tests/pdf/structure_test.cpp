@@ -185,6 +185,12 @@ TEST_F(PdfTest, FailuresKeepTheExistingFileAndReportToTheCaller) {
     reportSetup(once, path(QStringLiteral("once.pdf")));
     ASSERT_TRUE(once.PDFBeginDoc());
     EXPECT_FALSE(once.PDFBeginDoc());
+    // Initialised again in the middle of its document: the pages are gone,
+    // so the document cannot be finished.
+    once.PDFInit();
+    EXPECT_EQ(once.PDFNbPage(), -1);
+    EXPECT_FALSE(once.PDFEndDoc());
+    EXPECT_TRUE(once.lastError().contains(QLatin1String("content stream")));
 }
 
 TEST_F(PdfTest, ConfirmationAndViewerComeAfterTheFileIsComplete) {
