@@ -186,7 +186,15 @@ double leadingNumber(QStringView text, QChar decimal) {
         while (i < n && text[i].isDigit() && text[i].unicode() < 128) { s += char(text[i++].unicode()); any = true; }
     }
     if (!any) return 0;
-    return std::strtod(s.c_str(), nullptr);
+    // Locale-free: strtod would follow the C library's number locale.
+    double v = 0;
+    const auto r = std::from_chars(s.data() + (s[0] == '+' ? 1 : 0), s.data() + s.size(), v);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too large, or too small to be told from 0.
+        const bool large = s.find_first_of("123456789") < s.find('.');
+        return large ? (s[0] == '-' ? -HUGE_VAL : HUGE_VAL) : 0.0;
+    }
+    return v;
 }
 
 } // namespace core
