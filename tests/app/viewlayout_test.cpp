@@ -218,3 +218,142 @@ TEST_F(AppFixture, NoFlagSetShowsNothingButStillGatesTheScopeButton) {
     EXPECT_FALSE(m.ScopeBtn->isHidden());
     EXPECT_TRUE(m.ScopeBtn->isEnabled());
 }
+
+TEST_F(AppFixture, ScopeAndDataViewsSetUpTheSharedGraph) {
+    ASSERT_FALSE(start().has_value());
+    app::Main& m = *win;
+    m.unit.firmwareVersion = QStringLiteral("1.KD1");
+    CWGraph* g = m.CWGraph2;
+    // The graph as another view may have left it.
+    for (int p = 1; p <= 8; ++p) {
+        g->plots(p).setVisible(true);
+        g->plots(p).setLineStyle(CWGraphPlot::kLineSteps);
+        g->plots(p).setPointStyle(CWGraphPlot::kPointDot);
+        g->plots(p).setOption(CWGraphPlot::kOptionFill, true);
+        g->plots(p).setOption(CWGraphPlot::kOptionSmooth, true);
+        g->plots(p).setOption(CWGraphPlot::kOptionAutoScale, true);
+    }
+    for (int a : {2, 4, 7}) g->axes(a).setAutoScale(true);
+    g->cursors(1).setVisible(true);
+    g->cursors(2).setVisible(true);
+    g->setTrackMode(2);
+
+    m.scopeChannelOn = {true, false, true};
+    setView(m, View::Scope);
+    app::showActiveView(m);
+    EXPECT_EQ(g->trackMode(), 1);
+    for (int p = 1; p <= 8; ++p)
+        EXPECT_EQ(g->plots(p).visible(), p == 1 || p == 3) << "plot " << p;
+    for (int p = 1; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(g->plots(p).lineStyle(), CWGraphPlot::kLineSolid);
+        EXPECT_EQ(g->plots(p).pointStyle(), CWGraphPlot::kPointNone);
+        EXPECT_FALSE(g->plots(p).option(CWGraphPlot::kOptionFill));
+        EXPECT_FALSE(g->plots(p).option(CWGraphPlot::kOptionSmooth));
+    }
+    EXPECT_FALSE(g->plots(3).option(CWGraphPlot::kOptionAutoScale));
+    EXPECT_EQ(g->plots(6).pointStyle(), CWGraphPlot::kPointNone);
+    EXPECT_EQ(g->plots(7).pointStyle(), CWGraphPlot::kPointNone);
+    struct Range { int axis; double lo, hi; };
+    for (const Range& r : {Range{2, -300, 300}, Range{3, -4, 4}, Range{4, -400, 400}, Range{7, -0.25, 1.75}}) {
+        SCOPED_TRACE(r.axis);
+        EXPECT_FALSE(g->axes(r.axis).autoScale());
+        EXPECT_DOUBLE_EQ(g->axes(r.axis).minimum(), r.lo);
+        EXPECT_DOUBLE_EQ(g->axes(r.axis).maximum(), r.hi);
+    }
+    EXPECT_TRUE(m.CH3togBtn->value());
+    EXPECT_TRUE(m.oneShotAbtn->isHidden());
+
+    // The data view: steps on plot 1, markers, axes for the logged data.
+    g->plots(8).setVisible(true);
+    setView(m, View::Data);
+    app::showActiveView(m);
+    EXPECT_EQ(g->trackMode(), 1);
+    for (int p = 1; p <= 7; ++p) EXPECT_FALSE(g->plots(p).visible()) << "plot " << p;
+    EXPECT_TRUE(g->plots(8).visible());
+    EXPECT_FALSE(g->cursors(1).visible());
+    EXPECT_FALSE(g->cursors(2).visible());
+    EXPECT_EQ(g->plots(1).lineStyle(), CWGraphPlot::kLineSteps);
+    EXPECT_TRUE(g->plots(1).option(CWGraphPlot::kOptionFill));
+    EXPECT_TRUE(g->plots(1).option(CWGraphPlot::kOptionSmooth));
+    for (int p : {1, 2, 3, 6, 7}) EXPECT_EQ(g->plots(p).pointStyle(), CWGraphPlot::kPointCircle) << "plot " << p;
+    EXPECT_DOUBLE_EQ(g->axes(2).minimum(), 0);
+    EXPECT_DOUBLE_EQ(g->axes(2).maximum(), 300);
+    EXPECT_TRUE(g->axes(4).autoScale());
+    EXPECT_DOUBLE_EQ(g->axes(7).minimum(), 0);
+    EXPECT_FALSE(m.cmDataBtn->isHidden());
+    EXPECT_TRUE(m.cmDataBtn->isEnabled());
+}
+
+TEST_F(AppFixture, HideProceduresStopTheirTimersAndResetTheirControls) {
+    ASSERT_FALSE(start().has_value());
+    app::Main& m = *win;
+    m.unit.firmwareVersion = QStringLiteral("1.KD1");
+    CWGraph* g = m.CWGraph2;
+
+    // Leaving the chart: its timer, drawing option, annotations and buttons.
+    setView(m, View::Chart);
+    app::showActiveView(m);
+    m.chartTimer.start(1000);
+    g->axes(1).setAutoScale(true);
+    for (int a = 1; a <= 8; ++a) {
+        g->annotations(a).setVisible(true);
+        g->annotations(a).setCaption(QStringLiteral("123 V"));
+    }
+    for (int p = 1; p <= 3; ++p) g->plots(p).setOption(CWGraphPlot::kOptionAutoScale, true);
+    g->setToolTip(QStringLiteral("tip"));
+    setView(m, View::Outlets);
+    app::showActiveView(m);
+    EXPECT_FALSE(m.chartMode);
+    EXPECT_FALSE(m.chartTimer.isActive());
+    EXPECT_FALSE(g->axes(1).autoScale());
+    for (int p = 1; p <= 3; ++p) EXPECT_FALSE(g->plots(p).option(CWGraphPlot::kOptionAutoScale));
+    for (int a = 1; a <= 8; ++a) {
+        EXPECT_FALSE(g->annotations(a).visible());
+        EXPECT_TRUE(g->annotations(a).caption().isEmpty());
+    }
+    EXPECT_TRUE(g->toolTip().isEmpty());
+    EXPECT_TRUE(g->isHidden());
+    EXPECT_TRUE(m.vlnChartBtn->isHidden());
+    EXPECT_TRUE(m.expertBtn->isHidden());
+    EXPECT_FALSE(m.chartIntervalSlide->isHidden());   // the chart button's release hides it
+
+    // Leaving the data view: history graph buttons released and hidden, the
+    // tree and progress bar hidden.
+    setView(m, View::Data);
+    app::showActiveView(m);
+    for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.vMaxBtn, m.vMinBtn, m.iMaxBtn, m.pMaxBtn}) {
+        b->show();
+        b->setValue(true);
+    }
+    m.maxMinHistBtn->show();
+    m.TreeView1->show();
+    m.dataProgSlide->show();
+    setView(m, View::ComSetup);
+    app::showActiveView(m);
+    EXPECT_FALSE(m.dataMode);
+    for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.vMaxBtn, m.vMinBtn, m.iMaxBtn, m.pMaxBtn}) {
+        EXPECT_FALSE(b->value()) << b->objectName().toStdString();
+        EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+    }
+    EXPECT_TRUE(m.maxMinHistBtn->isHidden());
+    EXPECT_TRUE(m.TreeView1->isHidden());
+    EXPECT_TRUE(m.dataProgSlide->isHidden());
+
+    // The settings clock: left running by outlets, data and COM setup,
+    // stopped by scope, chart and multimeter.
+    struct Leave { View to; bool clockRuns; };
+    for (const Leave& l : {Leave{View::Outlets, true}, Leave{View::Data, true}, Leave{View::ComSetup, true},
+                           Leave{View::Scope, false}, Leave{View::Chart, false}, Leave{View::Meter, false}}) {
+        SCOPED_TRACE(int(l.to));
+        setView(m, View::Settings);
+        app::showActiveView(m);
+        m.Timer3.start();
+        m.link.Timer1.start(1000);
+        setView(m, l.to);
+        app::showActiveView(m);
+        EXPECT_EQ(m.Timer3.isActive(), l.clockRuns);
+        EXPECT_FALSE(m.link.Timer1.isActive());   // the settings view's hide stops the watchdog
+    }
+    m.Timer3.stop();
+}
