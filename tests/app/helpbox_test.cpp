@@ -73,6 +73,19 @@ TEST_F(AppFixture, HelpTextFollowsTheActiveViewAndTheUnit) {
     EXPECT_TRUE(app::helpText(m).endsWith(crlf + "E10" + crlf + "E11" + crlf + "E12" + crlf + crlf + "E13" +
                                           crlf + crlf + "E14" + crlf + crlf + "E203" + crlf + crlf + "E213"));
     EXPECT_TRUE(app::helpText(m).contains(crlf + "120V E0" + crlf));
+    // Below "1.GB0" (entered from another view): none of the optional paragraphs.
+    m.settingsMode = false;
+    m.outletsMode = true;
+    app::showActiveView(m);
+    m.unit.firmwareVersion = QStringLiteral("1.GA9");
+    m.settingsMode = true;
+    app::showActiveView(m);
+    EXPECT_TRUE(app::helpText(m).endsWith(crlf + crlf + "E10" + crlf + "E11" + crlf + "E12" + crlf));
+    // The data view of the first family ends with entry 9.
+    m.settingsMode = false;
+    m.dataMode = true;
+    EXPECT_TRUE(app::helpText(m).endsWith(crlf + QStringList({"E3", "E4", "E5", "E6", "E7", "E9"}).join(crlf)));
+    m.dataMode = false;
     // The chart help, with entry 1 in its sixth line; kept after its button was released.
     m.settingsMode = false;
     m.chartMode = true;
