@@ -3,14 +3,10 @@
 #include "app/commandline.h"
 #include "app/config.h"
 #include "app/mainwindow.h"
-#include "link/comsetup.h"
-#include "platform/cablestore.h"
-#include "platform/serialport.h"
 #include "platform/uiport.h"
 #include "platform/uiport_qt.h"
 
 #include <QApplication>
-#include <cmath>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -21,14 +17,9 @@ int main(int argc, char** argv) {
     platform::QtUi qtUi;
     if (app::decideStart(line) == app::StartDecision::Window) platform::setUi(&qtUi);
 
+    // The window wires its device layer itself (the settings reads, the
+    // cable driver check, the COM setup view).
     app::Main w;
-    // The cable driver check before connecting: the port about to be opened
-    // is the one COMlbl names.
-    platform::SysfsCableStore cableStore;
-    w.hooks.checkCOMsettings = [&w, &cableStore] {
-        const int port = int(std::lround(app::comPortValue(w.comLabelCaption())));
-        return link::checkCOMsettings(cableStore, platform::comDevicePath(port));
-    };
     if (const auto code = w.load(line)) {
         platform::setUi(nullptr);
         return *code;

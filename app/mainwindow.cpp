@@ -2,6 +2,7 @@
 
 #include "app/captions.h"
 #include "app/commandline.h"
+#include "app/devicebridge.h"
 #include "app/helpbox.h"
 #include "app/modebuttons.h"
 #include "app/viewlayout.h"
@@ -10,6 +11,7 @@
 #include "controls/serialday.h"
 #include "core/paths.h"
 #include "link/modcomm.h"
+#include "platform/cablestore.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -199,8 +201,13 @@ Main::Main(QWidget* parent)
     Timer2.setSingleShot(true);
     Timer3.setInterval(1000);
 
+    bridge_ = std::make_unique<DeviceBridge>(*this);
+    device_ = std::make_unique<link::Device>(link::Device{link, unit, *bridge_});
+    cableStore_ = std::make_unique<platform::SysfsCableStore>();
+
     wireModeButtons(*this);
     wireHelpButton(*this);
+    wireDevice(*this);
     connect(langCombo, &QComboBox::activated, this, [this](int index) {
         if (!langCombo->isEnabled() || index < 0) return;
         changeLanguage(langCombo->itemText(index));
@@ -209,6 +216,10 @@ Main::Main(QWidget* parent)
 
 Main::~Main() {
     shutDown();
+}
+
+void Main::setCableStore(std::unique_ptr<platform::CableStore> store) {
+    if (store) cableStore_ = std::move(store);
 }
 
 // ---------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "controls/cwnumedit.h"
 #include "controls/cwslide.h"
 #include "link/connection.h"
+#include "link/device.h"
 #include "link/link.h"
 #include "link/unitstate.h"
 
@@ -36,7 +37,13 @@ class QComboBox;
 class QLabel;
 class QTreeWidget;
 
+namespace platform {
+class CableStore;
+}
+
 namespace app {
+
+class DeviceBridge;
 
 // A table of numbers indexed by field and then by row (sample, event,
 // record): table[field][row]. Empty means erased / no dimensions.
@@ -184,6 +191,15 @@ public:
     link::UnitState unit;       // identity, readings, counts, thresholds, rawData
     link::Connection conn;      // connectSub, disconnectSub, errorSub over link and unit
     ViewHooks hooks;
+
+    // The device layer on this window: the model of the controls kept in
+    // step with the widgets (devicebridge.h), the device over link, unit and
+    // that model, and the cable driver settings store (Linux sysfs unless a
+    // test puts another in).
+    DeviceBridge& deviceView() { return *bridge_; }
+    link::Device& device() { return *device_; }
+    platform::CableStore& cableStore() { return *cableStore_; }
+    void setCableStore(std::unique_ptr<platform::CableStore> store);
 
     // config.txt (the COM port text lives in COMlbl's caption; config's
     // comPortText mirrors it when the file is written).
@@ -408,6 +424,9 @@ private:
     QWidget* inner_ = nullptr;
     QList<QWidget*> controls_;
     std::unique_ptr<FormControl> form_;
+    std::unique_ptr<DeviceBridge> bridge_;
+    std::unique_ptr<link::Device> device_;
+    std::unique_ptr<platform::CableStore> cableStore_;
     bool shutDownDone_ = false;
     bool loaded_ = false;
 };
