@@ -278,6 +278,12 @@ TEST_F(DeviceBridgeTest, ReadingsReachTheirMetersWhileTheViewIsHidden) {
     ASSERT_TRUE(app::runDevice(m, link::getVLNrms));
     EXPECT_EQ(m.VlnLbl->text(), QStringLiteral("150.50 V"));
     EXPECT_DOUBLE_EQ(m.VlnSlide->value(), 150.0);
+
+    // Once the meters were reset on the window (every connection does so),
+    // the same reading moves the needle from zero.
+    m.resetMeters();
+    ASSERT_TRUE(app::runDevice(m, link::getVLNrms));
+    EXPECT_DOUBLE_EQ(m.VlnSlide->value(), 150.5);
 }
 
 TEST(ThresholdLimits, FollowRatingFamilyFirmwareAndShutdownPoints) {
