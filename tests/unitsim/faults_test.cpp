@@ -121,6 +121,8 @@ TEST(UnitsimShaping, StaleBytesSplitPiecesDelayAndPacing) {
     rig.sim.setShaping(sh);
     rig.sim.clearLog();
     EXPECT_EQ(rig.port->ask("r", 4), "2.00");
+    // The reader can see the last bytes before the simulator has logged them.
+    ASSERT_TRUE(rig.sim.waitIdle(1000));
     auto rx = rig.sim.byteLog();
     auto tx = rig.sim.sentLog();
     ASSERT_EQ(rx.size(), 1u);
@@ -135,6 +137,7 @@ TEST(UnitsimShaping, StaleBytesSplitPiecesDelayAndPacing) {
     rig.sim.setShaping(sh);
     rig.sim.clearLog();
     EXPECT_EQ(rig.port->ask("+", 512, 2000).size(), 512u);
+    ASSERT_TRUE(rig.sim.waitIdle(1000));
     tx = rig.sim.sentLog();
     rx = rig.sim.byteLog();
     ASSERT_FALSE(tx.empty());

@@ -60,6 +60,7 @@ struct Simulator::Impl {
     int wakePipe[2] = {-1, -1};
 
     std::deque<Piece> out;            // pieces waiting to be written
+    bool writing = false;             // taken off `out` but not yet in txLog
     Clock::time_point lastDue{};      // when the last queued byte goes out
     bool dropped = false;             // DropLine: silent until the fault changes
     int faultSkipped = 0, faultApplied = 0;
@@ -230,6 +231,7 @@ struct Simulator::Impl {
                 out.pop_front();
                 if (hangUp) break;
             }
+            writing = !chunk.empty();
         }
         size_t done = 0;
         while (done < chunk.size()) {
@@ -247,6 +249,7 @@ struct Simulator::Impl {
         std::lock_guard<std::mutex> lk(mu);
         // Stamped with the moment the bytes were released to the line.
         if (done > 0) txLog.push_back(ByteChunk{now, chunk.substr(0, done)});
+        writing = false;
         if (out.empty()) cv.notify_all();
         if (hangUp) {
             closeFds();
@@ -400,7 +403,7 @@ bool Simulator::waitForCommands(size_t n, int timeoutMs) const {
 bool Simulator::waitIdle(int timeoutMs) const {
     std::unique_lock<std::mutex> lk(d->mu);
     return d->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs),
-                          [&] { return d->out.empty() || !d->alive; });
+                          [&] { return (d->out.empty() && !d->writing) || !d->alive; });
 }
 
 int Simulator::currentBaud() const {

@@ -265,7 +265,7 @@ public:
     void clearLog();  // clears all three logs
     // Waits until at least n commands are in the command log (true) or the time runs out.
     bool waitForCommands(size_t n, int timeoutMs) const;
-    // Waits until nothing is left to send (true) or the time runs out.
+    // Waits until nothing is left to send and everything written is in sentLog() (true), or the time runs out.
     bool waitIdle(int timeoutMs) const;
 
     // The rate the slave is set to now (0 when unknown).
