@@ -39,8 +39,8 @@ TEST_F(FirstFamily, FullCycleSendsEveryQueryInOrderAndDecodes) {
     EXPECT_EQ(commandNames(), want);
     // Every command went out as one write of its own.
     for (const auto& c : chunks()) EXPECT_EQ(c.size(), 2u) << c;
-    EXPECT_GE(gapMs("g4", "g6"), 9.5);
-    EXPECT_GE(gapMs("g:", "g4"), 9.5);
+    EXPECT_GE(gapMs("g4", "g6"), 10 - kJitterMs);
+    EXPECT_GE(gapMs("g:", "g4"), 10 - kJitterMs);
     EXPECT_FLOAT_EQ(unit.vlnRms, 121.5f);
     EXPECT_FLOAT_EQ(unit.iRms, 1.5f);
     EXPECT_FLOAT_EQ(unit.pAvg, 152.0f);
@@ -339,7 +339,7 @@ TEST_F(FirstFamily, ThresholdWriteAt240VoltsSendsTheScaledBytes) {
         {"s7", 140}, {"s8", 135}, {"s9", 130}, {"s4", 80}, {"s5", 90}, {"s6", 95}, {"sB", 25}};
     EXPECT_EQ(sent, want);
     // Command and byte are separate writes, 50 ms apart.
-    EXPECT_GE(gapMs("s7", std::string(1, char(140))), 49);
+    EXPECT_GE(gapMs("s7", std::string(1, char(140))), 50 - kJitterMs);
     const auto st = sim->state();
     EXPECT_EQ(st.ovCutoff, 280);
     EXPECT_EQ(st.overloadRecord, 25);
@@ -409,8 +409,8 @@ TEST_F(FirstFamily, SwitchCommandsWriteTheirStates) {
     std::vector<std::string> args;
     for (const auto& c : sim->commands()) args.push_back(c.args);
     EXPECT_EQ(args, (std::vector<std::string>{"Y", "Y", "Y", "Y", "N", "Y"}));
-    EXPECT_GE(gapMs("sC", "Y"), 99);
-    EXPECT_GE(gapMs("sI", "Y"), 19);
+    EXPECT_GE(gapMs("sC", "Y"), 100 - kJitterMs);
+    EXPECT_GE(gapMs("sI", "Y"), 20 - kJitterMs);
     // Ground detection reads no answer: true even when the unit stays silent.
     fault(FaultKind::Silence);
     EXPECT_TRUE(setEnableGndDetect(dev, true));
@@ -453,7 +453,7 @@ TEST_F(FirstFamily, OutletAndClearCommands) {
     ASSERT_TRUE(setClrTSdata(dev));
     ASSERT_TRUE(setClrHistData(dev));
     EXPECT_EQ(commandNames(), (std::vector<std::string>{"s1", "s2", "s3", "s=", "s?", "s>", "s@"}));
-    EXPECT_GE(gapMs("s=", "Y"), 49);
+    EXPECT_GE(gapMs("s=", "Y"), 50 - kJitterMs);
     fault(FaultKind::LowerOk, "s@");
     EXPECT_FALSE(setClrHistData(dev));
 }

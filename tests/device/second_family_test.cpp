@@ -48,7 +48,7 @@ TEST_F(SecondFamily, OutletRepliesSetTheFaultFlags) {
     ASSERT_TRUE(getOutletsNU(dev));
     EXPECT_FALSE(unit.outletFault20);
     EXPECT_TRUE(view.button(Btn::oOnBtn).value);
-    EXPECT_GE(gapMs("s", "s"), 49); // a 50 ms pause before each request
+    EXPECT_GE(gapMs("s", "s"), 50 - kJitterMs); // a 50 ms pause before each request
     // A reply that names no state changes nothing and still succeeds.
     unit.outletFaultRP = true;
     fault(FaultKind::WrongReply, "s");
@@ -205,7 +205,7 @@ TEST_F(SecondFamily, ThresholdCodesAreConfirmedByTheirEcho) {
     view.editor(Edit::UVre).value = 100;
     ASSERT_TRUE(setThresholds(dev));
     EXPECT_EQ(chunks(), (std::vector<std::string>{"a", "\x31", "b", "\x30"}));
-    EXPECT_GE(gapMs("a", "\x31"), 19);
+    EXPECT_GE(gapMs("a", "\x31"), 20 - kJitterMs);
     EXPECT_EQ(sim->state().nuCutoffCode, 0x01);
     ASSERT_TRUE(getThresholds(dev));
     EXPECT_EQ(unit.uvCutoff, 0);
@@ -234,7 +234,7 @@ TEST_F(SecondFamily, UnacknowledgedCommands) {
     ASSERT_TRUE(setOutletsOff(dev));
     ASSERT_TRUE(sim->waitForCommands(2, 1000));
     EXPECT_EQ(chunks(), (std::vector<std::string>{"o", "o"}));
-    EXPECT_GE(gapMs("o", "o"), 15);
+    EXPECT_GE(gapMs("o", "o"), 20 - kJitterMs);
     EXPECT_EQ(sim->state().outlets, unitsim::Outlets::Off);
     ASSERT_TRUE(setOutletsOn(dev));
     ASSERT_TRUE(sim->waitForCommands(3, 1000));
