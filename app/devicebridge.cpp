@@ -12,6 +12,7 @@
 #include "platform/serialport.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <cmath>
 
 namespace app {
@@ -134,6 +135,14 @@ CWNumEdit* DeviceBridge::editorWidget(Edit e) const {
 
 namespace {
 
+// Text typed into an editor counts from Enter or when the editor loses the
+// focus; the window's buttons take no focus, so a press would otherwise act
+// on the value from before the typing. A text that is no value is put back.
+void takeTypedText(CWNumEdit* e) {
+    const QLineEdit* line = e->findChild<QLineEdit*>();
+    if (line && line->text() != e->textForValue(e->value())) emit e->editingFinished();
+}
+
 // The count boxes in the order of link::CountBox.
 std::array<QLineEdit*, 7> countBoxes(Main& m) {
     return {m.SGrecTxt, m.OVcorecTxt, m.OVrerecTxt, m.UVrerecTxt, m.UVcorecTxt, m.POrecTxt, m.OLrecTxt};
@@ -142,6 +151,9 @@ std::array<QLineEdit*, 7> countBoxes(Main& m) {
 } // namespace
 
 void DeviceBridge::pull() {
+    for (int i = 0; i < 7; ++i) takeTypedText(editorWidget(Edit(i)));
+    takeTypedText(m_.timeNumEdit);
+    takeTypedText(m_.comNumEdit);
     for (size_t i = 0; i < buttons.size(); ++i) {
         const CWButton* w = buttonWidget(Btn(i));
         link::ButtonModel& b = buttons[i];

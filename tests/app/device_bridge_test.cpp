@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <cstdlib>
 
@@ -207,6 +208,20 @@ TEST_F(DeviceBridgeTest, DetectFindsTheUnitOnCom3AndSaveKeepsThePort) {
     EXPECT_EQ(m.link.comPort, 3);
     m.setupBtn->setValue(false);
     EXPECT_FALSE(link::commIsOpen(3));
+}
+
+TEST_F(DeviceBridgeTest, SaveTakesAPortNumberStillBeingTyped) {
+    ASSERT_FALSE(start().has_value());
+    app::Main& m = *win;
+    m.comBtn->setValue(true);
+    m.comBtn->setValue(false);
+    // Typed, neither Enter pressed nor the editor left (buttons take no focus).
+    m.comNumEdit->findChild<QLineEdit*>()->setText(QStringLiteral("5"));
+    m.saveComBtn->setValue(true);
+    m.saveComBtn->setValue(false);
+    EXPECT_EQ(m.COMlbl->text(), QStringLiteral("5"));
+    EXPECT_DOUBLE_EQ(m.comNumEdit->value(), 5.0);
+    EXPECT_EQ(m.config.comPortText, QStringLiteral("5"));
 }
 
 TEST_F(DeviceBridgeTest, CableConfigurationAndCheckUseTheWindowsStore) {
