@@ -169,6 +169,26 @@ TEST_F(DeviceBridgeTest, SecondFamilySettingsComeFromTheMemoryImage) {
     EXPECT_FALSE(m.Timer3.isActive());
 }
 
+TEST_F(DeviceBridgeTest, DataViewChartMemoryButtonFollowsTheUnitsAnswer) {
+    struct Case { char answer; bool shown; };
+    for (const Case& c : {Case{'1', false}, Case{'N', true}}) {
+        SCOPED_TRACE(c.answer);
+        unitsim::Config cfg = unitsim::makeConfig(unitsim::Family::TQ);
+        cfg.state.chartLogging = c.answer;
+        startUnit(cfg);
+        ASSERT_FALSE(start().has_value());
+        app::Main& m = *win;
+        m.dataBtn->setValue(true);
+        ASSERT_TRUE(m.unit.connected) << shown().toStdString();
+        EXPECT_TRUE(ui.messages().isEmpty()) << shown().toStdString();
+        EXPECT_EQ(!m.cmDataBtn->isHidden(), c.shown);
+        EXPECT_TRUE(m.cmDataBtn->isEnabled());
+        m.dataBtn->setValue(false);
+        win.reset();
+        sims.back()->stop();
+    }
+}
+
 TEST_F(DeviceBridgeTest, DetectFindsTheUnitOnCom3AndSaveKeepsThePort) {
     noDeviceOn(1);
     noDeviceOn(2);
