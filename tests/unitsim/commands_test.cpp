@@ -79,6 +79,10 @@ TEST(UnitsimTqCommands, HalfReceivedCommandIsDroppedAfterTheArgumentTimeout) {
     c.argTimeoutMs = 60;
     Rig rig(c);
     rig.port->write("s7");
+    // Time the pause from when the simulator has the command, not from the write.
+    for (int i = 0; i < 1000 && rig.sim.byteLog().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(rig.sim.byteLog().empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(rig.port->ask("gN", 4), "1KD1");
 }
@@ -193,8 +197,9 @@ TEST(UnitsimNuCommands, SwitchesOutletsAndClear) {
     EXPECT_EQ(rig.port->ask("s", 2), "On");
 
     ASSERT_GT(rig.sim.state().events.size(), 0u);
+    const size_t done = rig.sim.commands().size();
     rig.port->write("z");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(rig.sim.waitForCommands(done + 1, 1000));
     UnitState s = rig.sim.state();
     EXPECT_TRUE(s.events.empty());
     EXPECT_EQ(s.powerOutCount + s.uvRecordCount + s.ovRecordCount + s.surgeCount, 0u);

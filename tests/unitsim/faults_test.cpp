@@ -157,22 +157,30 @@ TEST(UnitsimShaping, JunkAtAForeignRateOnRequest) {
 
 TEST(UnitsimLog, EveryReadIsTimeStampedSoWriteBoundariesShow) {
     Rig rig(makeConfig(Family::TQ));
-    // "s:" then ten one-byte writes 20 ms apart.
+    // "s:" then ten one-byte writes, each 20 ms after the simulator has logged the one before,
+    // so a slow wake-up of its thread can neither merge two writes nor shorten a gap.
+    auto waitLogged = [&](size_t n) {
+        for (int i = 0; i < 1000 && rig.sim.byteLog().size() < n; ++i)
+            std::this_thread::sleep_for(milliseconds(1));
+    };
     rig.port->write("s:");
+    size_t sent = 1;
     for (char c : std::string("ID12345678")) {
+        waitLogged(sent);
         std::this_thread::sleep_for(milliseconds(20));
         rig.port->write(std::string(1, c));
+        ++sent;
     }
     EXPECT_EQ(rig.port->read(2, 300), "OK");
     auto log = rig.sim.byteLog();
     ASSERT_EQ(log.size(), 11u);
     EXPECT_EQ(log[0].bytes, "s:");
-    // Stamps are taken when the simulator reads, so they carry its wake-up jitter.
+    // Each read carries its own stamp, taken when the simulator read it.
     for (size_t i = 1; i < log.size(); ++i) {
         EXPECT_EQ(log[i].bytes.size(), 1u);
-        EXPECT_GE(log[i].time - log[i - 1].time, milliseconds(10)) << i;
+        EXPECT_GE(log[i].time - log[i - 1].time, milliseconds(20)) << i;
     }
-    EXPECT_GE(log.back().time - log.front().time, milliseconds(180));
+    EXPECT_GE(log.back().time - log.front().time, milliseconds(200));
     auto cmds = rig.sim.commands();
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].command, "s:");
