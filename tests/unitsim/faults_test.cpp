@@ -113,6 +113,9 @@ TEST(UnitsimShaping, StaleBytesSplitPiecesDelayAndPacing) {
     sh.stale = "xx";
     rig.sim.setShaping(sh);
     EXPECT_EQ(rig.port->ask("r", 6), "xx2.00");
+    // The reader can see the last bytes before the simulator has logged them: let the log
+    // settle before it is cleared or read.
+    ASSERT_TRUE(rig.sim.waitIdle(1000));
 
     sh = Shaping{};
     sh.splitPieces = 2;
@@ -121,7 +124,6 @@ TEST(UnitsimShaping, StaleBytesSplitPiecesDelayAndPacing) {
     rig.sim.setShaping(sh);
     rig.sim.clearLog();
     EXPECT_EQ(rig.port->ask("r", 4), "2.00");
-    // The reader can see the last bytes before the simulator has logged them.
     ASSERT_TRUE(rig.sim.waitIdle(1000));
     auto rx = rig.sim.byteLog();
     auto tx = rig.sim.sentLog();
