@@ -171,9 +171,10 @@ protected:
     // Milliseconds between the arrival of the first chunk that starts with
     // `a` and the next chunk that starts with `b` after it; -1 when absent.
     // Gaps are stamped when the simulator's thread reads the bytes, so a late wake-up on the
-    // first read shortens them. Floors on a pause of N ms are N - kJitterMs: room for scheduling
-    // jitter, yet far above the ~1 ms two back-to-back writes show.
-    static constexpr double kJitterMs = 5;
+    // first read shortens them (by just over 5 ms seen on two busy cores). Floors on a pause of
+    // N ms are N - kJitterMs, well above the ~1 ms of back-to-back writes; pauses shorter than
+    // that are checked over the span of several, which carries the jitter only once.
+    static constexpr double kJitterMs = 10;
     double gapMs(const std::string& a, const std::string& b) const {
         const auto log = sim->byteLog();
         for (size_t i = 0; i < log.size(); ++i) {

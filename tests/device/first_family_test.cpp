@@ -39,8 +39,8 @@ TEST_F(FirstFamily, FullCycleSendsEveryQueryInOrderAndDecodes) {
     EXPECT_EQ(commandNames(), want);
     // Every command went out as one write of its own.
     for (const auto& c : chunks()) EXPECT_EQ(c.size(), 2u) << c;
-    EXPECT_GE(gapMs("g4", "g6"), 10 - kJitterMs);
-    EXPECT_GE(gapMs("g:", "g4"), 10 - kJitterMs);
+    // A 10 ms pause after each of the first six reads.
+    EXPECT_GE(gapMs("g4", "g7"), 6 * 10 - kJitterMs);
     EXPECT_FLOAT_EQ(unit.vlnRms, 121.5f);
     EXPECT_FLOAT_EQ(unit.iRms, 1.5f);
     EXPECT_FLOAT_EQ(unit.pAvg, 152.0f);
