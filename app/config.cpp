@@ -4,6 +4,7 @@
 #include "core/numfmt.h"
 #include "core/paths.h"
 #include "platform/fileexist.h"
+#include "platform/serialport.h"
 
 #include <QFile>
 #include <QList>
@@ -49,10 +50,10 @@ ConfigRead parseConfig(const QByteArray& bytes) {
     r.config = emptyConfig();
     r.status = ConfigStatus::Complete;
 
-    // Only the first four lines matter; later ones are never split out.
+    // Only the first five lines matter; later ones are never split out.
     QList<QByteArray> lines;
     qsizetype start = 0;
-    while (lines.size() < 4 && start < bytes.size()) {
+    while (lines.size() < 5 && start < bytes.size()) {
         qsizetype nl = bytes.indexOf('\n', start);
         const bool last = nl < 0;
         if (last) nl = bytes.size();
@@ -83,7 +84,15 @@ ConfigRead parseConfig(const QByteArray& bytes) {
                 readFlag(lines[2], r.config.performComCheck);
                 if (lines.size() < 4) stop("config.txt has fewer than four lines");
                 else if (lines[3].isEmpty()) stop("line 4 of config.txt is empty");
-                else r.config.languageCode = valueOf(lines[3]);
+                else {
+                    r.config.languageCode = valueOf(lines[3]);
+                    // The optional device path; one that is not a valid
+                    // device path is dropped.
+                    if (lines.size() >= 5) {
+                        const QString path = valueOf(lines[4]);
+                        if (platform::isValidComDevicePath(path)) r.config.comDevicePath = path;
+                    }
+                }
             }
         }
     }
@@ -123,6 +132,10 @@ ConfigRead loadConfigFrom(const QString& path) {
 
 ConfigRead loadConfig() { return loadConfigFrom(core::configReadPath()); }
 
+bool storableComDevicePath(const QString& path) {
+    return platform::isValidComDevicePath(path) && core::fromCp1252(core::toCp1252(path)) == path;
+}
+
 QByteArray configBytes(const Config& c) {
     const QString values[4] = {
         c.comPortText,
@@ -132,10 +145,16 @@ QByteArray configBytes(const Config& c) {
     QStringList lines;
     for (int i = 0; i < 4; ++i)
         lines.append(values[i] + QLatin1Char('\t') + QLatin1String(kComments[i]));
+    if (!c.comDevicePath.isEmpty())
+        lines.append(c.comDevicePath + QStringLiteral("\t;COM Device Path"));
     return core::joinAnsiLines(lines);
 }
 
 bool saveConfigTo(const QString& path, const Config& c, QString* error) {
+    if (!c.comDevicePath.isEmpty() && !storableComDevicePath(c.comDevicePath)) {
+        if (error) *error = QStringLiteral("the COM device path is not a valid device path");
+        return false;
+    }
     for (const QString& v : {c.comPortText, c.languageCode}) {
         if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')) ||
             v.contains(QLatin1Char('\t'))) {

@@ -4,6 +4,9 @@
 //   2  True/False  banner display                         ;Banner Display Toggle
 //   3  True/False  COM port settings check                ;Perform COM Port Settings Check
 //   4  language code (stem of the .dictionary file)       ;Language
+//   5  device path typed for the COM port (optional)      ;COM Device Path
+// The fifth line is written only when a device path is set; a reader that
+// finds none, or one that is not a valid device path, keeps no path.
 // Read from core::configReadPath(), written to core::configWritePath().
 #include <QByteArray>
 #include <QString>
@@ -15,6 +18,7 @@ struct Config {
     bool bannerShown = true;
     bool performComCheck = true;
     QString languageCode = QStringLiteral("EN");
+    QString comDevicePath;  // empty: the port's usual device
 
     bool operator==(const Config&) const = default;
 };
@@ -25,12 +29,12 @@ inline Config defaultConfig() { return Config{}; }
 // The settings a read of an existing file starts from: whatever it fails to
 // read keeps these (COM "1", both flags False, no language).
 inline Config emptyConfig() {
-    return Config{QStringLiteral("1"), false, false, QString()};
+    return Config{QStringLiteral("1"), false, false, QString(), QString()};
 }
 
 enum class ConfigStatus {
     Missing,    // no file: defaultConfig(), nothing written
-    Complete,   // four lines read
+    Complete,   // four lines read (a fifth is optional)
     Partial,    // reading stopped early (fewer than four lines, an empty line 1 or 4)
     Unreadable  // the file exists but could not be opened or read
 };
@@ -55,6 +59,10 @@ QString checkedComPortText(const QString& text);
 // The numeric value of a COM port text: the number at its start, leading
 // blanks skipped; 0 when it does not start with a number.
 double comPortValue(const QString& text);
+
+// True for a device path config.txt can hold: a valid device path
+// (platform::isValidComDevicePath) whose every character Windows-1252 has.
+bool storableComDevicePath(const QString& path);
 
 // The exact bytes saveConfig writes.
 QByteArray configBytes(const Config& c);

@@ -1,5 +1,7 @@
 #include "app/devicebridge.h"
 
+#include "core/numfmt.h"
+
 #include "app/config.h"
 #include "app/mainwindow.h"
 #include "controls/cwbutton.h"
@@ -10,6 +12,7 @@
 #include "link/settingsquery.h"
 #include "platform/cablestore.h"
 #include "platform/serialport.h"
+#include "platform/uiport.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -349,7 +352,7 @@ void wireDevice(Main& m) {
 
     // The port about to be opened is the one COMlbl names.
     m.hooks.checkCOMsettings = [&m] {
-        const int port = int(std::lround(comPortValue(m.comLabelCaption())));
+        const int port = int(core::roundHalfEvenToInt(comPortValue(m.comLabelCaption())));
         return link::checkCOMsettings(m.cableStore(), platform::comDevicePath(port));
     };
 
@@ -357,6 +360,25 @@ void wireDevice(Main& m) {
     QObject::connect(m.saveComBtn, &CWButton::valueChanged, &m, [&m](bool pressed) {
         if (!pressed) return;
         m.deviceView().pull();
+        // A typed device path goes with the port being saved; an empty box
+        // brings back the port's usual device. A path that is refused saves
+        // nothing.
+        const QString path = m.comPathTxt->text().trimmed();
+        if (!path.isEmpty() && !storableComDevicePath(path)) {
+            platform::ui().message(
+                QStringLiteral("\"%1\" is not a usable device path. Type a full path such as "
+                               "/dev/ttyUSB0 (it starts with / and holds no control characters), "
+                               "or leave the box empty. Nothing was saved.")
+                    .arg(path),
+                QString(), platform::MsgIcon::Warning);
+            return;
+        }
+        // config.txt keeps one path, for the saved port: the old port's goes.
+        const int oldPort = int(core::roundHalfEvenToInt(comPortValue(m.comLabelCaption())));
+        platform::setComDevicePath(oldPort, QString());
+        platform::setComDevicePath(m.deviceView().comNumber, path);
+        m.config.comDevicePath = path;
+        m.comPathTxt->setText(path);
         link::saveComBtn(m.deviceView());
     });
     QObject::connect(m.detectComBtn, &CWButton::valueChanged, &m, [&m](bool pressed) {

@@ -9,9 +9,11 @@
 #include "controls/cwcolor.h"
 #include "controls/cwgraph.h"
 #include "controls/serialday.h"
+#include "core/numfmt.h"
 #include "core/paths.h"
 #include "link/modcomm.h"
 #include "platform/cablestore.h"
+#include "platform/serialport.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -516,6 +518,11 @@ void Main::buildControls() {
     saveComBtn = button("saveComBtn", 4100, 1500, 1800, 495, false);
     detectComBtn = button("detectComBtn", 2400, 2280, 3500, 600, false);
     configComBtn = button("configComBtn", 2400, 3060, 3500, 600, false);
+    comPathTxt = textBox("comPathTxt", 6100, 1500, 3000, 495);
+    comPathTxt->setPlaceholderText(QStringLiteral("/dev/ttyUSB0"));
+    comPathTxt->setToolTip(QStringLiteral(
+        "Device path for the chosen COM port, used in place of its usual device when saved. "
+        "Leave empty for the usual device."));
 
     // As the window starts: only the view buttons, the help button and the
     // banners are shown.
@@ -616,6 +623,11 @@ std::optional<int> Main::load(const QString& cmdLine) {
     const ConfigRead read = loadConfig();
     config = read.config;
     COMlbl->setText(config.comPortText);
+    // A device path saved for the configured port applies from the start.
+    comPathTxt->setText(config.comDevicePath);
+    if (!config.comDevicePath.isEmpty())
+        platform::setComDevicePath(int(core::roundHalfEvenToInt(comPortValue(config.comPortText))),
+                                   config.comDevicePath);
     LanguageList list;
     if (!startupDictionary(config.languageCode, expert, &list)) return 1;
     fillLanguageList(list.items, list.selected);

@@ -387,6 +387,7 @@ public:
 
     // COM setup
     CWNumEdit* comNumEdit = nullptr;
+    TextBox* comPathTxt = nullptr;  // device path typed for the COM port (may be empty)
     CWButton* saveComBtn = nullptr;
     CWButton* detectComBtn = nullptr;
     CWButton* configComBtn = nullptr;

@@ -227,7 +227,8 @@ void buildComView(Main& m) {
     hideMeterView(m);
     hideOutletsView(m);
     hideDataView(m);
-    showAll({m.comNumEdit, m.saveComBtn, m.detectComBtn, m.configComBtn, m.langCombo, m.langLbl});
+    showAll({m.comNumEdit, m.comPathTxt, m.saveComBtn, m.detectComBtn, m.configComBtn, m.langCombo,
+             m.langLbl});
 }
 
 void clearAndHideGraph(Main& m) {
@@ -346,8 +347,8 @@ void hideDataView(Main& m) {
 
 void hideComView(Main& m) {
     m.comSetupMode = false;
-    hideAll({m.comBtn, m.comNumEdit, m.saveComBtn, m.detectComBtn, m.configComBtn, m.langCombo,
-             m.langLbl});
+    hideAll({m.comBtn, m.comNumEdit, m.comPathTxt, m.saveComBtn, m.detectComBtn, m.configComBtn,
+             m.langCombo, m.langLbl});
 }
 
 } // namespace app

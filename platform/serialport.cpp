@@ -1,5 +1,8 @@
 #include "platform/serialport.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStringList>
 #include <cerrno>
 #include <cstdlib>
@@ -14,7 +17,43 @@
 
 namespace platform {
 
+namespace {
+
+// Paths typed in the COM setup view, by port number.
+QMutex overrideMutex;
+QHash<int, QString>& overrides() {
+    static QHash<int, QString> table;
+    return table;
+}
+
+} // namespace
+
+bool isValidComDevicePath(const QString& path) {
+    if (!path.startsWith(QLatin1Char('/'))) return false;
+    for (const QChar c : path) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0)) return false;
+    }
+    return true;
+}
+
+bool setComDevicePath(int port, const QString& path) {
+    QMutexLocker lock(&overrideMutex);
+    if (path.isEmpty()) {
+        overrides().remove(port);
+        return true;
+    }
+    if (!isValidComDevicePath(path)) return false;
+    overrides().insert(port, path);
+    return true;
+}
+
 QString comDevicePath(int port) {
+    {
+        QMutexLocker lock(&overrideMutex);
+        const auto it = overrides().constFind(port);
+        if (it != overrides().constEnd()) return *it;
+    }
     const QByteArray var = "ZBDT_COM" + QByteArray::number(port);
     if (const char* env = std::getenv(var.constData()); env && *env) return QString::fromLocal8Bit(env);
     return QStringLiteral("/dev/ttyUSB%1").arg(port - 1);

@@ -11,9 +11,18 @@
 
 namespace platform {
 
-// Device path of COM port n: the environment variable ZBDT_COM<n> when set
-// (tests point it at a pseudo-terminal), else /dev/ttyUSB<n-1>.
+// Device path of COM port n: a path set with setComDevicePath, else the
+// environment variable ZBDT_COM<n> when set (tests point it at a
+// pseudo-terminal), else /dev/ttyUSB<n-1>.
 QString comDevicePath(int port);
+
+// True for a path the COM setup view accepts as a device: absolute, and free
+// of control characters (so it cannot break a config.txt line).
+bool isValidComDevicePath(const QString& path);
+// Makes COM port n use the given device path for the rest of the run; an
+// empty path removes the port's entry. False (nothing changed) for a path
+// isValidComDevicePath refuses. Safe from any thread.
+bool setComDevicePath(int port, const QString& path);
 
 // Line settings parsed from a text such as "baud=115200 parity=N data=8 stop=1"
 // (keys in any case, separated by blanks). Missing keys keep these defaults.

@@ -161,3 +161,48 @@ TEST_F(ConfigFile, SaveFailureReportsAndKeepsTheOldFile) {
     // A folder that does not exist.
     EXPECT_FALSE(saveConfigTo(tmp.filePath("nowhere/config.txt"), Config{}, &error));
 }
+
+TEST_F(ConfigFile, DevicePathIsAnOptionalFifthLine) {
+    const QByteArray four =
+        "3\t;COM Port\r\n"
+        "False\t;Banner Display Toggle\r\n"
+        "True\t;Perform COM Port Settings Check\r\n"
+        "DE\t;Language\r\n";
+    struct Case { const char* name; QString path; QByteArray bytes; };
+    const Case cases[] = {
+        {"no path: the four lines as ever", QString(), four},
+        {"a path: a fifth line", QStringLiteral("/dev/serial/by-id/usb-A1"),
+         four + "/dev/serial/by-id/usb-A1\t;COM Device Path\r\n"},
+        {"Windows-1252 path", QString::fromUtf8("/dev/caf\u00E9"), four + "/dev/caf\xE9\t;COM Device Path\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config cfg{"3", false, true, "DE", c.path};
+        ASSERT_TRUE(saveConfig(cfg));
+        EXPECT_EQ(readBytes(prog("config.txt")), c.bytes);
+        const ConfigRead r = loadConfig();
+        EXPECT_EQ(r.status, ConfigStatus::Complete);
+        EXPECT_EQ(r.config, cfg);
+    }
+
+    // A fifth line that is no device path is dropped; the rest still reads.
+    const QByteArray ignored[] = {four + "garbage\t;COM Device Path\r\n", four + "\t;COM Device Path\r\n",
+                                  four + "/dev/tty\x01x\t;x\r\n", four + "\r\n/dev/ttyS0\r\n"};
+    for (const QByteArray& bytes : ignored) {
+        SCOPED_TRACE(bytes.toStdString());
+        const ConfigRead r = parseConfig(bytes);
+        EXPECT_EQ(r.status, ConfigStatus::Complete);
+        EXPECT_EQ(r.config, (Config{"3", false, true, "DE"}));
+    }
+    // No line end after it, LF only.
+    EXPECT_EQ(parseConfig("3\nF\nT\nDE\n/dev/ttyS0").config.comDevicePath, QStringLiteral("/dev/ttyS0"));
+
+    // A path the file cannot hold is not written; the old file stays.
+    const QByteArray before = readBytes(prog("config.txt"));
+    for (const QString& bad : {QStringLiteral("ttyS0"), QStringLiteral("/dev/a\tb"), QString::fromUtf8("/dev/\u4E32")}) {
+        QString error;
+        EXPECT_FALSE(saveConfig(Config{"3", false, true, "DE", bad}, &error)) << bad.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_EQ(readBytes(prog("config.txt")), before);
+}
