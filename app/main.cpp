@@ -7,8 +7,18 @@
 #include "platform/uiport_qt.h"
 
 #include <QApplication>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
+    // Without a window (the "expert" switch, the export) the program must
+    // also run where no display exists, e.g. from a scheduled job.
+    {
+        QStringList args;
+        for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+        if (app::decideStart(app::commandLineText(args)) != app::StartDecision::Window &&
+            !std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
     const QString line = app::commandLineText(app.arguments());
