@@ -93,41 +93,53 @@ QString formatNumber(double v, QStringView pattern, const NumLocale& loc) {
 }
 
 namespace {
+// v rounded to `digits` significant digits: sign, the digits without
+// trailing zeros, and the decimal exponent after rounding.
+struct Decimal {
+    bool neg = false;
+    std::string digits;
+    int exp = 0;
+};
+
+Decimal decompose(double v, int digits) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
+    const std::string sci(buf, r.ptr);
+    const auto epos = sci.find('e');
+    Decimal d;
+    d.exp = std::atoi(sci.c_str() + epos + 1);
+    for (size_t i = 0; i < epos; ++i) {
+        if (sci[i] == '-') d.neg = true;
+        else if (sci[i] != '.') d.digits += sci[i];
+    }
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    return d;
+}
+
+// The digits written out in plain positional form, without sign.
+std::string positional(const Decimal& d) {
+    if (d.exp < 0) return "0." + std::string(size_t(-d.exp - 1), '0') + d.digits;
+    if (int(d.digits.size()) <= d.exp + 1)
+        return d.digits + std::string(size_t(d.exp + 1 - d.digits.size()), '0');
+    return d.digits.substr(0, size_t(d.exp + 1)) + "." + d.digits.substr(size_t(d.exp + 1));
+}
+
 QString general(double v, int digits, const NumLocale& loc) {
     if (!std::isfinite(v) || v == 0) return QStringLiteral("0");
-    char buf[64];
-    // Scientific form with `digits` significant digits gives the rounded
-    // mantissa and the decimal exponent after rounding.
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
-    std::string sci(buf, r.ptr);
-    const auto epos = sci.find('e');
-    std::string mant = sci.substr(0, epos);
-    const int exp = std::atoi(sci.c_str() + epos + 1);
-    bool neg = false;
-    if (!mant.empty() && mant[0] == '-') { neg = true; mant.erase(0, 1); }
-    std::string digitsOnly;
-    for (char c : mant) if (c != '.') digitsOnly += c;
-    while (digitsOnly.size() > 1 && digitsOnly.back() == '0') digitsOnly.pop_back();
-
+    const Decimal d = decompose(v, digits);
     std::string out;
-    if (exp >= digits || exp < -4) {
-        out = digitsOnly.substr(0, 1);
-        if (digitsOnly.size() > 1) out += "." + digitsOnly.substr(1);
+    if (d.exp >= digits || d.exp < -4) {
+        out = d.digits.substr(0, 1);
+        if (d.digits.size() > 1) out += "." + d.digits.substr(1);
         char e[16];
-        std::snprintf(e, sizeof e, "E%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+        std::snprintf(e, sizeof e, "E%c%02d", d.exp < 0 ? '-' : '+', std::abs(d.exp));
         out += e;
-    } else if (exp < 0) {
-        out = "0." + std::string(size_t(-exp - 1), '0') + digitsOnly;
     } else {
-        if (int(digitsOnly.size()) <= exp + 1) {
-            out = digitsOnly + std::string(size_t(exp + 1 - digitsOnly.size()), '0');
-        } else {
-            out = digitsOnly.substr(0, size_t(exp + 1)) + "." + digitsOnly.substr(size_t(exp + 1));
-        }
+        out = positional(d);
     }
     QString q = QString::fromLatin1(out.c_str());
     q.replace(QLatin1Char('.'), loc.decimal);
-    if (neg) q.prepend(QLatin1Char('-'));
+    if (d.neg) q.prepend(QLatin1Char('-'));
     return q;
 }
 } // namespace
@@ -142,26 +154,8 @@ QString dotRule(QString s) {
 
 std::string formatPlain(double v, int digits) {
     if (!std::isfinite(v) || v == 0) return "0";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
-    std::string sci(buf, r.ptr);
-    const auto epos = sci.find('e');
-    std::string mant = sci.substr(0, epos);
-    const int exp = std::atoi(sci.c_str() + epos + 1);
-    bool neg = false;
-    if (!mant.empty() && mant[0] == '-') { neg = true; mant.erase(0, 1); }
-    std::string d;
-    for (char c : mant) if (c != '.') d += c;
-    while (d.size() > 1 && d.back() == '0') d.pop_back();
-    std::string out;
-    if (exp < 0) {
-        out = "0." + std::string(size_t(-exp - 1), '0') + d;
-    } else if (int(d.size()) <= exp + 1) {
-        out = d + std::string(size_t(exp + 1 - d.size()), '0');
-    } else {
-        out = d.substr(0, size_t(exp + 1)) + "." + d.substr(size_t(exp + 1));
-    }
-    return neg ? "-" + out : out;
+    const Decimal d = decompose(v, digits);
+    return d.neg ? "-" + positional(d) : positional(d);
 }
 
 std::string formatFixed(double v, int decimals) {
