@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ptypeer.h"
 #include "core/dictionary.h"
 #include "link/connection.h"
 #include "link/datetime.h"
@@ -27,17 +28,10 @@
 
 namespace devtest {
 
-inline void installNumberedDictionary() {
-    QStringList e;
-    for (int k = 0; k < core::Dictionary::kCompleteSize; ++k) e << QStringLiteral("E%1").arg(k);
-    core::setDictionary(core::Dictionary(e));
-}
+using testfix::installNumberedDictionary;
+using testfix::mapCom;
 
 inline QString E(int k) { return QStringLiteral("E%1").arg(k); }
-
-inline void mapCom(int port, const std::string& path) {
-    setenv(("ZBDT_COM" + std::to_string(port)).c_str(), path.c_str(), 1);
-}
 
 // A PC clock pinned at one local time, `westHours` behind UTC.
 class FixedClock : public link::WallClock {
@@ -66,53 +60,27 @@ inline link::SystemTime at(int y, int mo, int d, int h, int mi, int s) {
 // replies the simulated unit never gives.
 class ScriptedPeer {
 public:
-    std::map<std::string, std::string> replies; // command -> reply
     ScriptedPeer() {
-        char name[256] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
-        path_ = name;
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-        thread_ = std::thread([this] { run(); });
+        peer_.setResponder([this](const std::string& received) {
+            std::lock_guard<std::mutex> lk(mu_);
+            std::vector<testfix::PtyPeer::Piece> out;
+            auto it = replies_.find(received);
+            if (it != replies_.end() && !it->second.empty()) out.push_back({0, it->second});
+            return out;
+        });
     }
-    ~ScriptedPeer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        ::close(master_);
-        ::close(slave_);
-    }
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return peer_.path(); }
     // Sends bytes nobody asked for.
-    void push(const std::string& bytes) { [[maybe_unused]] auto w = ::write(master_, bytes.data(), bytes.size()); }
+    void push(const std::string& bytes) { peer_.send(bytes); }
     void set(const std::string& command, const std::string& reply) {
         std::lock_guard<std::mutex> lk(mu_);
-        replies[command] = reply;
+        replies_[command] = reply;
     }
 
 private:
-    void run() {
-        char buf[1024];
-        while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) continue;
-            const ssize_t n = ::read(master_, buf, sizeof buf);
-            if (n <= 0) continue;
-            std::string reply;
-            {
-                std::lock_guard<std::mutex> lk(mu_);
-                auto it = replies.find(std::string(buf, size_t(n)));
-                if (it != replies.end()) reply = it->second;
-            }
-            if (!reply.empty()) [[maybe_unused]] auto w = ::write(master_, reply.data(), reply.size());
-        }
-    }
-    int master_ = -1, slave_ = -1;
-    std::string path_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
     std::mutex mu_;
+    std::map<std::string, std::string> replies_; // command -> reply
+    testfix::PtyPeer peer_;                      // last: its thread stops first
 };
 
 // The simulated unit on COM<kPort>, opened at its family's rate.
