@@ -1,4 +1,5 @@
 #include "controls/cwbutton.h"
+#include "controls/mousecodes.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -6,24 +7,8 @@
 #include <QPainterPath>
 #include <QStyleOptionFocusRect>
 
-namespace {
-int buttonCode(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
-
-int shiftCode(Qt::KeyboardModifiers m) {
-    int s = 0;
-    if (m & Qt::ShiftModifier) s |= 1;
-    if (m & Qt::ControlModifier) s |= 2;
-    if (m & Qt::AltModifier) s |= 4;
-    return s;
-}
-} // namespace
+using controls::buttonCode;
+using controls::shiftCode;
 
 CWButton::CWButton(QWidget* parent)
     : QAbstractButton(parent), onColor_(70, 170, 80), offColor_(214, 214, 210) {

@@ -1,4 +1,5 @@
 #include "controls/cwgraph.h"
+#include "controls/mousecodes.h"
 
 #include "controls/serialday.h"
 
@@ -57,22 +58,8 @@ private:
     QString format_ = QStringLiteral("MM/dd/yy\nhh:mm:ss");
 };
 
-int buttonCode(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::RightButton: return 2;
-    case Qt::MiddleButton: return 4;
-    default: return 0;
-    }
-}
-
-int shiftCode(Qt::KeyboardModifiers m) {
-    int s = 0;
-    if (m & Qt::ShiftModifier) s |= 1;
-    if (m & Qt::ControlModifier) s |= 2;
-    if (m & Qt::AltModifier) s |= 4;
-    return s;
-}
+using controls::buttonCode;
+using controls::shiftCode;
 
 // The window system's key code of a key, 0 for keys it does not report.
 int keyCode(int key) {
