@@ -130,7 +130,10 @@ QString general(double v, int digits, const NumLocale& loc) {
     std::string out;
     if (d.exp >= digits || d.exp < -4) {
         out = d.digits.substr(0, 1);
-        if (d.digits.size() > 1) out += "." + d.digits.substr(1);
+        if (d.digits.size() > 1) {
+            out += '.';
+            out.append(d.digits, 1);
+        }
         char e[16];
         std::snprintf(e, sizeof e, "E%c%02d", d.exp < 0 ? '-' : '+', std::abs(d.exp));
         out += e;
@@ -155,7 +158,9 @@ QString dotRule(QString s) {
 std::string formatPlain(double v, int digits) {
     if (!std::isfinite(v) || v == 0) return "0";
     const Decimal d = decompose(v, digits);
-    return d.neg ? "-" + positional(d) : positional(d);
+    std::string out = positional(d);
+    if (d.neg) out.insert(out.begin(), '-');
+    return out;
 }
 
 std::string formatFixed(double v, int decimals) {
