@@ -5,11 +5,6 @@ using namespace pdftest;
 using pdf::qdrPDF;
 
 namespace {
-QList<QByteArray> L(std::initializer_list<const char*> ls) {
-    QList<QByteArray> out;
-    for (const char* l : ls) out << QByteArray(l);
-    return out;
-}
 // Texts of the cell's lines, in order.
 QList<QByteArray> shown(const QList<QByteArray>& c) {
     QList<QByteArray> out;

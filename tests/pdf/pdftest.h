@@ -14,6 +14,13 @@
 
 namespace pdftest {
 
+// Expected content-stream lines, written as a list of literals.
+inline QList<QByteArray> L(std::initializer_list<const char*> ls) {
+    QList<QByteArray> out;
+    for (const char* l : ls) out << QByteArray(l);
+    return out;
+}
+
 inline QString fontsDir() { return QStringLiteral(ZB_BIN_DIR "/Fonts"); }
 inline QString allFontsDir() { return QStringLiteral(ZB_BIN_DIR "/../afm-all"); }
 inline QDateTime fixedClock() { return QDateTime(QDate(2024, 1, 31), QTime(14, 25, 30)); }

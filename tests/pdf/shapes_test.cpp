@@ -4,14 +4,6 @@
 using namespace pdftest;
 using pdf::qdrPDF;
 
-namespace {
-QList<QByteArray> L(std::initializer_list<const char*> ls) {
-    QList<QByteArray> out;
-    for (const char* l : ls) out << QByteArray(l);
-    return out;
-}
-} // namespace
-
 TEST_F(PdfTest, FilledAndFramedRectangle) {
     beginPlain();
     w->PDFSetDrawMode(2);

@@ -7,14 +7,6 @@
 using namespace pdftest;
 using pdf::qdrPDF;
 
-namespace {
-QList<QByteArray> L(std::initializer_list<const char*> ls) {
-    QList<QByteArray> out;
-    for (const char* l : ls) out << QByteArray(l);
-    return out;
-}
-} // namespace
-
 TEST_F(PdfTest, TextObjectOfAPlainText) {
     beginPlain();
     w->PDFSetFont(0, 10, 0);
