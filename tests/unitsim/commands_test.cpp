@@ -8,29 +8,9 @@
 using namespace unitsim;
 using unitsim_test::bytes;
 using unitsim_test::Port;
+using unitsim_test::Rig;
 
 namespace {
-
-struct Rig {
-    explicit Rig(Config cfg) : sim(std::move(cfg)) {
-        EXPECT_TRUE(sim.start());
-        port = std::make_unique<Port>(sim.slavePath(),
-                                      sim.family() == Family::TQ ? B115200 : B9600);
-    }
-    // Command, pause, argument bytes one write each with pauses, then the acknowledgement.
-    std::string send(const std::string& cmd, const std::string& args, int gapMs, size_t want,
-                     int timeoutMs = 300) {
-        port->flush();
-        port->write(cmd);
-        for (char c : args) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-            port->write(std::string(1, c));
-        }
-        return port->read(want, timeoutMs);
-    }
-    Simulator sim;
-    std::unique_ptr<Port> port;
-};
 
 Config tq240() {
     Config c = makeConfig(Family::TQ);

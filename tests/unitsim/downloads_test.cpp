@@ -7,17 +7,9 @@
 using namespace unitsim;
 using unitsim_test::bytes;
 using unitsim_test::Port;
+using unitsim_test::Rig;
 
 namespace {
-
-struct Rig {
-    explicit Rig(Config cfg) : sim(std::move(cfg)) {
-        EXPECT_TRUE(sim.start());
-        port = std::make_unique<Port>(sim.slavePath(), B115200);
-    }
-    Simulator sim;
-    std::unique_ptr<Port> port;
-};
 
 std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
     std::tm tm{};

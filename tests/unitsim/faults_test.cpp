@@ -14,18 +14,9 @@ using namespace unitsim;
 using namespace std::chrono;
 using unitsim_test::bytes;
 using unitsim_test::Port;
+using unitsim_test::Rig;
 
 namespace {
-
-struct Rig {
-    explicit Rig(Config cfg) : sim(std::move(cfg)) {
-        EXPECT_TRUE(sim.start());
-        port = std::make_unique<Port>(sim.slavePath(),
-                                      sim.family() == Family::TQ ? B115200 : B9600);
-    }
-    Simulator sim;
-    std::unique_ptr<Port> port;
-};
 
 Fault fault(FaultKind k, std::string cmd = {}, int skip = 0, int count = -1) {
     Fault f;

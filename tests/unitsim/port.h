@@ -1,7 +1,12 @@
 #pragma once
 // A minimal raw serial port on the simulator's slave, used by the tests to talk
 // to it the way the tool does (raw 8N1, non-blocking reads, flush before a query).
+#include "tools/unitsim/unitsim.h"
+
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <memory>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -81,5 +86,28 @@ inline std::string bytes(std::initializer_list<int> v) {
     for (int b : v) s.push_back(static_cast<char>(b));
     return s;
 }
+
+// The simulator started with a port opened on it at its family's rate.
+struct Rig {
+    explicit Rig(unitsim::Config cfg) : sim(std::move(cfg)) {
+        EXPECT_TRUE(sim.start());
+        port = std::make_unique<Port>(sim.slavePath(),
+                                      sim.family() == unitsim::Family::TQ ? B115200 : B9600);
+        EXPECT_TRUE(port->ok());
+    }
+    // Command, pause, argument bytes one write each with pauses, then the acknowledgement.
+    std::string send(const std::string& cmd, const std::string& args, int gapMs, size_t want,
+                     int timeoutMs = 300) {
+        port->flush();
+        port->write(cmd);
+        for (char c : args) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+            port->write(std::string(1, c));
+        }
+        return port->read(want, timeoutMs);
+    }
+    unitsim::Simulator sim;
+    std::unique_ptr<Port> port;
+};
 
 }  // namespace unitsim_test

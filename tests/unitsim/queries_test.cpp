@@ -7,19 +7,9 @@
 using namespace unitsim;
 using unitsim_test::bytes;
 using unitsim_test::Port;
+using unitsim_test::Rig;
 
 namespace {
-
-struct Rig {
-    explicit Rig(Config cfg) : sim(std::move(cfg)) {
-        EXPECT_TRUE(sim.start());
-        port = std::make_unique<Port>(sim.slavePath(),
-                                      sim.family() == Family::TQ ? B115200 : B9600);
-        EXPECT_TRUE(port->ok());
-    }
-    Simulator sim;
-    std::unique_ptr<Port> port;
-};
 
 }  // namespace
 
