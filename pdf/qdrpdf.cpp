@@ -244,14 +244,20 @@ bool qdrPDF::PDFBeginDoc() {
     appendLine(block_, "endobj");
     if (!writeBlock()) return false;
 
+    if (!openContentStream(QByteArray())) return false;
+    nbPage_ = 1;
+    return true;
+}
+
+// Starts a page's content stream object; its length follows in the next object.
+bool qdrPDF::openContentStream(const QByteArray& firstContent) {
     int c = 0;
     if (!beginObject(c)) return false;
     appendLine(block_, "<< /Length " + num(c + 1) + " 0 R");
     appendLine(block_, " >>");
     appendLine(block_, "stream");
-    content_.clear();
+    content_ = firstContent;
     contentObjs_.push_back(c);
-    nbPage_ = 1;
     return true;
 }
 
@@ -308,14 +314,7 @@ bool qdrPDF::PDFNewPage() {
     appendLine(block_, "%FIN_OBJ/%");
     if (!writeBlock()) return false;
 
-    int c = 0;
-    if (!beginObject(c)) return false;
-    appendLine(block_, "<< /Length " + num(c + 1) + " 0 R");
-    appendLine(block_, " >>");
-    appendLine(block_, "stream");
-    content_ = "%DEBUT_OBJ/%\r\n";
-    contentObjs_.push_back(c);
-    return true;
+    return openContentStream("%DEBUT_OBJ/%\r\n");
 }
 
 bool qdrPDF::PDFEndDoc() {

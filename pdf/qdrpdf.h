@@ -256,6 +256,7 @@ private:
     bool writeRaw(const QByteArray& bytes);
     bool writeBlock();
     bool beginObject(int& number);
+    bool openContentStream(const QByteArray& firstContent);
     bool stampWatermark(int page);
 
     // fonts
