@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "app/config.h"
+#include "core/datatables.h"
 #include "app/formcontrol.h"
 #include "app/language.h"
 #include "controls/cwbutton.h"
@@ -47,7 +48,7 @@ class DeviceBridge;
 
 // A table of numbers indexed by field and then by row (sample, event,
 // record): table[field][row]. Empty means erased / no dimensions.
-using DataTable = QVector<QVector<double>>;
+using DataTable = core::DataTable;
 
 // A text box that tells when it is clicked (EUtxt turns the energy reading
 // on and off). Otherwise a plain QLineEdit.
@@ -233,11 +234,10 @@ public:
     std::array<bool, 3> scopeChannelOn{true, false, false};
     QVector<double> scopeVolts, scopeAmps, scopeWatts;
 
-    // Live chart and logged data. chartData[field][sample]; fields 0..8.
-    // chartOpenSample: the last column is the live chart's open (zero) sample.
+    // Live chart and logged data. chartData.table[field][sample]; fields 0..8,
+    // with the open-sample flag and the source of the samples.
     std::array<bool, 8> chartTraceOn{true, true, true, true, true, true, true, true};
-    DataTable chartData;
-    bool chartOpenSample = false;
+    core::ChartData chartData;
     DataTable tsData;      // [0..7][event]
     DataTable histData;    // [0..11][record]
 

@@ -226,8 +226,9 @@ void onChartBtn(Main& m, bool value) {
         release({m.ScopeBtn, m.measBtn, m.setupBtn, m.outletsBtn, m.dataBtn});
         if (m.chartData.isEmpty()) {
             // One open column (fields 0..8) for the first sample.
-            m.chartData = DataTable(9, QVector<double>(1, 0.0));
-            m.chartOpenSample = true;
+            m.chartData.table = DataTable(core::ChartData::FieldCount, QVector<double>(1, 0.0));
+            m.chartData.openSample = true;
+            m.chartData.source = core::ChartSource::Live;
         }
         m.link.wait(100);
         if (!ensureConnected(m)) return giveUp(m);

@@ -67,8 +67,10 @@ TEST_F(ModeButtons, LinkStaysOpenAcrossViewsAndClosesWithTheLastOne) {
     EXPECT_TRUE(m.unit.connected);
     EXPECT_TRUE(m.chartMode);
     EXPECT_FALSE(m.chartIntervalSlide->isHidden());
-    ASSERT_EQ(m.chartData.size(), 9);
-    EXPECT_EQ(m.chartData[0].size(), 1);
+    ASSERT_EQ(m.chartData.table.size(), 9);
+    EXPECT_EQ(m.chartData.table[0].size(), 1);
+    EXPECT_TRUE(m.chartData.openSample);
+    EXPECT_EQ(m.chartData.samples(), 0);
 
     // The chart's release path runs when the multimeter takes over.
     m.chartTimer.start(1000);
