@@ -50,7 +50,10 @@ long long roundHalfEvenToInt(double v) {
 double roundHalfEvenTo(double v, int decimals) {
     if (!std::isfinite(v)) return v;
     const std::string s = fixedDigits(v, decimals);
-    return std::strtod(s.c_str(), nullptr);
+    // Read back without the C library, whose number locale may want a comma.
+    double r = 0;
+    std::from_chars(s.data(), s.data() + s.size(), r);
+    return r;
 }
 
 QString formatNumber(double v, QStringView pattern, const NumLocale& loc) {

@@ -1,5 +1,6 @@
 #include "core/numfmt.h"
 #include "core/cp1252.h"
+#include "common/commalocale.h"
 
 #include <QTemporaryDir>
 #include <QFile>
@@ -64,6 +65,22 @@ TEST(NumFmt, RoundingAndPlain) {
     EXPECT_DOUBLE_EQ(leadingNumber(u" 0.12abc"), 0.12);
     EXPECT_DOUBLE_EQ(leadingNumber(u"abc"), 0);
     EXPECT_DOUBLE_EQ(leadingNumber(u"0,15", QLatin1Char(',')), 0.15);
+}
+
+// The program runs with the C library's number locale taken from the user's
+// environment: nothing here may read or write numbers through it.
+TEST(NumFmt, SameResultsUnderACommaCLocale) {
+    testfix::CommaCLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no comma locale can be set up here";
+    struct Round { double v; int decimals; double want; };
+    for (const Round& r : {Round{121.5, 2, 121.5}, Round{0.4999, 3, 0.5}, Round{-0.5, 3, -0.5},
+                           Round{1.4142, 3, 1.414}, Round{2.8125, 2, 2.81}, Round{60.0001, 2, 60}})
+        EXPECT_DOUBLE_EQ(roundHalfEvenTo(r.v, r.decimals), r.want) << r.v;
+    EXPECT_EQ(formatPlain(595.28), "595.28");
+    EXPECT_EQ(formatFixed(1.5, 2), "1.50");
+    EXPECT_EQ(formatNumber(121.5, u"00.00", NumLocale::dot()), QStringLiteral("121.50"));
+    EXPECT_EQ(formatGeneral(1.5e-5, NumLocale::dot()), QStringLiteral("1.5E-05"));
+    EXPECT_DOUBLE_EQ(leadingNumber(u"0.12"), 0.12);
 }
 
 TEST(Cp1252, RoundTripsEveryByteAndSplitsLines) {

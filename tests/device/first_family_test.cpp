@@ -1,6 +1,7 @@
 // First family (115200 baud) queries and commands against the simulated unit:
 // what reaches the wire and what the tool decodes.
 #include "devicetest.h"
+#include "common/commalocale.h"
 #include "core/numfmt.h"
 #include "link/commands.h"
 #include "link/measurements.h"
@@ -60,6 +61,23 @@ TEST_F(FirstFamily, FullCycleSendsEveryQueryInOrderAndDecodes) {
     EXPECT_EQ(view.euText, core::formatNumber(unit.energyKwh, u"###0.0000"));
     EXPECT_TRUE(view.euLabel.startsWith(E(90) + ": "));
     EXPECT_TRUE(view.costText.endsWith(core::formatNumber(unit.energyKwh * 0.17, u"###0.00##")));
+}
+
+// A German or French user's C library reads "121.50" as 121: the readings
+// keep their decimals whatever its number locale.
+TEST_F(FirstFamily, ReadingsKeepTheirDecimalsUnderACommaCLocale) {
+    cfg.state.batteryVolts = 2.8125;
+    start();
+    testfix::CommaCLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no comma locale can be set up here";
+    ASSERT_TRUE(getMeasurements(dev));
+    EXPECT_FLOAT_EQ(unit.vlnRms, 121.5f);
+    EXPECT_FLOAT_EQ(unit.iRms, 1.5f);
+    EXPECT_FLOAT_EQ(unit.vngRms, 0.5f);
+    EXPECT_FLOAT_EQ(unit.powerFactor, 0.5f);
+    EXPECT_FLOAT_EQ(unit.crestFactor, 1.414f);
+    ASSERT_TRUE(getBattery(dev));
+    EXPECT_EQ(view.euLabel, E(91) + ": 94%, " + core::formatGeneral(2.81) + "V");
 }
 
 TEST_F(FirstFamily, ReadingsThatAreOffSendNothingAndShowTheirUnit) {

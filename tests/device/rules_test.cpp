@@ -2,11 +2,7 @@
 // family's calibrations and memory-image decoding.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QTemporaryDir>
-#include <clocale>
-#include <cstdio>
-
+#include "common/commalocale.h"
 #include "devicetest.h"
 #include "link/commands.h"
 #include "link/importpic.h"
@@ -122,42 +118,8 @@ TEST(MeterDisplay, CurrencySymbolAndRate) {
     EXPECT_DOUBLE_EQ(energyRate("abc", core::NumLocale::dot()), 0);
 }
 
-// The C library's number locale set to one with a decimal comma (built into a
-// temporary folder when none is installed); put back to "C" at the end.
-class CommaCLocale {
-public:
-    CommaCLocale() {
-        for (const char* n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-            if (std::setlocale(LC_NUMERIC, n)) {
-                check();
-                return;
-            }
-        if (!dir_.isValid()) return;
-        const QString target = dir_.filePath(QStringLiteral("de_DE.UTF-8"));
-        QProcess::execute(QStringLiteral("localedef"),
-                          {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                           QStringLiteral("UTF-8"), target});
-        setenv("LOCPATH", dir_.path().toLocal8Bit().constData(), 1);
-        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) check();
-    }
-    ~CommaCLocale() {
-        std::setlocale(LC_NUMERIC, "C");
-        unsetenv("LOCPATH");
-    }
-    bool active() const { return active_; }
-
-private:
-    void check() {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%.1f", 1.5);
-        active_ = std::string(buf) == "1,5";
-    }
-    QTemporaryDir dir_;
-    bool active_ = false;
-};
-
 TEST(MeterDisplay, RateReadTheSameWhateverTheCLibraryLocale) {
-    CommaCLocale comma;
+    testfix::CommaCLocale comma;
     if (!comma.active()) GTEST_SKIP() << "no comma locale can be set up here";
     EXPECT_DOUBLE_EQ(energyRate("0,17", core::NumLocale::comma()), 0.17);
     EXPECT_DOUBLE_EQ(energyRate("0.17", core::NumLocale::dot()), 0.17);

@@ -71,21 +71,7 @@ void PdfTest::endAndCheck() {
 }
 
 CommaLocale::CommaLocale() {
-    for (const char* n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, n)) {
-            name_ = QString::fromLatin1(n);
-            break;
-        }
-    }
-    if (name_.isEmpty() && localeDir_.isValid()) {
-        // Build one where no comma locale is installed (glibc reads LOCPATH).
-        const QString target = localeDir_.filePath(QStringLiteral("de_DE.UTF-8"));
-        if (pdfcheck::run(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                                                        QStringLiteral("UTF-8"), target}) <= 1) {
-            setenv("LOCPATH", localeDir_.path().toLocal8Bit().constData(), 1);
-            if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) name_ = QStringLiteral("de_DE.UTF-8");
-        }
-    }
+    if (*c_.name()) name_ = QString::fromLatin1(c_.name());
     if (!name_.isEmpty()) {
         try {
             std::locale::global(std::locale(std::locale::classic(), name_.toLatin1().constData(), std::locale::numeric));
@@ -103,11 +89,9 @@ CommaLocale::CommaLocale() {
 }
 
 CommaLocale::~CommaLocale() {
-    std::setlocale(LC_NUMERIC, "C");
     std::locale::global(std::locale::classic());
     QLocale::setDefault(QLocale::c());
     core::setNumLocale(core::NumLocale::dot());
-    unsetenv("LOCPATH");
 }
 
 } // namespace pdftest

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/commalocale.h"
 #include "pdf/qdrpdf.h"
 #include "pdfcheck.h"
 
@@ -79,9 +80,9 @@ public:
     QString name() const { return name_; }
 
 private:
+    testfix::CommaCLocale c_;
     bool active_ = false;
     QString name_;
-    QTemporaryDir localeDir_;
 };
 
 } // namespace pdftest

@@ -2,6 +2,7 @@
 // The first line on stdout is the slave path to point the tool at.
 #include "tools/unitsim/unitsim.h"
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -78,7 +79,12 @@ int main(int argc, char** argv) {
             cfg.state.chipId = {static_cast<uint8_t>(b1), 0, static_cast<uint8_t>(b3), 0,
                                 static_cast<uint8_t>(b5)};
         } else if (a == "--center-tap") cfg.state.centerTap = true;
-        else if (a == "--volts") cfg.state.lineVolts = std::atof(next());
+        else if (a == "--volts") {
+            // Read with a dot whatever the C library's locale.
+            const std::string v = next();
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), cfg.state.lineVolts);
+            if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size()) { usage(); return 2; }
+        }
         else if (a == "--pace") cfg.shaping.pace = true;
         else if (a == "--delay-ms") {
             if (!toInt(next(), &n) || n < 0) { usage(); return 2; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -417,8 +418,9 @@ bool Simulator::writeLog(const std::string& path) const {
     char num[64];
     for (const ByteChunk& c : log) {
         double ms = std::chrono::duration<double, std::milli>(c.time - d->started).count();
-        std::snprintf(num, sizeof num, "%.3f", ms);
-        text += num;
+        // Fixed three decimals with a dot whatever the C library's locale.
+        const auto r = std::to_chars(num, num + sizeof num, ms, std::chars_format::fixed, 3);
+        text.append(num, r.ptr);
         for (unsigned char b : c.bytes) {
             std::snprintf(num, sizeof num, " %02X", b);
             text += num;
