@@ -1,0 +1,98 @@
+#include "expert/report.h"
+
+#include "core/numfmt.h"
+#include "pdf/qdrpdf.h"
+
+namespace expert {
+
+namespace {
+
+constexpr int kLineChars = 130;
+constexpr int kLinesPerPage = 60;
+constexpr double kX = 15, kCaution1Y = 175, kCaution2Y = 185, kFirstLineY = 195, kLineStep = 10;
+const QString kIndent = QStringLiteral("      ");
+
+// The highest 1-based position from a down to b holding a blank, or b - 1.
+int lastBlank(const QString& t, int a, int b) {
+    for (int pos = a; pos >= b; --pos)
+        if (pos - 1 < t.size() && t[pos - 1] == QLatin1Char(' ')) return pos;
+    return b - 1;
+}
+
+QString prefix(int number) { return core::formatNumber(number, u"00") + QStringLiteral(". "); }
+
+int estimateLines(const Findings& f, RunStatus status) {
+    int est = 0;
+    for (int s : f.markedSlots()) est += int(f.texts.value(s).size()) / kLineChars + 1;
+    if (status == RunStatus::Stopped && est > 0) est += 1; // the closing note
+    return est;
+}
+
+} // namespace
+
+QStringList wrapFinding(int number, const QString& t) {
+    const int len = int(t.size());
+    if (len <= kLineChars) return {prefix(number) + t};
+    if (len <= 2 * kLineChars) {
+        const int p = lastBlank(t, kLineChars, 1);
+        return {prefix(number) + t.left(p), kIndent + t.mid(p)};
+    }
+    const int q = lastBlank(t, 2 * kLineChars, kLineChars);
+    const int p = lastBlank(t, kLineChars, 1);
+    return {prefix(number) + t.left(p), kIndent + t.mid(p, q - p), kIndent + t.mid(q)};
+}
+
+int expertReportPageCount(const Findings& f, RunStatus status) {
+    const int est = estimateLines(f, status);
+    const int pages = est / kLinesPerPage + (est % kLinesPerPage > 0 ? 1 : 0);
+    return pages < 1 ? 1 : pages;
+}
+
+QList<ReportPage> expertReportLayout(const Findings& f, RunStatus status) {
+    const int pageCount = expertReportPageCount(f, status);
+    const QList<int> slotList = f.markedSlots();
+    QList<ReportPage> pages;
+    int number = 0;
+    qsizetype cursor = 0; // index into slotList
+    bool noteDone = false;
+    for (int page = 1; page <= pageCount; ++page) {
+        ReportPage lines;
+        lines.append({kX, kCaution1Y, kCaution1});
+        lines.append({kX, kCaution2Y, kCaution2});
+        int lineCounter = 0;
+        const auto put = [&](const QString& text) {
+            ++lineCounter;
+            lines.append({kX, kFirstLineY + kLineStep * lineCounter, text});
+        };
+        while (cursor < slotList.size()) {
+            const int slot = slotList[cursor++];
+            ++number;
+            for (const QString& l : wrapFinding(number, f.texts.value(slot))) put(l);
+            if (lineCounter >= kLinesPerPage) break;
+        }
+        if (number == 0 && page == 1) {
+            put(prefix(0) + (status == RunStatus::Stopped ? kCouldNotRun : kNoFindings));
+            noteDone = true;
+        } else if (status == RunStatus::Stopped && !noteDone && cursor >= slotList.size() &&
+                   (lineCounter < kLinesPerPage || page == pageCount)) {
+            put(kIndent + kIncomplete);
+            noteDone = true;
+        }
+        pages.append(lines);
+    }
+    return pages;
+}
+
+bool drawExpertReportBody(pdf::qdrPDF& pdf, const Findings& f, RunStatus status, const ReportFrame& frame) {
+    const QList<ReportPage> pages = expertReportLayout(f, status);
+    const int count = int(pages.size());
+    for (int i = 0; i < count; ++i) {
+        if (frame.pageStart && !frame.pageStart(i + 1, count)) return false;
+        for (const ReportLine& l : pages[i])
+            if (!pdf.PDFTextOut(l.text, l.x, l.y)) return false;
+        if (frame.pageEnd && !frame.pageEnd(i + 1, count)) return false;
+    }
+    return true;
+}
+
+} // namespace expert
