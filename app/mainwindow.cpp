@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/captions.h"
+#include "app/chartwiring.h"
 #include "app/commandline.h"
 #include "app/devicebridge.h"
 #include "app/helpbox.h"
@@ -210,6 +211,7 @@ Main::Main(QWidget* parent)
     wireModeButtons(*this);
     wireHelpButton(*this);
     wireDevice(*this);
+    wireLiveChart(*this);
     connect(langCombo, &QComboBox::activated, this, [this](int index) {
         if (!langCombo->isEnabled() || index < 0) return;
         changeLanguage(langCombo->itemText(index));

@@ -217,6 +217,7 @@ void onChartBtn(Main& m, bool value) {
     noteWindow(m);
     if (!value) {
         m.chartTimer.stop();
+        m.chartData.closeLiveSample();
         m.chartIntervalSlide->hide();
         m.link.wait(10);
         disconnectUnlessPressed(m, {m.ScopeBtn, m.measBtn, m.setupBtn, m.outletsBtn, m.dataBtn});
@@ -224,12 +225,9 @@ void onChartBtn(Main& m, bool value) {
     }
     try {
         release({m.ScopeBtn, m.measBtn, m.setupBtn, m.outletsBtn, m.dataBtn});
-        if (m.chartData.isEmpty()) {
-            // One open column (fields 0..8) for the first sample.
-            m.chartData.table = DataTable(core::ChartData::FieldCount, QVector<double>(1, 0.0));
-            m.chartData.openSample = true;
-            m.chartData.source = core::ChartSource::Live;
-        }
+        // The open sample that the first tick fills, after any samples the
+        // table holds.
+        m.chartData.openLiveSample();
         m.link.wait(100);
         if (!ensureConnected(m)) return giveUp(m);
         m.scopeRunningFlag = false;

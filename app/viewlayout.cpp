@@ -286,6 +286,7 @@ void hideScopeView(Main& m) {
 void hideChartView(Main& m) {
     m.chartMode = false;
     m.chartTimer.stop();
+    m.chartData.closeLiveSample();
     CWGraph* g = m.CWGraph2;
     g->clearData();
     g->axes(1).setAutoScale(false);

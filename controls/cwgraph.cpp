@@ -482,6 +482,13 @@ void CWGraphPlot::plotXY(const QVector<double>& x, const QVector<double>& y) {
            std::span<const double>(y.constData(), size_t(y.size())));
 }
 
+void CWGraphPlot::appendXY(double x, double y) {
+    if (!isValid() || !std::isfinite(x)) return;
+    qcpGraph()->addData(x, y);
+    g_->autoScaleAxes();
+    g_->queueReplot();
+}
+
 void CWGraphPlot::clearData() {
     if (!isValid()) return;
     qcpGraph()->data()->clear();

@@ -86,6 +86,10 @@ public:
     // length. Values that are not numbers leave gaps.
     void plotXY(std::span<const double> x, std::span<const double> y);
     void plotXY(const QVector<double>& x, const QVector<double>& y);
+    // Adds one point after the data already drawn, in constant time when x
+    // is not below the last x (a growing time series); otherwise it is
+    // inserted in order. An x that is not a number is left out.
+    void appendXY(double x, double y);
     void clearData();
     int pointCount() const;
     // The data as stored (sorted by x).

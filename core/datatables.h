@@ -5,6 +5,7 @@
 // the analysis read them. Every table is indexed by field and then by row:
 // table[field][row].
 #include <QVector>
+#include <algorithm>
 
 namespace core {
 
@@ -45,6 +46,31 @@ struct ChartData {
     int samples() const { return columns() - (openSample && columns() > 0 ? 1 : 0); }
     double at(int field, int column) const { return table[field][column]; }
     void clear() { table.clear(); openSample = false; source = ChartSource::None; }
+
+    // The live chart starts: a zero column is appended after whatever the
+    // table holds (samples of an earlier run, or a table read from the unit
+    // or a file, so its last sample is never written over) and marked as
+    // the open sample. An empty or ragged table is first squared to nine
+    // fields of equal length. Nothing happens while a sample is open.
+    void openLiveSample() {
+        if (openSample) return;
+        if (table.isEmpty()) source = ChartSource::Live;
+        table.resize(FieldCount);
+        qsizetype n = 0;
+        for (const auto& f : table) n = std::max(n, f.size());
+        for (auto& f : table) {
+            f.resize(n, 0.0);
+            f.push_back(0.0);
+        }
+        openSample = true;
+    }
+    // The live chart stops: its open sample is dropped, the samples stay.
+    void closeLiveSample() {
+        if (!openSample) return;
+        for (auto& f : table)
+            if (!f.isEmpty()) f.pop_back();
+        openSample = false;
+    }
 };
 
 } // namespace core

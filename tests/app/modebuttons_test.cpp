@@ -1,7 +1,7 @@
 // The view buttons against the simulated unit, through the serial code a
 // user runs: press, release, the link kept between views and closed with
 // the last one, the failure path, and the data view without a unit.
-#include "appfixture.h"
+#include "simfixture.h"
 
 #include "controls/cwgraph.h"
 #include "link/modcomm.h"
@@ -10,34 +10,13 @@
 #include <QLabel>
 #include <cstdlib>
 
-using apptest::AppFixture;
+using apptest::SimAppFixture;
 
 namespace {
 
 QString entry(int k) { return core::dictionary().text(k); }
 
-class ModeButtons : public AppFixture {
-protected:
-    void startUnit(unitsim::Family family, const std::string& firmware = std::string()) {
-        unitsim::Config cfg = unitsim::makeConfig(family);
-        if (!firmware.empty()) cfg.state.firmware = firmware;
-        sim = std::make_unique<unitsim::Simulator>(cfg);
-        std::string error;
-        ASSERT_TRUE(sim->start(&error)) << error;
-        setenv("ZBDT_COM1", sim->slavePath().c_str(), 1);
-    }
-    void noUnit() { setenv("ZBDT_COM1", "/nonexistent/zbdt-test-tty", 1); }
-
-    void TearDown() override {
-        if (win) win->shutDown();
-        win.reset();
-        if (sim) sim->stop();
-        unsetenv("ZBDT_COM1");
-        AppFixture::TearDown();
-    }
-
-    std::unique_ptr<unitsim::Simulator> sim;
-};
+class ModeButtons : public SimAppFixture {};
 
 } // namespace
 

@@ -43,6 +43,10 @@ struct Piece {
     Clock::time_point due;
     std::string bytes;
     bool hangUpAfter = false;
+    // A later byte of a paced run: it keeps the run's schedule, so a late
+    // wake-up sends it together with the bytes before it instead of
+    // pushing the rest of the reply back.
+    bool inRun = false;
 };
 
 }  // namespace
@@ -126,9 +130,11 @@ struct Simulator::Impl {
             std::string piece = all.substr(pos, len);
             pos += len;
             if (sh.pace) {
+                bool first = true;
                 for (char c : piece) {
                     t += byteTime;
-                    out.push_back(Piece{t, std::string(1, c)});
+                    out.push_back(Piece{t, std::string(1, c), false, !first});
+                    first = false;
                 }
             } else {
                 out.push_back(Piece{t, piece});
@@ -151,19 +157,22 @@ struct Simulator::Impl {
         std::vector<char> buf(8192);
         for (;;) {
             if (stopFlag) break;
-            int timeoutMs = 20;
+            // Sleep until the next byte is due, to the microsecond: at 115200
+            // baud a byte takes 87 us, so a millisecond timer would stretch
+            // every paced reply many times over.
+            long long timeoutNs = 20'000'000;
             {
                 std::lock_guard<std::mutex> lk(mu);
                 Clock::time_point next = engine.nextDue();
                 if (!out.empty()) next = std::min(next, out.front().due);
                 if (next != Clock::time_point::max()) {
-                    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        next - Clock::now());
-                    timeoutMs = static_cast<int>(std::clamp<long long>(wait.count() + 1, 0, 20));
+                    auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(next - Clock::now());
+                    timeoutNs = std::clamp<long long>(wait.count(), 0, 20'000'000);
                 }
             }
             pollfd fds[2] = {{master, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-            int pr = ::poll(fds, 2, timeoutMs);
+            const timespec ts{0, static_cast<long>(timeoutNs)};
+            int pr = ::ppoll(fds, 2, &ts, nullptr);
             if (stopFlag) break;
             if (pr > 0 && (fds[1].revents & POLLIN)) {
                 char junk[64];
@@ -221,9 +230,10 @@ struct Simulator::Impl {
                 cv.notify_all();
             }
             while (!out.empty() && out.front().due <= now) {
-                // A late piece delays the rest, so gaps and pacing never shrink.
+                // A late piece delays the rest, so gaps never shrink; the
+                // bytes of a paced run keep their schedule and catch up.
                 const auto late = now - out.front().due;
-                if (late > Clock::duration::zero()) {
+                if (late > Clock::duration::zero() && !out.front().inRun) {
                     for (Piece& p : out) p.due += late;
                     lastDue += late;
                 }

@@ -1,0 +1,303 @@
+#include "views/livechart.h"
+
+#include "controls/cwbutton.h"
+#include "controls/cwgraph.h"
+#include "controls/cwslide.h"
+#include "core/dictionary.h"
+#include "core/numfmt.h"
+#include "link/datetime.h"
+#include "link/measurements.h"
+#include "link/outlets.h"
+
+#include <QTimer>
+#include <cmath>
+#include <exception>
+
+namespace views {
+
+namespace {
+
+// Graph options (see CWGraphPlot): the two the chart switches off on every
+// trace, and the one it switches on for traces 1 to 7 before drawing.
+constexpr int kOptionA = CWGraphPlot::kOptionFill;
+constexpr int kOptionB = CWGraphPlot::kOptionSmooth;
+constexpr int kOptionDraw = CWGraphPlot::kOptionAutoScale;
+
+// The design's label places: a reference graph of 7424.044 x 5952.594
+// layout units over the labels' pixel positions at 96 dots per inch.
+constexpr double kLabelXDivisor = 15.7958383;
+constexpr std::array<double, kTraceCount> kLabelYDivisors = {
+    270.5724545, 93.00928125, 55.11661111, 39.16180263,
+    30.37037755, 25.01089916, 21.10848936, 18.2594908};
+
+const char* const kUnits[kTraceCount] = {" V", " A", " W", " V", " Hz", "", "", " kWh"};
+
+// The first family reads the eight quantities in trace order.
+bool (*const kFirstFamilyReadings[kTraceCount])(link::Device&) = {
+    link::getVLNrms, link::getIrms, link::getPavg, link::getVNGrms,
+    link::getFrequency, link::getPF, link::getCF, link::getEU};
+
+} // namespace
+
+std::array<QPointF, kTraceCount> chartLabelPositions(double widthUnits, double heightUnits, double dpi) {
+    // Twips per pixel is 1440 / dpi, so the scale is 15 / that: 1 at 96 dpi.
+    const double s = 15.0 / (1440.0 / dpi);
+    std::array<QPointF, kTraceCount> out{};
+    const double x = widthUnits * s / kLabelXDivisor;
+    for (int k = 0; k < kTraceCount; ++k) out[size_t(k)] = QPointF(x, heightUnits * s / kLabelYDivisors[size_t(k)]);
+    return out;
+}
+
+double chartIntervalSeconds(double slideValue) {
+    if (!std::isfinite(slideValue) || slideValue < 1) return 1;
+    // A timer counts whole milliseconds in an int; no slide goes near this.
+    return std::min(slideValue, 2.0e6);
+}
+
+int chartIntervalMs(double slideValue) {
+    return int(core::roundHalfEvenToInt(chartIntervalSeconds(slideValue) * 1000.0));
+}
+
+QString chartIntervalToolTip(double slideValue) {
+    const core::Dictionary& d = core::dictionary();
+    return d.text(45) + QStringLiteral(" (") + d.text(133) + QLatin1Char(' ') +
+           core::formatGeneral(chartIntervalSeconds(slideValue)) + QLatin1Char(' ') + d.text(134) +
+           QLatin1Char(')');
+}
+
+QString chartValueCaption(int trace, double value, bool secondModel) {
+    if (trace < 1 || trace > kTraceCount) return QString();
+    if (secondModel && (trace == 1 || trace == 4))
+        return core::formatNumber(value, u"##0") + QStringLiteral(" V");
+    return core::formatNumber(value, u"###0.0##") + QLatin1String(kUnits[trace - 1]);
+}
+
+LiveChart::LiveChart(LiveChartControls controls, LiveChartHost host, QObject* parent)
+    : QObject(parent), c_(controls), h_(std::move(host)) {
+    connect(c_.timer, &QTimer::timeout, this, &LiveChart::tick);
+    for (int k = 1; k <= kTraceCount; ++k)
+        connect(c_.traceButtons[size_t(k - 1)], &CWButton::valueChanged, this,
+                [this, k](bool v) { traceButtonChanged(k, v); });
+    connect(c_.intervalSlide, &CWSlide::valueChanged, this, [this](double) { applyChartInterval(); });
+}
+
+void LiveChart::setupLiveChart() {
+    CWGraph* g = c_.graph;
+    const link::UnitState& unit = h_.device->unit;
+    g->show();
+    for (int k = 1; k <= kTraceCount; ++k) {
+        CWGraphPlot p = g->plots(k);
+        p.setVisible(false);
+        p.setLineStyle(CWGraphPlot::kLineSolid);
+        p.setPointStyle(CWGraphPlot::kPointNone);
+        p.setOption(kOptionA, false);
+        p.setOption(kOptionB, false);
+    }
+    for (int a : {2, 4, 7}) g->axes(a).setAutoScale(false);
+    g->plots(3).setOption(kOptionDraw, false);
+
+    const double r = unit.voltageRating / 120.0;
+    g->axes(2).setRange(-25 * r, 175 * r);
+    g->axes(3).setRange(-3, 21);
+    g->axes(4).setRange(-400 * r, 2800 * r);
+    if (unit.voltageRating == 120) g->axes(5).setRange(-1, 7);
+    else if (unit.voltageRating == 240) g->axes(5).setRange(-50, 350);
+    g->axes(6).setRange(-10, 70);
+    g->axes(7).setRange(-0.25, 1.75);
+    g->axes(8).setRange(-1420, 9940);
+
+    g->setTrackMode(1);
+    g->cursors(1).setVisible(false);
+    g->cursors(2).setVisible(false);
+
+    for (CWButton* b : c_.traceButtons) b->show();
+    std::array<bool, kTraceCount>& on = *h_.traceOn;
+    if (unit.deviceModel == 1) {
+        for (int i : {1, 2, 4, 5, 6, 7}) {
+            c_.traceButtons[size_t(i)]->hide();
+            on[size_t(i)] = false;
+        }
+        if (!link::versionAtOrAbove(unit.firmwareVersion, QStringLiteral("2.00"))) {
+            c_.traceButtons[3]->hide();
+            on[3] = false;
+        }
+    }
+    // Setting a button runs its handler, which shows or hides the trace and
+    // its label; both are set here as well for a button whose Value does
+    // not change.
+    for (int k = 1; k <= kTraceCount; ++k) {
+        c_.traceButtons[size_t(k - 1)]->setValue(on[size_t(k - 1)]);
+        g->plots(k).setVisible(on[size_t(k - 1)]);
+    }
+    for (int k = 1; k <= kTraceCount; ++k) g->annotations(k).setVisible(on[size_t(k - 1)]);
+    // Whatever the traces hold now, the next draw starts over from the table.
+    tracesSynced_ = false;
+}
+
+void LiveChart::applyChartInterval() {
+    const double v = c_.intervalSlide->value();
+    c_.intervalSlide->setToolTip(chartIntervalToolTip(v));
+    c_.timer->setInterval(chartIntervalMs(v));
+    // A running tick applies the interval when it ends; two ticks never run
+    // at once.
+    if (inTick_) return;
+    c_.timer->stop();
+    if (chartRunning()) c_.timer->start();
+}
+
+void LiveChart::placeChartLabels() {
+    CWGraph* g = c_.graph;
+    const QSizeF size = h_.graphSizeUnits ? h_.graphSizeUnits() : QSizeF();
+    const double dpi = dpiOverride_ > 0 ? dpiOverride_ : double(g->logicalDpiX());
+    if (!(dpi > 0)) return;
+    const auto pos = chartLabelPositions(size.width(), size.height(), dpi);
+    for (int k = 1; k <= kTraceCount; ++k) g->annotations(k).setPosition(pos[size_t(k - 1)].x(), pos[size_t(k - 1)].y());
+}
+
+void LiveChart::traceButtonChanged(int k, bool value) {
+    if (k < 1 || k > kTraceCount) return;
+    c_.graph->plots(k).setVisible(value);
+    (*h_.traceOn)[size_t(k - 1)] = value;
+    c_.graph->annotations(k).setVisible(value);
+}
+
+bool LiveChart::chartRunning() const {
+    return *h_.chartMode && h_.data->openSample && !h_.device->link.shuttingDown;
+}
+
+// One pass: a time stamp and every reading of the model. True when all
+// readings succeeded.
+bool LiveChart::readPass(double& stamp) {
+    link::Device& d = *h_.device;
+    stamp = link::serialDate(link::wallClock().localNow());
+    const auto read = [this, &d](bool (*reading)(link::Device&)) {
+        try {
+            return h_.read ? h_.read(reading) : reading(d);
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    int failed = 0;
+    if (d.unit.deviceModel == 1) {
+        if (!read(link::getOutletsNU)) ++failed;
+        if (!read(link::getVLGnu)) ++failed;
+        if (link::versionAtOrAbove(d.unit.firmwareVersion, QStringLiteral("2.00")) &&
+            d.unit.voltageRating == 120) {
+            d.link.wait(100);
+            if (!read(link::getVNGnu)) ++failed;
+        }
+    } else {
+        for (auto reading : kFirstFamilyReadings)
+            if (!read(reading)) ++failed;
+    }
+    // Any failed reading fails the pass, all eight included: a unit that
+    // answers nothing gives no sample rather than a sample of zeros.
+    return failed == 0;
+}
+
+void LiveChart::tick() {
+    c_.timer->stop();
+    if (inTick_ || !chartRunning()) return;
+    inTick_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{inTick_};
+
+    double stamp = 0;
+    bool ok = false;
+    for (int pass = 0; pass < 4 && !ok; ++pass) {
+        ok = readPass(stamp);
+        // Stopped while the readings waited for the unit: leave off.
+        if (!chartRunning()) return;
+    }
+    if (!ok) {
+        *h_.chartMode = false;
+        c_.timer->stop();
+        h_.data->closeLiveSample();
+        inTick_ = false;
+        if (h_.errorSub) h_.errorSub();
+        return;
+    }
+    storeAndDraw(stamp);
+    armTimer();
+}
+
+void LiveChart::armTimer() {
+    if (chartRunning()) c_.timer->start();
+}
+
+void LiveChart::storeAndDraw(double stamp) {
+    core::ChartData& data = *h_.data;
+    const link::UnitState& u = h_.device->unit;
+    if (data.table.size() != core::ChartData::FieldCount || data.columns() == 0) return;
+    const int col = data.columns() - 1;
+    for (const auto& f : data.table)
+        if (f.size() != col + 1) return;   // a ragged table is not the chart's to fill
+    const double values[core::ChartData::FieldCount] = {
+        stamp, u.vlnRms, u.iRms, u.pAvg, u.vngRms, u.lineFrequency, u.powerFactor, u.crestFactor,
+        u.energyKwh};
+    for (int f = 0; f < core::ChartData::FieldCount; ++f) data.table[f][col] = values[f];
+    data.source = core::ChartSource::Live;
+
+    CWGraph* g = c_.graph;
+    setTimeAxis(col);
+    for (int k = 1; k <= 7; ++k)
+        if (!g->plots(k).option(kOptionDraw)) g->plots(k).setOption(kOptionDraw, true);
+    drawColumns(col, true);
+    if (u.outletFault20) {
+        g->axes(5).setMaximum(200);
+        g->axes(2).setMaximum(300);
+    }
+    if (u.outletFaultRP) g->axes(5).setMaximum(200);
+    const bool second = u.deviceModel == 1;
+    for (int k = 1; k <= kTraceCount; ++k)
+        g->annotations(k).setCaption(chartValueCaption(k, data.table[k][col], second));
+    g->refresh();
+
+    // The next open sample.
+    for (auto& f : data.table) f.push_back(0.0);
+}
+
+void LiveChart::setTimeAxis(int lastColumn) {
+    const core::DataTable& t = h_.data->table;
+    const double first = t[0][0];
+    const double last = t[0][lastColumn];
+    c_.graph->axes(1).setAutoScale(false);
+    c_.graph->axes(1).setRange(first, first + (last - first) * 1.25);
+}
+
+// Draws columns 0..lastColumn. When the traces already hold columns
+// 0..lastColumn-1 only the last is appended.
+void LiveChart::drawColumns(int lastColumn, bool appendOnly) {
+    const core::DataTable& t = h_.data->table;
+    CWGraph* g = c_.graph;
+    bool synced = appendOnly && tracesSynced_;
+    for (int k = 1; k <= kTraceCount && synced; ++k)
+        if (g->plots(k).pointCount() != lastColumn) synced = false;
+    const size_t n = size_t(lastColumn) + 1;
+    for (int k = 1; k <= kTraceCount; ++k) {
+        if (synced) g->plots(k).appendXY(t[0][lastColumn], t[k][lastColumn]);
+        else g->plots(k).plotXY(std::span<const double>(t[0].constData(), n),
+                                std::span<const double>(t[k].constData(), n));
+    }
+    tracesSynced_ = true;
+}
+
+void LiveChart::drawTable() {
+    const core::ChartData& data = *h_.data;
+    if (data.table.size() != core::ChartData::FieldCount) return;
+    const int real = data.samples();
+    if (real <= 0) {
+        c_.graph->clearData();
+        tracesSynced_ = false;
+        return;
+    }
+    for (const auto& f : data.table)
+        if (f.size() < real) return;
+    setTimeAxis(real - 1);
+    drawColumns(real - 1, false);
+    c_.graph->refresh();
+}
+
+} // namespace views
