@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/dataviewwiring.h"
 
 #include "app/captions.h"
 #include "app/chartwiring.h"
@@ -212,6 +213,7 @@ Main::Main(QWidget* parent)
     wireHelpButton(*this);
     wireDevice(*this);
     wireLiveChart(*this);
+    wireDataView(*this);
     connect(langCombo, &QComboBox::activated, this, [this](int index) {
         if (!langCombo->isEnabled() || index < 0) return;
         changeLanguage(langCombo->itemText(index));

@@ -1,0 +1,120 @@
+#pragma once
+// The data view: its request buttons (event log, history, chart memory),
+// the erase buttons, the progress slide during a transfer, the tree of the
+// loaded log and the history graphs. The window builds the controls and
+// gives them here with the state they work on (DataViewContext); DataView
+// connects the buttons' handlers and runs getTSdata, getHistData and
+// getCMdata.
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+
+#include "core/datatables.h"
+#include "link/link.h"
+#include "link/unitstate.h"
+
+class CWButton;
+class CWGraph;
+class CWSlide;
+class QTreeWidget;
+class QWidget;
+
+namespace logdata {
+
+struct DataViewContext {
+    link::Link* link = nullptr;
+    link::UnitState* unit = nullptr;
+    core::DataTable* tsData = nullptr;
+    core::DataTable* histData = nullptr;
+    core::ChartData* chartData = nullptr;
+    bool* dataMode = nullptr;
+
+    // Controls of the view.
+    CWButton* tsDataBtn = nullptr;
+    CWButton* clrTsDataBtn = nullptr;
+    CWButton* histDataBtn = nullptr;
+    CWButton* clrHistDataBtn = nullptr;
+    CWButton* cmDataBtn = nullptr;
+    CWSlide* dataProgSlide = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    CWGraph* CWGraph2 = nullptr;
+    CWButton* saveBtn = nullptr;
+    CWButton* expertBtn = nullptr;
+    CWButton* PavgHistBtn = nullptr;
+    CWButton* VavgHistBtn = nullptr;
+    CWButton* maxMinHistBtn = nullptr;
+    CWButton* vMaxBtn = nullptr;
+    CWButton* vMinBtn = nullptr;
+    CWButton* iMaxBtn = nullptr;
+    CWButton* pMaxBtn = nullptr;
+    // The six view buttons a transfer locks, in the order measBtn, ScopeBtn,
+    // ChartBtn, outletsBtn, dataBtn, setupBtn.
+    std::array<CWButton*, 6> modeButtons{};
+    // The multimeter's event-count slide (its pointer colours colour the tree).
+    CWSlide* recSlide = nullptr;
+
+    // Services of the window and the device layer. Empty Boolean ones pass.
+    std::function<bool()> checkCOMsettings;
+    std::function<bool()> getPDevents;
+    std::function<bool()> importPIC;
+    std::function<bool()> setClrTSdata;
+    std::function<bool()> setClrHistData;
+    std::function<void()> errorSub;
+    std::function<void()> setupLiveChart;
+    std::function<void(const QString&)> setWindowCaption;
+    // A control's top in layout units, and moving it to another top.
+    std::function<double(QWidget*)> topOf;
+    std::function<void(QWidget*, double)> setTop;
+};
+
+class DataView : public QObject {
+    Q_OBJECT
+public:
+    explicit DataView(DataViewContext ctx, QObject* parent = nullptr);
+
+    // The requests. True: nothing left for the caller to do (loaded, a
+    // dialog cancelled, a failure already reported, the view left); false:
+    // the link failed while the data view was active.
+    bool getTSdata();
+    bool getHistData();
+    bool getCMdata();
+
+    // The history graphs (the three graph buttons' presses and releases).
+    void drawAveragePower();
+    void drawAverageVoltage();
+    void drawMaxMin();
+    void showTreeAgain(bool fromMaxMin);
+
+    // The chart table on the graph (after a chart memory read or file).
+    void plotChartData();
+
+    const DataViewContext& context() const { return c_; }
+    // The button of the transfer in progress (null when none). While a
+    // transfer runs its button stays enabled and a press stops it.
+    CWButton* transferButton() const { return transfer_; }
+
+private:
+    enum class Request { Events, History, ChartMemory };
+    void onRequest(Request which, bool value);
+    void onErase(bool history, bool value);
+    void emptyStateFor(Request which);
+    void setFiveEnabled(bool on);
+    void setModeButtonsEnabled(bool on);
+    bool offlineRequest(CWButton* b, int entry) const;
+    void showProgressAt(double top);
+    void hideProgress();
+    // The exits of a failed request (the table of the kind is erased).
+    bool failureExit(CWButton* request, int restEntry, CWButton* clear, core::DataTable* table,
+                     int connectedMessage = 0);
+    bool messageExit(CWButton* request, int restEntry, CWButton* clear, core::DataTable* table);
+    void emptyTree(bool show);
+    void showEventTree();
+    void showHistoryTree();
+
+    DataViewContext c_;
+    CWButton* transfer_ = nullptr;
+    bool stopRequested_ = false;
+};
+
+} // namespace logdata

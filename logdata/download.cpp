@@ -1,0 +1,207 @@
+#include "logdata/download.h"
+
+#include "link/device.h"
+#include "link/deviceview.h"
+#include "link/measurements.h"
+#include "link/modcomm.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+
+namespace logdata {
+
+namespace {
+
+bool passes(const std::function<bool()>& f) { return !f || f(); }
+void run(const std::function<void()>& f) {
+    if (f) f();
+}
+
+double percent(qsizetype have, qsizetype total) {
+    const double p = double(have) / double(total) * 100.0;
+    return p >= 100.0 ? 100.0 : p;
+}
+
+// Reads what has arrived into link.commBuffer after waiting at most 1 ms for
+// it (the pump, so the window and the watchdog run). -1 on a port failure.
+int readArrived(link::Link& link) {
+    link::commWaitReadable(link.comPort, 1);
+    return link::CommRead(link.comPort, link.commBuffer, link::kCommReadMax);
+}
+
+// After a stop the unit goes on sending the rest of its reply: read and drop
+// it until the line has been quiet for a while (bounded by `limitMs`), so the
+// next request starts on a clean line. The window stays live meanwhile.
+void drainUntilQuiet(link::Link& link, int quietMs, int limitMs) {
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    while (!link.shuttingDown && quiet.elapsed() < quietMs && total.elapsed() < limitMs) {
+        if (readArrived(link) < 0) return;
+        if (!link.commBuffer.isEmpty()) quiet.restart();
+    }
+    link.commBuffer.clear();
+}
+
+} // namespace
+
+QByteArray chartPageAddress(int page) {
+    const int address = 0x0200 + 0x80 * page;
+    QByteArray out;
+    out.append(char(address >> 8));
+    out.append(char(address & 0xFF));
+    return out;
+}
+
+bool drainPort(link::Link& link) {
+    link.Timer1.setInterval(200);
+    link.Timer1.start();
+    while (!link.timedOut) {
+        if (link.shuttingDown || readArrived(link) < 0 || !link.Timer1.isActive()) {
+            link.Timer1.stop();
+            return false;
+        }
+    }
+    link.Timer1.stop();
+    link.timedOut = false;
+    link::CommFlush(link.comPort);
+    link.wait(50);
+    return true;
+}
+
+DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSteps& steps,
+                        QByteArray& image) {
+    image.clear();
+    const auto fail = [&] {
+        link.Timer1.stop();
+        return DownloadEnd::Failed;
+    };
+    if (!passes(steps.checkCable)) return fail();
+    if (!drainPort(link)) return fail();
+    if (!passes(steps.preSteps)) return fail();
+    if (steps.preSteps) {
+        link.wait(50);
+        link::CommFlush(link.comPort);
+        link.wait(50);
+    }
+    link.commBuffer = kind.command;
+    if (link::CommWrite(link.comPort, link.commBuffer) != kind.command.size()) return fail();
+
+    link.commBuffer.clear();
+    image.reserve(kind.length + link::kCommReadMax);
+    run(steps.busy);
+    link.Timer1.setInterval(kind.limitMs);
+    link.Timer1.start();
+    while (image.size() < kind.length) {
+        if (link.shuttingDown) break;
+        if (readArrived(link) < 0) return fail();
+        image += link.commBuffer;
+        if (link.timedOut || !link.Timer1.isActive()) return fail();
+        if (!passes(steps.stillWanted)) break;
+        if (steps.progress) steps.progress(percent(image.size(), kind.length));
+    }
+    if (image.size() < kind.length) {
+        // Stopped: put the controls back and stop the watchdog.
+        run(steps.restore);
+        link.Timer1.stop();
+        drainUntilQuiet(link, 250, kind.limitMs);
+        return DownloadEnd::Stopped;
+    }
+    image = image.right(kind.length);
+    run(steps.restore);
+    link.Timer1.stop();
+    return DownloadEnd::Done;
+}
+
+DownloadEnd readChartMemory(link::Link& link, const DownloadSteps& steps, QByteArray& image) {
+    image.clear();
+    link.timedOut = false;
+    const auto fail = [&] {
+        link.Timer1.stop();
+        return DownloadEnd::Failed;
+    };
+    if (!passes(steps.checkCable)) return fail();
+    if (!drainPort(link)) return fail();
+    link.commBuffer.clear();
+    run(steps.busy);
+
+    int pages = kChartMaxPages;
+    qsizetype total = qsizetype(kChartMaxPages) * kChartPageData + 1;
+    image.reserve(qsizetype(kChartMaxPages) * kChartPageData);
+    const QByteArray pageCommand("g`");
+    for (int k = 0; k < pages; ++k) {
+        QByteArray page;
+        int attempts = 0;
+        link.timedOut = false;
+        bool request = true;
+        while (page.size() < kChartPageReply) {
+            // A view left or a stop asked for ends the read at once.
+            if (link.shuttingDown) return DownloadEnd::Stopped;
+            if (!passes(steps.stillWanted)) {
+                drainUntilQuiet(link, 250, 10000);
+                return DownloadEnd::Stopped;
+            }
+            if (request) {
+                link::CommFlush(link.comPort);
+                link.wait(100);
+                link.commBuffer = pageCommand;
+                if (link::CommWrite(link.comPort, link.commBuffer) != 2) return fail();
+                link.wait(50);
+                link.commBuffer = chartPageAddress(k);
+                if (link::CommWrite(link.comPort, link.commBuffer) != 2) return fail();
+                request = false;
+            }
+            const qsizetype before = page.size();
+            link.wait(100);
+            if (link::CommRead(link.comPort, link.commBuffer, link::kCommReadMax) < 0) return fail();
+            page += link.commBuffer;
+            if (page.size() == before) {
+                // A stall: ask for the page again from its start, five times at most.
+                link.wait(400);
+                if (++attempts >= 5) return fail();
+                page.clear();
+                request = true;
+            } else if (link.timedOut) {
+                return fail();
+            } else if (steps.progress) {
+                steps.progress(percent(image.size() + page.size(), total));
+            }
+        }
+        if (k == 0) {
+            const char size = page.at(1);
+            if (size == '2') {
+                pages = 4;
+                total = 4 * qsizetype(kChartPageData) + 1;
+            } else if (size == '4') {
+                pages = 12;
+                total = 12 * qsizetype(kChartPageData) + 1;
+            }
+        }
+        image += page.mid(2, kChartPageData);
+        if (!passes(steps.stillWanted)) {
+            drainUntilQuiet(link, 250, 10000);
+            return DownloadEnd::Stopped;
+        }
+        if (steps.progress) steps.progress(percent(image.size(), total));
+        const QByteArray tail = image.right(20);
+        if (std::all_of(tail.begin(), tail.end(), [](char c) { return uchar(c) == 0xFF; })) break;
+    }
+    link.Timer1.stop();
+    return DownloadEnd::Done;
+}
+
+EventLogDownload downloadEventLog(link::Link& link, link::UnitState& unit,
+                                  const std::function<bool()>& checkCable) {
+    link::DeviceView view;
+    link::Device device{link, unit, view};
+    DownloadSteps steps;
+    steps.checkCable = checkCable;
+    steps.preSteps = [&device] { return link::getPDevents(device); };
+    EventLogDownload out;
+    unit.rawData.clear();
+    out.ok = downloadLog(link, kEventLogKind, steps, out.image) == DownloadEnd::Done;
+    if (out.ok) unit.rawData = out.image;
+    return out;
+}
+
+} // namespace logdata

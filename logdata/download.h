@@ -1,0 +1,82 @@
+#pragma once
+// The log downloads over the link, without any widget: the event log ("gE")
+// and the history ("gD") as one image each under one watchdog interval for
+// the whole transfer, and the chart memory ("g`" page by page, polled, no
+// watchdog). The data view (dataview.h) runs them with its progress slide,
+// captions and mode buttons through DownloadSteps; the command-line export
+// runs them with no steps at all.
+#include <QByteArray>
+#include <functional>
+
+#include "core/datatables.h"
+#include "link/link.h"
+#include "link/unitstate.h"
+
+namespace logdata {
+
+// What one log command brings back.
+struct LogKind {
+    QByteArray command;   // written after the drain
+    int length = 0;       // bytes of the image
+    int limitMs = 0;      // watchdog interval for the whole transfer
+};
+inline const LogKind kEventLogKind{QByteArrayLiteral("gE"), 8196, 10000};
+inline const LogKind kHistoryLogKind{QByteArrayLiteral("gD"), 110599, 60000};
+
+// Chart memory: 32768 data bytes a page, each page reply carries two header
+// bytes in front (the second on page 0 is the memory size code).
+inline constexpr int kChartPageData = 32768;
+inline constexpr int kChartPageReply = kChartPageData + 2;
+inline constexpr int kChartMaxPages = 12;
+// The two address bytes of page k (0..11): 0x0200 + 0x80 * k, high byte first.
+QByteArray chartPageAddress(int page);
+
+// The display side of a transfer. Every member may be empty: the step is then
+// skipped (a Boolean one counts as success, stillWanted as "go on").
+struct DownloadSteps {
+    std::function<bool()> checkCable;          // cable driver settings right
+    std::function<bool()> preSteps;            // between the drain and the command
+    std::function<void()> busy;                // captions, progress shown, mode buttons off
+    std::function<void(double)> progress;      // 0..100
+    std::function<void()> restore;             // controls back after the transfer
+    std::function<bool()> stillWanted;         // false once the view was left
+};
+
+enum class DownloadEnd {
+    Done,     // the whole image arrived
+    Failed,   // a step failed, the port failed or the watchdog ran out
+    Stopped,  // the view was left (or the program is closing): nothing more is read
+};
+
+// The drain before every download: reads and drops what comes for one 200 ms
+// watchdog interval, then flushes and pauses 50 ms. False when the watchdog
+// was found disarmed or the port failed.
+bool drainPort(link::Link& link);
+
+// One log download: cable check, drain, pre-steps, the command, then the
+// image read under one watchdog interval for the whole transfer. On Done
+// `image` holds the last kind.length bytes received; otherwise what had
+// arrived. On a stop the controls are restored (steps.restore) and the
+// watchdog disarmed; Timer1 is off on every way out.
+DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSteps& steps,
+                        QByteArray& image);
+
+// The chart memory read: cable check and drain, then page by page (each page
+// asked for up to five times when its reply stalls), until the memory's page
+// count or a page whose last 20 data bytes are erased (0xFF). `image` gets
+// the data bytes of the pages read, in order. Progress runs over the page
+// count (4 or 12 from the size code on page 0). A view left is noticed after
+// the page in progress (Stopped; nothing is restored).
+DownloadEnd readChartMemory(link::Link& link, const DownloadSteps& steps, QByteArray& image);
+
+// The event-log download with no display: the counters ("g>" ...) as the
+// pre-step, "gE", the 8196-byte image. For the command-line export and
+// tests. `rawData` of the unit is set to the image on success.
+struct EventLogDownload {
+    bool ok = false;
+    QByteArray image;
+};
+EventLogDownload downloadEventLog(link::Link& link, link::UnitState& unit,
+                                  const std::function<bool()>& checkCable = {});
+
+} // namespace logdata
