@@ -180,11 +180,11 @@ TEST_F(Download, DroppedLineEndsOnTheErrorPath) {
     struct Case {
         const char* command;
         CWButton* app::Main::*button;
-        QStringList messages;
+        std::vector<int> messages;  // dictionary entries shown, in order
     };
     const Case cases[] = {
-        {"gE", &app::Main::tsDataBtn, {entry(46)}},
-        {"gD", &app::Main::histDataBtn, {entry(208), entry(46)}},
+        {"gE", &app::Main::tsDataBtn, {46}},
+        {"gD", &app::Main::histDataBtn, {208, 46}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -195,7 +195,9 @@ TEST_F(Download, DroppedLineEndsOnTheErrorPath) {
         app::Main& m = openDataView();
         sim->setFault({unitsim::FaultKind::HangUp, c.command});
         click(m.*c.button);
-        EXPECT_EQ(ui.messages().join(u'|'), c.messages.join(u'|'));
+        QStringList expected;
+        for (int k : c.messages) expected << entry(k);
+        EXPECT_EQ(ui.messages().join(u'|'), expected.join(u'|'));
         EXPECT_FALSE(m.dataMode);
         EXPECT_FALSE(m.unit.connected);
         EXPECT_FALSE(m.dataBtn->value());
