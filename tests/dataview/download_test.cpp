@@ -151,7 +151,7 @@ TEST_F(Download, StopMidDownloadRestoresTheControls) {
         CWButton* request = m.*c.button;
         bool stopped = false;
         QObject::connect(m.dataProgSlide, &CWSlide::valueChanged, [&](double v) {
-            if (stopped || v <= 0 || v >= 20) return;
+            if (stopped || v <= 0 || v >= 90) return;
             EXPECT_EQ(view().transferButton(), request);
             EXPECT_EQ(request->offText(), entry(79));
             EXPECT_FALSE(m.measBtn->isEnabled());
