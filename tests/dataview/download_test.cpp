@@ -126,32 +126,35 @@ TEST_F(Download, PageAddressesOfTheTwelvePages) {
 
 // A press of the busy button stops the transfer: the controls come back, the
 // watchdog is off, nothing is loaded, and the port serves the next request.
+// The unit sends half its reply and then nothing, so the press always comes
+// mid-transfer.
 TEST_F(Download, StopMidDownloadRestoresTheControls) {
     struct Case {
-        const char* name;
+        const char* command;
         CWButton* app::Main::*button;
         int restEntry;
         CWButton* app::Main::*clear;
     };
     const Case cases[] = {
-        {"events", &app::Main::tsDataBtn, 36, &app::Main::clrTsDataBtn},
-        {"history", &app::Main::histDataBtn, 37, &app::Main::clrHistDataBtn},
-        {"chart", &app::Main::cmDataBtn, 38, nullptr},
+        {"gE", &app::Main::tsDataBtn, 36, &app::Main::clrTsDataBtn},
+        {"gD", &app::Main::histDataBtn, 37, &app::Main::clrHistDataBtn},
+        {"g`", &app::Main::cmDataBtn, 38, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.command);
         unitsim::UnitState s = tqState();
         s.tsRecords = someEvents(600);
         s.histRecords = someHistory(2000);
         s.chartLogging = 'Y';
         s.chartBlocks = someChart(3000);
         startUnit(s);
-        sim->setShaping({.splitPieces = 40, .splitGapMs = 25});
         app::Main& m = openDataView();
+        sim->setFault({unitsim::FaultKind::DropLine, c.command});
         CWButton* request = m.*c.button;
         bool stopped = false;
         QObject::connect(m.dataProgSlide, &CWSlide::valueChanged, [&](double v) {
-            if (stopped || v <= 0 || v >= 90) return;
+            if (stopped || v <= 0) return;
+            EXPECT_LT(v, 100);
             EXPECT_EQ(view().transferButton(), request);
             EXPECT_EQ(request->offText(), entry(79));
             EXPECT_FALSE(m.measBtn->isEnabled());
@@ -166,7 +169,7 @@ TEST_F(Download, StopMidDownloadRestoresTheControls) {
         expectAtRest(m, request, c.restEntry, c.clear ? m.*c.clear : nullptr);
 
         // The port still serves: the next request completes.
-        sim->setShaping({});
+        sim->clearFault();
         QObject::disconnect(m.dataProgSlide, nullptr, nullptr, nullptr);
         click(m.tsDataBtn);
         EXPECT_EQ(m.unit.rawData, QByteArray::fromStdString(unitsim::buildTsImage(s)));
