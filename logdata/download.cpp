@@ -125,9 +125,9 @@ DownloadEnd readChartMemory(link::Link& link, const DownloadSteps& steps, QByteA
     link.commBuffer.clear();
     run(steps.busy);
 
-    int pages = kChartMaxPages;
-    qsizetype total = qsizetype(kChartMaxPages) * kChartPageData + 1;
-    image.reserve(qsizetype(kChartMaxPages) * kChartPageData);
+    int pages = kChartPagesAtMost;
+    qsizetype total = qsizetype(kChartPagesAtMost) * kChartPageData + 1;
+    image.reserve(qsizetype(kChartPagesAtMost) * kChartPageData);
     const QByteArray pageCommand("g`");
     for (int k = 0; k < pages; ++k) {
         QByteArray page;

@@ -27,7 +27,7 @@ inline const LogKind kHistoryLogKind{QByteArrayLiteral("gD"), 110599, 60000};
 // bytes in front (the second on page 0 is the memory size code).
 inline constexpr int kChartPageData = 32768;
 inline constexpr int kChartPageReply = kChartPageData + 2;
-inline constexpr int kChartMaxPages = 12;
+inline constexpr int kChartPagesAtMost = 12;
 // The two address bytes of page k (0..11): 0x0200 + 0x80 * k, high byte first.
 QByteArray chartPageAddress(int page);
 
