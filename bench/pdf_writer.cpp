@@ -1,6 +1,10 @@
 // The same 8-page document (512 rows of filled cells with text, grid lines,
 // rectangles, a JPEG and a link on each page) written by the program's own
 // writer and by libharu, both without compression. Reports time and bytes.
+// Argument 0 writes into the temporary folder on disk: the program's writer
+// ends with fdatasync there (its file replaces the target only once on
+// disk), libharu does not. Argument 1 writes into /dev/shm, where the sync
+// costs nothing, so the two writers compare without it.
 #include <benchmark/benchmark.h>
 #include <hpdf.h>
 
@@ -117,25 +121,31 @@ qint64 writeHaru(const QString& file) {
     return ok ? QFileInfo(file).size() : -1;
 }
 
+QTemporaryDir benchDir(const benchmark::State& state) {
+    if (state.range(0) == 1 && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return QTemporaryDir(QStringLiteral("/dev/shm/zb-bench-XXXXXX"));
+    return QTemporaryDir();
+}
+
 void BM_qdrPDF(benchmark::State& state) {
-    QTemporaryDir dir;
+    QTemporaryDir dir = benchDir(state);
     const QString file = dir.filePath(QStringLiteral("own.pdf"));
     qint64 bytes = 0;
     for (auto _ : state) bytes = writeOwn(file);
     if (bytes < 0) state.SkipWithError("the writer failed");
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_qdrPDF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_qdrPDF)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_libharu(benchmark::State& state) {
-    QTemporaryDir dir;
+    QTemporaryDir dir = benchDir(state);
     const QString file = dir.filePath(QStringLiteral("haru.pdf"));
     qint64 bytes = 0;
     for (auto _ : state) bytes = writeHaru(file);
     if (bytes < 0) state.SkipWithError("libharu failed");
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_libharu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libharu)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "pdf/jpeg.h"
+#include "pdf/pdfbytes.h"
 
 namespace pdf {
 
@@ -132,6 +133,7 @@ public:
     void PDFPathConfiguration(const QString& folder) {
         pathConfig_ = folder;
         metricsCache_.clear();
+        fontResolved_ = false;
     }
     int pdfPageNumber() const { return pageCount_; }
     int PDFNbPage() const { return nbPage_; }
@@ -214,7 +216,7 @@ public:
     double k() const { return k_; }
     double x() const { return x_; }
     double y() const { return y_; }
-    const QByteArray& pageContent() const { return content_; }
+    QByteArray pageContent() const { return content_.toByteArray(); }
     const QByteArray& dashOperator() const { return dashOperator_; }
     const QByteArray& drawMode() const { return drawMode_; }
     double lineWidth() const { return lineWidth_; }
@@ -244,17 +246,26 @@ private:
         std::array<int, 256> widths{};
     };
     enum class ColorKind { Text, Line, Border };
+    // The shape a link annotation is sized by while a shape's link is drawn.
+    enum class LinkShape { None, Rectangle, Ellipse, Cell };
 
     bool fail(const QString& why);
     void message(const QString& title, const QString& text);
-    static void appendLine(QByteArray& buf, const QByteArray& line);
+    static void appendLine(bytes::Buffer& buf, const QByteArray& line);
+    static void appendLine(bytes::Buffer& buf, const char* line);
     double pageH() const;
     double pageW() const;
     void resizePageLists();
 
     // file output
     bool writeRaw(const QByteArray& bytes);
-    bool writeBlock();
+    bool writeRaw(const char* data, qint64 size);
+    bool writeRaw(const bytes::Buffer& b) { return writeRaw(b.constData(), b.size()); }
+    // Writes the pending block; `close` ends it with the empty line that
+    // follows every block of objects.
+    bool writeBlock(bool close = true);
+    // Writes a content stream's text after its pending header, then closes it.
+    bool writeContentStream(bool marker);
     bool beginObject(int& number);
     bool openContentStream(const QByteArray& firstContent);
     bool stampWatermark(int page);
@@ -264,7 +275,10 @@ private:
     QString currentFont() const;
     bool checkFontReady();
     std::optional<double> widthOf(const QByteArray& text, const QString& font, int size);
-    std::optional<double> widthCurrent(const QByteArray& text) { return widthOf(text, currentFont(), fontSize_); }
+    std::optional<double> widthWith(const Metrics& m, const QByteArray& text, int size);
+    std::optional<double> widthCurrent(const QByteArray& text);
+    // The current font's metrics and number, looked up once per font change.
+    const Metrics* currentMetrics();
 
     // colours
     bool setColor(ColorKind kind, const QString& html);
@@ -273,13 +287,13 @@ private:
     void storeColor(ColorKind kind, int r, int g, int b);
     QByteArray dashPattern(int style);
 
-    // drawing helpers
-    QByteArray px(double x) const { return formatNumber(x * k_, 2); }
-    QByteArray py(double y) const { return formatNumber(pageH() - y * k_, 2); }
-    QByteArray widthLine() const { return formatNumber(lineWidth_ * k_, 2); }
+    // drawing helpers: x and y of a point, the line width, in the file's form
+    void putPoint(bytes::Buffer& out, double x, double y) const;
+    void putLineWidth(bytes::Buffer& out) const;
     void appendDrawColors();
-    QByteArray drawOperator(bool rectangle) const;
-    std::optional<QByteArray> underlineOp(int mode, const QByteArray& text, double x, double y);
+    void strokeSegment(const char* begin, double x1, double y1, double x2, double y2, const char* end);
+    const char* drawOperator(bool rectangle) const;
+    bool underlineOp(int mode, const QByteArray& text, double x, double y, QByteArray& out);
     bool textOut(const QByteArray& text, double x, double y);
     bool objectLink(const QByteArray& target, const char* kind, double x, double y);
     bool checkLinkRoom() const;
@@ -307,7 +321,7 @@ private:
     QString fileName_, outPath_;
     bool confirm_ = false, view_ = false;
     bool begun_ = false;
-    QByteArray block_, content_;
+    bytes::Buffer block_, content_;
     std::vector<std::pair<int, qsizetype>> blockObjects_; // object, offset in block_
     std::vector<qint64> positions_;                        // by object number
     qint64 byteTotal_ = 0;
@@ -342,6 +356,9 @@ private:
     int fontSize_ = 0;
     bool italic_ = false, bold_ = false, underline_ = false;
     std::map<QString, std::optional<Metrics>> metricsCache_;
+    const Metrics* fontMetrics_ = nullptr; // valid while fontResolved_
+    int fontNumber_ = 0;
+    bool fontResolved_ = false;
 
     // drawing state
     QByteArray textColorOp_ = "0 g", lineColorOp_ = "0 G", drawColorOp_ = "0 g";
@@ -353,7 +370,8 @@ private:
     // links
     std::vector<std::vector<LinkRecord>> links_; // by page, from 0
     int linkCount_ = 0;
-    QByteArray linkShapeKind_, linkShapeText_;
+    LinkShape linkShape_ = LinkShape::None;
+    QByteArray linkShapeText_;
     int linkRectWidth_ = 0;
     double linkImageWidth_ = 0, linkImageHeight_ = 0;
     bool linkOnImage_ = false;
@@ -363,6 +381,7 @@ private:
     bool fill_ = false;
     double wordSpacing_ = 0;
     double cellLineX_ = 0, cellLineY_ = 0;
+    bytes::Buffer cellRect_; // a cell's box and sides, reused from cell to cell
 
     // images
     std::vector<JpegInfo> images_;

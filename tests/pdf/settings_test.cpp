@@ -1,6 +1,7 @@
 // Defaults, page set-up, number formats and the validation messages.
 #include <cmath>
 
+#include "core/numfmt.h"
 #include "pdftest.h"
 
 using namespace pdftest;
@@ -70,6 +71,23 @@ TEST(PdfSettings, NumbersAreFixedPointWithADot) {
     EXPECT_EQ(qdrPDF::formatSize(1e22), "10000000000000000000000");
     EXPECT_EQ(qdrPDF::zeroPad("355"), "0000000355");
     EXPECT_EQ(qdrPDF::zeroPad("12345678901"), "12345678901");
+}
+
+// The writer's own fixed-point form is the exact decimal of the binary value,
+// halves to even: the same text as the shared number format, ties included.
+TEST(PdfSettings, FixedPointMatchesTheExactDecimalNearTiesToo) {
+    std::vector<double> values = {0.125, 0.375, 1.005, 2.675, -0.125, -0.004, -0.005, 0.0049999, 1e11 + 0.5,
+                                  -1e12, 1e12, 999999999999.995, 0.7, 1.25, 841.89, 595.28 - 0.001};
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double r = double(seed >> 11) / double(1ULL << 53);
+        values.push_back((r - 0.5) * std::pow(10.0, double(i % 14) - 4));
+        values.push_back(std::round(r * 1e6) / 1000.0 + 0.0005); // near a three-decimal tie
+    }
+    for (double v : values)
+        for (int d : {0, 2, 3, 5, 6})
+            ASSERT_EQ(qdrPDF::formatNumber(v, d).toStdString(), core::formatFixed(v, d)) << v << " " << d;
 }
 
 TEST(PdfSettings, UnitsAndTheUnitMessage) {
