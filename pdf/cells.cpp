@@ -10,13 +10,9 @@
 
 namespace pdf {
 
-using bytes::crlf;
-using bytes::fx;
-using bytes::Put;
+using namespace writing;
 
 namespace {
-QString title(const char* setting) { return bytes::messageTitle(setting); }
-const QString& kCrLf = bytes::crlfText();
 const QByteArray kBorderNone = QByteArrayLiteral("0");
 } // namespace
 
@@ -217,6 +213,5 @@ bool qdrPDF::PDFCell(const QByteArray& text, double x, double y, double w, doubl
 bool qdrPDF::PDFCell(const QString& text, double x, double y, double w, double h, const QString& url) {
     return PDFCell(core::toCp1252(text), x, y, w, h, core::toCp1252(url));
 }
-
 
 } // namespace pdf

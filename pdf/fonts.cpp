@@ -16,16 +16,7 @@
 
 namespace pdf {
 
-using bytes::kInt16Max;
-
-using bytes::crlf;
-using bytes::fx;
-using bytes::Put;
-
-namespace {
-QString title(const char* setting) { return bytes::messageTitle(setting); }
-const QString& kCrLf = bytes::crlfText();
-} // namespace
+using namespace writing;
 
 // ---------------------------------------------------------------------------
 // Fonts and metrics
@@ -363,6 +354,5 @@ bool qdrPDF::objectLink(const QByteArray& target, const char* kind, double x, do
     linkOnImage_ = false;
     return ok;
 }
-
 
 } // namespace pdf

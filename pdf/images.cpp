@@ -8,17 +8,7 @@
 
 namespace pdf {
 
-using bytes::kInt16Max;
-
-using bytes::crlf;
-using bytes::fx;
-using bytes::Put;
-
-namespace {
-QString title(const char* setting) { return bytes::messageTitle(setting); }
-const QString& kCrLf = bytes::crlfText();
-QByteArray num(long long v) { return QByteArray::number(v); }
-} // namespace
+using namespace writing;
 
 // ---------------------------------------------------------------------------
 // JPEG images
@@ -123,6 +113,5 @@ bool qdrPDF::writeImageObject(int n) {
     appendLine(block_, "endobj");
     return writeBlock();
 }
-
 
 } // namespace pdf

@@ -9,11 +9,7 @@
 
 namespace pdf {
 
-using bytes::kInt16Max;
-
-namespace {
-QByteArray num(long long v) { return QByteArray::number(v); }
-} // namespace
+using namespace writing;
 
 // ---------------------------------------------------------------------------
 // Outlines

@@ -179,9 +179,16 @@ inline constexpr char crlf[] = "\r\n";
 
 // Titles of the writer's messages: the setting's words and the writer's name.
 QString messageTitle(const char* setting);
-inline const QString& crlfText() {
-    static const QString s = QStringLiteral("\r\n");
-    return s;
-}
 
 } // namespace pdf::bytes
+
+// What every file of the writer uses: `using namespace pdf::writing;`.
+namespace pdf::writing {
+using bytes::crlf;
+using bytes::fx;
+using bytes::kInt16Max;
+using bytes::Put;
+inline QString title(const char* setting) { return bytes::messageTitle(setting); }
+inline const QString kCrLf = QStringLiteral("\r\n");
+inline QByteArray num(long long v) { return QByteArray::number(v); }
+} // namespace pdf::writing

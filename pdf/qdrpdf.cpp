@@ -23,17 +23,7 @@
 
 namespace pdf {
 
-using bytes::kInt16Max;
-
-using bytes::crlf;
-using bytes::fx;
-using bytes::Put;
-
-namespace {
-QString title(const char* setting) { return bytes::messageTitle(setting); }
-const QString& kCrLf = bytes::crlfText();
-QByteArray num(long long v) { return QByteArray::number(v); }
-} // namespace
+using namespace writing;
 
 QString bytes::messageTitle(const char* setting) {
     return QString::fromLatin1(setting) + QLatin1String(qdrPDF::kVersionTitle);
@@ -626,6 +616,5 @@ void qdrPDF::PDFWatermark(const QString& text) {
     watermarkText_ = core::toCp1252(text);
     watermarkOn_ = true;
 }
-
 
 } // namespace pdf

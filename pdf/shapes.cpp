@@ -11,13 +11,9 @@
 
 namespace pdf {
 
-using bytes::crlf;
-using bytes::fx;
-using bytes::Put;
+using namespace writing;
 
 namespace {
-QString title(const char* setting) { return bytes::messageTitle(setting); }
-const QString& kCrLf = bytes::crlfText();
 // The text a shape's link is measured by.
 const QByteArray kLinkWord = QByteArrayLiteral("LINK");
 } // namespace
@@ -285,6 +281,5 @@ bool qdrPDF::PDFDrawPolygon(const std::vector<double>& points) {
     appendLine(content_, "%FIN_POLY/%");
     return true;
 }
-
 
 } // namespace pdf
