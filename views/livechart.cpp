@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace views {
 
@@ -268,20 +269,74 @@ void LiveChart::setTimeAxis(int lastColumn) {
 }
 
 // Draws columns 0..lastColumn. When the traces already hold columns
-// 0..lastColumn-1 only the last is appended.
+// 0..lastColumn-1 only the last is added.
 void LiveChart::drawColumns(int lastColumn, bool appendOnly) {
-    const core::DataTable& t = h_.data->table;
-    CWGraph* g = c_.graph;
-    bool synced = appendOnly && tracesSynced_;
-    for (int k = 1; k <= kTraceCount && synced; ++k)
-        if (g->plots(k).pointCount() != lastColumn) synced = false;
-    const size_t n = size_t(lastColumn) + 1;
+    const bool synced = appendOnly && tracesSynced_;
     for (int k = 1; k <= kTraceCount; ++k) {
-        if (synced) g->plots(k).appendXY(t[0][lastColumn], t[k][lastColumn]);
-        else g->plots(k).plotXY(std::span<const double>(t[0].constData(), n),
-                                std::span<const double>(t[k].constData(), n));
+        if (synced) appendToTrace(k, lastColumn);
+        else drawTraceInFull(k, lastColumn);
     }
     tracesSynced_ = true;
+}
+
+// Trace k from columns 0..lastColumn: the envelope's points, then the
+// samples of its open bucket as they are.
+void LiveChart::drawTraceInFull(int k, int lastColumn) {
+    const core::DataTable& t = h_.data->table;
+    TraceEnvelope& env = envelopes_[size_t(k - 1)];
+    env.clear();
+    for (int i = 0; i <= lastColumn; ++i) env.append(t[0][i], t[k][i]);
+    redrawTrace(k, lastColumn);
+}
+
+void LiveChart::redrawTrace(int k, int lastColumn) {
+    const core::DataTable& t = h_.data->table;
+    const TraceEnvelope& env = envelopes_[size_t(k - 1)];
+    QVector<double> xs, ys;
+    xs.reserve(qsizetype(env.points().size()) + env.openCount());
+    ys.reserve(xs.capacity());
+    for (const TraceEnvelope::Point& p : env.points()) {
+        xs.push_back(p.x);
+        ys.push_back(p.y);
+    }
+    for (int i = lastColumn - env.openCount() + 1; i <= lastColumn; ++i) {
+        xs.push_back(t[0][i]);
+        ys.push_back(t[k][i]);
+    }
+    c_.graph->plots(k).plotXY(xs, ys);
+}
+
+void LiveChart::appendToTrace(int k, int lastColumn) {
+    const core::DataTable& t = h_.data->table;
+    TraceEnvelope& env = envelopes_[size_t(k - 1)];
+    CWGraphPlot plot = c_.graph->plots(k);
+    const int openBefore = env.openCount();
+    const int drawnBefore = int(env.points().size()) + openBefore;
+    if (plot.pointCount() != drawnBefore) return drawTraceInFull(k, lastColumn);
+    const double x = t[0][lastColumn], y = t[k][lastColumn];
+    switch (env.append(x, y)) {
+    case TraceEnvelope::Change::Grew:
+        plot.appendXY(x, y);
+        break;
+    case TraceEnvelope::Change::Completed: {
+        // The open bucket's samples give way to the bucket's points.
+        QCPGraphDataContainer& data = *plot.qcpGraph()->data();
+        const int keep = drawnBefore - openBefore;
+        if (openBefore > 0) {
+            const double from = (data.constBegin() + keep)->key;
+            data.remove(from, std::numeric_limits<double>::infinity());
+        }
+        if (data.size() != keep) return redrawTrace(k, lastColumn);
+        const auto& pts = env.points();
+        for (size_t i = pts.size() - size_t(env.lastBucketPoints()); i < pts.size(); ++i)
+            plot.appendXY(pts[i].x, pts[i].y);
+        break;
+    }
+    case TraceEnvelope::Change::Merged:
+        redrawTrace(k, lastColumn);
+        break;
+    }
+    if (plot.pointCount() != int(env.points().size()) + env.openCount()) redrawTrace(k, lastColumn);
 }
 
 void LiveChart::drawTable() {

@@ -15,9 +15,11 @@
 // applies.
 //
 // Drawing appends each new sample to the traces, so a tick costs the same
-// however long the table has grown; the traces are drawn in full only when
-// they no longer hold the table's samples (after setupLiveChart or after
-// another view used the graph).
+// however long the table has grown: a long trace is drawn through its
+// envelope (views/traceenvelope.h), the lowest and highest sample of each
+// stretch, so the points drawn stay bounded. The traces are drawn in full
+// only when they no longer hold what the chart put there (after
+// setupLiveChart or after another view used the graph).
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
@@ -27,6 +29,7 @@
 
 #include "core/datatables.h"
 #include "link/device.h"
+#include "views/traceenvelope.h"
 
 class CWButton;
 class CWGraph;
@@ -108,6 +111,9 @@ private:
     bool chartRunning() const;
     void storeAndDraw(double stamp);
     void drawColumns(int lastColumn, bool appendOnly);
+    void drawTraceInFull(int k, int lastColumn);
+    void appendToTrace(int k, int lastColumn);
+    void redrawTrace(int k, int lastColumn);
     void setTimeAxis(int lastColumn);
     void armTimer();
 
@@ -115,6 +121,7 @@ private:
     LiveChartHost h_;
     bool inTick_ = false;
     bool tracesSynced_ = false;   // the traces hold the table's samples drawn so far
+    std::array<TraceEnvelope, kTraceCount> envelopes_;
     double dpiOverride_ = 0;
 };
 

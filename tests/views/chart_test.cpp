@@ -412,3 +412,70 @@ TEST_F(ChartView, LabelsArePlacedForTheGraphAtTheLogicalDpi) {
         }
     }
 }
+
+TEST(TraceEnvelope, KeepsEveryPeakWithBoundedPoints) {
+    const int max = views::TraceEnvelope::kMaxBuckets;
+    struct Case {
+        int samples;
+        int span;
+    } cases[] = {{10, 1}, {2 * max - 1, 1}, {2 * max, 2}, {100000, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        views::TraceEnvelope env;
+        double lo = 1e9, hi = -1e9;
+        for (int i = 0; i < c.samples; ++i) {
+            // A slow wave with one narrow spike and one narrow dip.
+            double y = 120 + 5 * std::sin(i * 0.001);
+            if (i == c.samples / 3) y = 400;
+            if (i == c.samples / 2) y = -50;
+            env.append(i, y);
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+        EXPECT_EQ(env.span(), c.span);
+        const auto& pts = env.points();
+        EXPECT_LE(int(pts.size()), 6 * max);
+        if (c.span == 1) EXPECT_EQ(int(pts.size()), c.samples);
+        double plo = 1e9, phi = -1e9;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            plo = std::min(plo, pts[i].y);
+            phi = std::max(phi, pts[i].y);
+            if (i > 0) EXPECT_LT(pts[i - 1].x, pts[i].x);
+        }
+        EXPECT_EQ(plo, lo);
+        EXPECT_EQ(phi, hi);
+        EXPECT_EQ(int(pts.size()) > 0 ? env.openCount() : 0, c.samples % c.span);
+    }
+}
+
+TEST_F(ChartView, ALongTableIsDrawnThroughItsEnvelope) {
+    startUnit(unitsim::Family::TQ);
+    app::Main& m = *win;
+    // Samples a second apart up to a minute ago, with one spike.
+    const int n = 5001;
+    const double start = localSerialNow() - (n + 60) / 86400.0;
+    m.chartData.table = core::DataTable(9);
+    for (int i = 0; i < n; ++i) {
+        m.chartData.table[0].push_back(start + i / 86400.0);
+        for (int f = 1; f < 9; ++f) m.chartData.table[f].push_back(i == 777 ? 1000.0 * f : f + (i % 10) * 0.1);
+    }
+    m.chartData.source = core::ChartSource::Live;
+    pressChart();
+    CWGraph* g = m.CWGraph2;
+    for (int t = 0; t < 3; ++t) {
+        chart->tick();
+        const core::ChartData& d = m.chartData;
+        ASSERT_EQ(d.samples(), n + t + 1);
+        for (int k = 1; k <= 8; ++k) {
+            SCOPED_TRACE(k);
+            const QVector<double> xs = g->plots(k).xData(), ys = g->plots(k).yData();
+            ASSERT_FALSE(xs.isEmpty());
+            EXPECT_LT(xs.size(), 6 * views::TraceEnvelope::kMaxBuckets + 8);
+            EXPECT_LT(xs.size(), n);
+            EXPECT_EQ(xs.back(), d.at(0, d.samples() - 1));
+            EXPECT_EQ(ys.back(), d.at(k, d.samples() - 1));
+            EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), 1000.0 * k);
+            EXPECT_EQ(xs.front(), start);
+        }
+    }
+}
