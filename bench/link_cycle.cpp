@@ -51,7 +51,9 @@ void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, 
     int cycles = 0;
     for (auto _ : state) {
         sim.clearLog();
-        if (imageEvery) unit.nuPollCount = 0;
+        // The memory image comes on every cycle or on none: its pauses are
+        // counted only for the cycle that reads it.
+        unit.nuPollCount = imageEvery ? 0 : 1;
         const auto t0 = std::chrono::steady_clock::now();
         if (!link::getMeasurements(dev)) ++failures;
         const auto t1 = std::chrono::steady_clock::now();
@@ -92,11 +94,4 @@ BENCHMARK(BM_SecondFamilyCycle)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "qtbenchmain.h"

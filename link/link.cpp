@@ -7,24 +7,11 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
 namespace zb::link {
 
-namespace {
-
-// Millisecond tick counter (monotonic).
-long long tickMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void sleepMs(int ms) {
-    timespec ts{0, long(ms) * 1000000L};
-    nanosleep(&ts, nullptr);
-}
-
-} // namespace
 
 Link::Link(QObject* parent) : QObject(parent) {
     Timer1.setSingleShot(false);
@@ -137,11 +124,15 @@ bool Link::getEcho(const QByteArray& expected) {
 }
 
 void Link::wait(double ms) {
-    tickMs(); // the first reading is not used
-    const long long start = tickMs();
-    const double end = double(tickMs()) + ms;
+    // The pause is measured on the monotonic clock to the microsecond: a
+    // millisecond tick count would stretch every short pause by up to a
+    // millisecond (a tenth of the 10 ms pauses between readings).
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double, std::milli>(std::isfinite(ms) ? ms : 0.0));
     // With an event loop on this thread the pause blocks in it between events
-    // (a timer wakes it at the end); otherwise it sleeps in short steps.
+    // (a timer wakes it shortly before the end); otherwise it sleeps.
     QAbstractEventDispatcher* dispatcher =
         QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()
             ? QAbstractEventDispatcher::instance()
@@ -151,16 +142,19 @@ void Link::wait(double ms) {
     endTimer.setTimerType(Qt::PreciseTimer);
     for (;;) {
         commRunEvents();
-        const long long now = tickMs();
-        if (double(now) > end || now < start || shuttingDown) return;
+        const auto now = Clock::now();
+        if (now > end || shuttingDown) return;
         // Nobody reads the port here, so do not wait on it (queued input
         // would wake every turn).
-        const double left = end - double(now);
-        if (dispatcher) {
-            endTimer.start(int(std::min(left, 1e9)) + 1);
+        const double left = std::chrono::duration<double, std::milli>(end - now).count();
+        if (dispatcher && left >= 1) {
+            endTimer.start(int(std::min(left, 1e9)));
             dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
         } else {
-            sleepMs(left >= 2 ? 2 : 1);
+            // The last part of a millisecond, or no event loop: sleep it.
+            const double step = std::min(left, 2.0);
+            timespec ts{0, long(step * 1e6) + 1};
+            nanosleep(&ts, nullptr);
         }
     }
 }
