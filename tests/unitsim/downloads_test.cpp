@@ -33,9 +33,9 @@ TEST(UnitsimDownloads, TimeStampedLogImage) {
     EXPECT_EQ(img.substr(12, 8), bytes({0x40, 0x24, 0x16, 0x06, 0x01, 0x00, 0x00, 42}));
     EXPECT_EQ(img.substr(20), std::string(8176, '\xFF'));
 
-    // Past 1024 records the log wraps: flag "1", writing goes on from slot 1.
+    // Past 512 records the log wraps: flag "1", writing goes on from slot 1.
     UnitState s = rig.sim.state();
-    s.tsRecords.assign(1025, TsRecord{1, utc(2024, 1, 1, 0, 0, 0), 0});
+    s.tsRecords.assign(513, TsRecord{1, utc(2024, 1, 1, 0, 0, 0), 0});
     std::string w = buildTsImage(s);
     EXPECT_EQ(w.substr(0, 4), "1" + bytes({0x01, 0xB0, 0x08}));
 

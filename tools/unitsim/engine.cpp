@@ -331,9 +331,10 @@ std::array<uint8_t, 6> bcdTime(std::time_t t) {
 }  // namespace
 
 std::string buildTsImage(const UnitState& s) {
-    const size_t kLen = 8196, kSlots = 1024;
+    // The area has 1024 slots; the unit's ring uses the first 512 of them.
+    const size_t kLen = 8196, kAreaSlots = 1024, kSlots = 512;
     if (!s.tsLog.empty()) return padFF(s.tsLog, kLen);
-    std::string area(kSlots * 8, static_cast<char>(0xFF));
+    std::string area(kAreaSlots * 8, static_cast<char>(0xFF));
     const size_t n = s.tsRecords.size();
     for (size_t i = 0; i < n; ++i) {
         const TsRecord& r = s.tsRecords[i];

@@ -29,7 +29,8 @@ void usage() {
         "  --stale TEXT          bytes sent in front of every reply\n"
         "  --fault NAME[:CMD]    silence wrong short trailing drop hangup no-ok lower-ok wrong-echo\n"
         "  --any-rate            answer at any line rate\n"
-        "  --log FILE            write the received bytes with time stamps at exit\n");
+        "  --log FILE            write the received bytes with time stamps at exit\n"
+        "  --logs NAME           fill the logs: none, month, wrapped or full\n");
 }
 
 bool toInt(const char* s, int* out) {
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     }
     unitsim::Config cfg = unitsim::makeConfig(family, rating == 240 ? 240 : 120);
     std::string logPath;
+    unitsim::LogPreset logs = unitsim::LogPreset::None;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -105,11 +107,18 @@ int main(int argc, char** argv) {
             if (!unitsim::parseFault(next(), &cfg.fault)) { usage(); return 2; }
         } else if (a == "--any-rate") cfg.answerAnyRate = true;
         else if (a == "--log") logPath = next();
+        else if (a == "--logs") {
+            unitsim::LogPreset preset;
+            if (!unitsim::parseLogPreset(next(), &preset)) { usage(); return 2; }
+            logs = preset;
+        }
         else { usage(); return a == "--help" || a == "-h" ? 0 : 2; }
     }
     if (rating) cfg.state.rating = rating;  // any byte, as a unit may report it
     if (family == unitsim::Family::NU)
         cfg.state.rating = cfg.state.firmware.find('*') != std::string::npos ? 240 : 120;
+    if (logs != unitsim::LogPreset::None)
+        unitsim::fillLogs(cfg.state, logs, std::time(nullptr) + cfg.state.clockOffsetSec);
 
     // Block the stop signals before the simulator thread starts, then wait for them here.
     sigset_t stopSet;

@@ -144,7 +144,7 @@ struct UnitState {
 
     // ---- TQ logs for the download commands. Each is built from its records; a non-empty
     // raw text is sent instead (cut or padded with 0xFF to the image length).
-    std::vector<TsRecord> tsRecords;      // "gE": 1024 slots, the log wraps after that
+    std::vector<TsRecord> tsRecords;      // "gE": a ring of 512 slots (of 1024), it wraps after that
     std::vector<HistRecord> histRecords;  // "gD": 6911 slots
     std::vector<ChartBlock> chartBlocks;  // "g`": the chart memory stream, "END" after it
     int chartPages = 12;                  // chart memory size: 4 or 12 pages of 32768 bytes
@@ -302,6 +302,26 @@ std::string buildScopeFrame(const UnitState& s, int mode, int n);
 int nuThresholdDigit(int which, int rating, int volts);
 // Volts the tool reads for an NU nibble (same tables), or -1 for a bad `which`.
 int nuThresholdVolts(int which, int rating, int nibble);
+
+// ---- simulated logs (logs.cpp)
+
+// What the logs hold: nothing; a month (31 days of half-hour history with a
+// daily load curve, a daily peak at 22:00 and sags at 11:00 of the unit's
+// clock, events of every code, outages every 9 days, a chart memory of 3 of
+// 12 pages with outages); wrapped (rings that have gone round: 700 events,
+// 7000 half-hour records, a 4-page chart memory); full (6911 records, a
+// full event ring, a 12-page chart memory filled past its end).
+enum class LogPreset { None, Month, Wrapped, Full };
+// "none", "month", "wrapped", "full".
+bool parseLogPreset(const std::string& name, LogPreset* out);
+// Fills tsRecords, histRecords, chartBlocks and the event counters as a unit
+// that has run up to `nowUtc` (its own clock) would have them; the raw log
+// texts are cleared. The same preset and time always give the same logs.
+void fillLogs(UnitState& s, LogPreset preset, std::time_t nowUtc);
+// A record moved onto the values its encoding holds exactly (times to the
+// minute), so an image built from it decodes back to these very values.
+HistRecord onHistGrid(HistRecord h, int rating);
+ChartSample onChartGrid(ChartSample c);
 
 // The unit's protocol engine without any I/O: feed it the bytes that arrived and it
 // returns the bytes to answer. The Simulator drives one of these; tests may use it directly.

@@ -1,0 +1,39 @@
+#pragma once
+// The data view's trees as plain node lists: year, month and day nodes, then
+// one line per event, or one node per half-hour interval with its six
+// values. The data view adds the nodes to its tree widget in list order, each
+// below its parent, and colours event lines by `colour`.
+#include "core/datatables.h"
+#include "logdata/eventcodes.h"
+
+#include <QString>
+#include <QVector>
+
+namespace logdata {
+
+struct TreeNode {
+    enum Kind { Year, Month, Day, Event, Interval, Value };
+    Kind kind = Year;
+    int parent = -1;      // index of the parent in the list; -1 at the top level
+    QString text;
+    bool expanded = false;  // year nodes start expanded, all others collapsed
+    CodeColour colour;    // event lines only
+    int row = -1;         // the table row an event, interval or value node shows
+};
+using TreeNodes = QVector<TreeNode>;
+
+// One event line: "hh:mm:ss", a blank, the event's name, a blank, then
+// "(" entry 58 " = " value ")" when the code carries a value.
+QString eventLine(const core::DataTable& ts, int row);
+// The event tree of every row of tsData, in row order. Rows are compared
+// with the row before them only: a date that comes back gets nodes again.
+TreeNodes eventTree(const core::DataTable& ts);
+
+// The interval tree of histData: every record row (the download-time row
+// closes the last interval and gets no node). Interval text: end time,
+// " - ", start time. Value nodes: average power, maximum power, average,
+// maximum and minimum voltage, maximum current, each the number, a blank,
+// its dictionary entry (82 to 87) and its unit.
+TreeNodes historyTree(const core::DataTable& hist);
+
+} // namespace logdata

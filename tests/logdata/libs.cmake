@@ -1,0 +1,1 @@
+set(ZB_TEST_LIBS zb_logdata zb_unitsim)
