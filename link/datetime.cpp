@@ -53,7 +53,26 @@ constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 30
 
 bool isLeap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
+// Characters `from`..`from+len-1` (1-based) of a text, read as a number the
+// way a lenient reader does: blanks skipped, 0 when no number starts there.
+double fieldValue(const QString& text, int from, int len) {
+    return core::leadingNumber(QStringView(text).mid(from - 1, len));
+}
+
+// The same field read strictly: false when it is not a number.
+bool strictField(const QString& text, int from, int len, long long& out) {
+    if (text.size() < from - 1 + len) return false;
+    bool ok = false;
+    const double v = text.mid(from - 1, len).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v) || std::fabs(v) > 1e9) return false;
+    out = core::roundHalfEvenToInt(v);
+    return true;
+}
+
+QString two(long long v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+} // namespace
+
 long long daysFromCivil(long long y, unsigned m, unsigned d) {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
@@ -75,26 +94,6 @@ void civilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
     m = mp < 10 ? mp + 3 : mp - 9;
     y += m <= 2;
 }
-
-// Characters `from`..`from+len-1` (1-based) of a text, read as a number the
-// way a lenient reader does: blanks skipped, 0 when no number starts there.
-double fieldValue(const QString& text, int from, int len) {
-    return core::leadingNumber(QStringView(text).mid(from - 1, len));
-}
-
-// The same field read strictly: false when it is not a number.
-bool strictField(const QString& text, int from, int len, long long& out) {
-    if (text.size() < from - 1 + len) return false;
-    bool ok = false;
-    const double v = text.mid(from - 1, len).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v) || std::fabs(v) > 1e9) return false;
-    out = core::roundHalfEvenToInt(v);
-    return true;
-}
-
-QString two(long long v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
-} // namespace
 
 const WallClock& wallClock() { return *currentClock; }
 void setWallClock(const WallClock* clock) { currentClock = clock ? clock : &systemClock; }

@@ -28,6 +28,10 @@ public:
 const WallClock& wallClock();
 void setWallClock(const WallClock* clock);
 
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1 to 12), and back.
+long long daysFromCivil(long long y, unsigned m, unsigned d);
+void civilFromDays(long long days, long long& y, unsigned& m, unsigned& d);
+
 // Serial day number of a record, milliseconds kept. Day, hour, minute and
 // second are taken as they come (no range checks).
 double serialDate(const SystemTime& t);

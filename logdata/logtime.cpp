@@ -8,15 +8,6 @@ namespace logdata {
 
 namespace {
 
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + (long long)doe - 719468;
-}
-
 constexpr long long kLimit = 100000000; // far beyond any date the logs can hold
 
 bool sane(long long v) { return v > -kLimit && v < kLimit; }
@@ -34,7 +25,7 @@ long long epochFromUtc(long long year, long long month, long long day, long long
                        long long minute, long long second) {
     year += (month - 1 >= 0) ? (month - 1) / 12 : -((12 - month) / 12);
     month = ((month - 1) % 12 + 12) % 12 + 1;
-    const long long days = daysFromCivil(year, unsigned(month), 1) + (day - 1);
+    const long long days = link::daysFromCivil(year, unsigned(month), 1) + (day - 1);
     return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 

@@ -248,17 +248,10 @@ HistoryFile readHistoryCsv(const QByteArray& bytes) {
     long long d = (long long)t[core::hist::Day][n - 1];
     if (endSec < startSec && mo >= 1 && mo <= 12 && d >= 1 && d <= 31) {
         const long long e = epochFromUtc(y, mo, d + 1, 0, 0, 0);
-        const long long days = e >= 0 ? e / 86400 : -((-e + 86399) / 86400);
-        // Back to a calendar date through the UTC helpers (no zone involved).
-        long long z = days + 719468;
-        const long long era = (z >= 0 ? z : z - 146096) / 146097;
-        const long long doe = z - era * 146097;
-        const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const long long mp = (5 * doy + 2) / 153;
-        d = doy - (153 * mp + 2) / 5 + 1;
-        mo = mp < 10 ? mp + 3 : mp - 9;
-        y = yoe + era * 400 + (mo <= 2);
+        unsigned um = 1, ud = 1;
+        link::civilFromDays(e >= 0 ? e / 86400 : -((-e + 86399) / 86400), y, um, ud);
+        mo = um;
+        d = ud;
     }
     t[core::hist::Year].append(double(y % 100));
     t[core::hist::Day].append(double(d));

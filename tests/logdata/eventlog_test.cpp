@@ -11,6 +11,7 @@
 
 using namespace logdata;
 using logtest::bytes;
+using logtest::utc;
 
 namespace {
 
@@ -34,13 +35,6 @@ std::vector<double> row(const EventLog& log, int r) {
     std::vector<double> v;
     for (int f = 0; f < core::ts::FieldCount; ++f) v.push_back(log.table[f][r]);
     return v;
-}
-
-std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm tm{};
-    tm.tm_year = y - 1900; tm.tm_mon = mo - 1; tm.tm_mday = d;
-    tm.tm_hour = h; tm.tm_min = mi; tm.tm_sec = s;
-    return timegm(&tm);
 }
 
 std::vector<double> localRow(std::time_t t, double code, double value) {

@@ -12,6 +12,7 @@
 
 using namespace logdata;
 using logtest::bytes;
+using logtest::utc;
 namespace H = core::hist;
 
 namespace {
@@ -47,13 +48,6 @@ std::vector<double> row(const HistoryLog& log, int r) {
 double roundAway(double v, int d) {
     const double p = std::pow(10.0, d);
     return std::round(v * p) / p;
-}
-
-std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm tm{};
-    tm.tm_year = y - 1900; tm.tm_mon = mo - 1; tm.tm_mday = d;
-    tm.tm_hour = h; tm.tm_min = mi; tm.tm_sec = s;
-    return timegm(&tm);
 }
 
 } // namespace

@@ -52,6 +52,14 @@ inline void installDictionary() {
     core::setDictionary(core::Dictionary(e));
 }
 
+// Seconds since 1970 of a UTC date and time.
+inline std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
+    std::tm tm{};
+    tm.tm_year = y - 1900; tm.tm_mon = mo - 1; tm.tm_mday = d;
+    tm.tm_hour = h; tm.tm_min = mi; tm.tm_sec = s;
+    return timegm(&tm);
+}
+
 inline QByteArray bytes(std::initializer_list<int> list) {
     QByteArray b;
     for (int v : list) b.append(char(v & 0xFF));

@@ -17,6 +17,7 @@
 
 using namespace logdata;
 using logtest::bytes;
+using logtest::utc;
 
 namespace {
 
@@ -63,13 +64,6 @@ QStringList historyLines(const core::DataTable& t) {
         out << l;
     }
     return out;
-}
-
-std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
-    std::tm tm{};
-    tm.tm_year = y - 1900; tm.tm_mon = mo - 1; tm.tm_mday = d;
-    tm.tm_hour = h; tm.tm_min = mi; tm.tm_sec = s;
-    return timegm(&tm);
 }
 
 void expectIdentity(const FileIdentity& id, const QString& user, const QString& fw, const QString& chip,
