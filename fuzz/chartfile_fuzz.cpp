@@ -1,0 +1,20 @@
+// libFuzzer target: the chart file readers (.csv and .dat).
+#include "fuzz/fuzzlog.h"
+#include "logdata/readers.h"
+
+namespace {
+void check(const logdata::ChartFile& f) {
+    if (f.error && !f.memory.chart.isEmpty()) std::abort();
+    fuzzlog::checkChart(f.memory);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray b = fuzzlog::bytesOf(data, size);
+    check(logdata::readChartCsv(b));
+    check(logdata::readChartDat(b));
+    const QByteArray head = b.left(200);
+    check(logdata::readChartDat(head + "Internal Chart Data\r\n\r\n" +
+                                fuzzlog::tiled(b.mid(head.size()), logdata::kChartPageSize) + "\r\n"));
+    return 0;
+}
