@@ -1,6 +1,7 @@
 // Decoding of the first family's historical half-hour image.
 #include "logdata/decoders.h"
 #include "logdata/logtime.h"
+#include "logdata/ring.h"
 
 #include "core/numfmt.h"
 #include "link/datetime.h"
@@ -11,20 +12,12 @@ namespace logdata {
 
 namespace {
 
-int flagDigit(char c) { return (c >= '0' && c <= '9') ? c - '0' : 0; }
-
 // Nearest multiple of 10^-decimals, halves away from zero.
 double roundAway(double v, int decimals) {
     if (!std::isfinite(v)) return 0;
     const double p = std::pow(10.0, decimals);
     const double r = std::round(v * p) / p;
     return r == 0 ? 0.0 : r; // no negative zero
-}
-
-bool erased(const char* p, int n) {
-    for (int i = 0; i < n; ++i)
-        if (static_cast<uint8_t>(p[i]) != 0xFF) return false;
-    return true;
 }
 
 void appendStamp(core::DataTable& t, const Stamp& s) {
@@ -51,7 +44,7 @@ link::SystemTime rowTime(const core::DataTable& t, int row, int ms) {
 } // namespace
 
 int histRecordCount(char flag, qint64 address) {
-    switch (flagDigit(flag)) {
+    switch (ring::flagDigit(flag)) {
     case 0: {
         if (address < 8) return -1;
         const long long c = core::roundHalfEvenToInt(double(address - 16) / kHistRecordSize);
@@ -77,21 +70,16 @@ double halfHourRatio(const core::DataTable& hist, int row) {
 HistoryLog decodeHistory(const QByteArray& image, int voltageRating) {
     HistoryLog out;
     if (image.size() != kHistImageSize) return out;
-    const auto byteAt = [&image](qsizetype i) { return static_cast<uint8_t>(image[i]); };
-    const qint64 address = (qint64(byteAt(20)) << 16) | (qint64(byteAt(21)) << 8) | byteAt(22);
+    const qint64 address = ring::address24(image, 20);
     const int count = histRecordCount(image[19], address);
     if (count < 0) return out;
-    out.wrapped = flagDigit(image[19]) == 1;
+    out.wrapped = ring::flagDigit(image[19]) == 1;
     out.counted = count;
     out.status = Status::Empty;
     if (count == 0) return out;
 
     // A wrapped ring starts at the slot after the newest record.
-    int start = 0;
-    if (out.wrapped && address >= 16 && (address - 16) % kHistRecordSize == 0) {
-        const qint64 next = (address - 16) / kHistRecordSize;
-        if (next < kHistSlots) start = int(next);
-    }
+    const int start = ring::firstSlot(out.wrapped, address - 16, kHistRecordSize, count, kHistSlots);
 
     const double scale = voltageRating / 120.0;
     core::DataTable t(core::hist::FieldCount);
@@ -99,7 +87,7 @@ HistoryLog decodeHistory(const QByteArray& image, int voltageRating) {
     const char* area = image.constData() + kHistAreaOffset;
     for (int i = 0; i < count; ++i) {
         const char* r = area + ((start + i) % count) * kHistRecordSize;
-        if (erased(r, kHistRecordSize)) continue;
+        if (ring::erased(r, kHistRecordSize)) continue;
         const auto b = [r](int k) { return static_cast<uint8_t>(r[k]); };
         appendStamp(t, localFromUtc(2000 + bcdValue(b(0)), bcdValue(b(2)), bcdValue(b(1)),
                                     bcdValue(b(5)), bcdValue(b(4)), bcdValue(b(3))));
