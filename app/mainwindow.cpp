@@ -5,6 +5,7 @@
 #include "app/chartwiring.h"
 #include "app/commandline.h"
 #include "app/devicebridge.h"
+#include "app/expertbutton.h"
 #include "app/helpbox.h"
 #include "app/modebuttons.h"
 #include "app/viewlayout.h"
@@ -214,6 +215,7 @@ Main::Main(QWidget* parent)
     wireDevice(*this);
     wireLiveChart(*this);
     wireDataView(*this);
+    wireExpertButton(*this);
     connect(langCombo, &QComboBox::activated, this, [this](int index) {
         if (!langCombo->isEnabled() || index < 0) return;
         changeLanguage(langCombo->itemText(index));
