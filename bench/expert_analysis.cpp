@@ -80,15 +80,22 @@ const Data& data() {
     return d;
 }
 
-// One analysis and its report file.
-void analyse(expert::DataKind kind, const QString& file) {
+expert::Inputs inputs() {
     expert::Inputs in;
     in.histData = &data().hist;
     in.tsData = &data().ts;
     in.chartData = &data().chart;
+    return in;
+}
+
+// One analysis and, when a file is named, its report.
+void analyse(expert::DataKind kind, const QString& file) {
+    expert::Inputs in = inputs();
     expert::Findings f(QStringList(expert::kSlotCount, QStringLiteral("A finding of moderate length that the report "
                                                                        "prints on one line or two when it runs on.")));
     const expert::Outcome out = expert::runExpertAnalysis(kind, in, f, {}, QDate(2019, 6, 1));
+    benchmark::DoNotOptimize(f.applies);
+    if (file.isEmpty()) return;
     pdf::qdrPDF w;
     w.PDFFileName(file);
     w.PDFLoadAfm(QStringLiteral(ZB_BIN_DIR "/Fonts"));
@@ -109,7 +116,6 @@ void analyse(expert::DataKind kind, const QString& file) {
         return w.PDFEndPage() && (page < count ? w.PDFNewPage() : w.PDFEndDoc());
     };
     expert::drawExpertReportBody(w, f, out.status, frame);
-    benchmark::DoNotOptimize(f.applies);
 }
 
 void BM_History(benchmark::State& st) {
@@ -137,8 +143,17 @@ void BM_Whole(benchmark::State& st) {
     }
 }
 
+// The three rule sets alone, no report.
+void BM_RulesOnly(benchmark::State& st) {
+    data();
+    for (auto _ : st)
+        for (auto kind : {expert::DataKind::History, expert::DataKind::Events, expert::DataKind::Chart})
+            analyse(kind, QString());
+}
+
 } // namespace
 
+BENCHMARK(BM_RulesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_History)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Events)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chart)->Unit(benchmark::kMillisecond);
