@@ -1,8 +1,9 @@
 // Serial day numbers, the UTC offset and the unit's clock texts, with the
-// clock injected (the test main pins TZ to America/New_York).
+// clock injected; the PC's own clock in pinned zones.
 #include "core/dictionary.h"
 #include "link/datetime.h"
 #include "linktest.h"
+#include "common/zone.h"
 
 #include <cmath>
 
@@ -84,9 +85,24 @@ TEST(DateTime, OffsetAndLocalTimeStrings) {
         EXPECT_EQ(link::localTimeString("05:00:00 03/00/2020"), "00:00:00 02/29/2020");
         EXPECT_EQ(link::localTimeString(""), "01:01:01 01/01/1901");
     }
-    // The PC's own clock, in the pinned zone (New York): 4 or 5 hours west.
-    const double off = link::utcOffset() * 24;
-    EXPECT_TRUE(std::fabs(off - 5) < 0.01 || std::fabs(off - 4) < 0.01) << off;
+}
+
+// The PC's own clock in zones with odd, large and half-hour daylight-saving
+// offsets: the offset is UTC minus local time, in days.
+TEST(DateTime, OffsetOfThePcClockInItsZone) {
+    const struct {
+        const char* zone;
+        double hours[2]; // standard and daylight-saving offset
+    } cases[] = {
+        {"America/New_York", {5, 4}},   {"Pacific/Kiritimati", {-14, -14}}, {"Asia/Kathmandu", {-5.75, -5.75}},
+        {"Australia/Lord_Howe", {-10.5, -11}}, {"Europe/London", {0, -1}},
+    };
+    for (const auto& c : cases) {
+        testfix::ScopedZone zone(c.zone);
+        const double off = link::utcOffset() * 24;
+        EXPECT_TRUE(std::fabs(off - c.hours[0]) < 0.01 || std::fabs(off - c.hours[1]) < 0.01)
+            << c.zone << ": " << off;
+    }
 }
 
 TEST(DateTime, DayDifference) {
