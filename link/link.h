@@ -6,12 +6,31 @@
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 
 // POSIX declares a function ::link (unistd.h, which the standard library and
 // Qt pull in), so a namespace of that name cannot live at global scope. The
 // link layer is zb::link; the using-directive below lets callers write link::X.
 // Open it in other files as `namespace zb::link {`.
 namespace zb::link {
+
+// The reply watchdog: a window timer whose intervals are the unit's reply time
+// limits. Tests on a busy machine stretch them (a paused test process must not
+// turn a reply that came in time into a time-out); the program never does.
+class ReplyWatchdog : public QTimer {
+public:
+    using QTimer::QTimer;
+    void setInterval(int ms) { QTimer::setInterval(stretched(ms)); }
+    void start() { QTimer::start(); }
+    void start(int ms) { QTimer::start(stretched(ms)); }
+    // Factor on every interval set from now on (1 in the program).
+    static void setStretch(double factor) { stretch_ = factor > 0 ? factor : 1; }
+    static double stretch() { return stretch_; }
+
+private:
+    static int stretched(int ms) { return int(std::min(double(ms) * stretch_, 2e9)); }
+    static inline double stretch_ = 1;
+};
 
 class Link : public QObject {
     Q_OBJECT
@@ -21,7 +40,7 @@ public:
     int comPort = 1;            // port of the link, 1..256
     bool timedOut = false;      // set by the watchdog's tick
     QByteArray commBuffer;      // last text written to or read from the port
-    QTimer Timer1;              // reply watchdog; ticks only inside pumps
+    ReplyWatchdog Timer1;       // reply watchdog; ticks only inside pumps
 
     // Returns true and the last n bytes in `reply`, or false with everything
     // that did arrive in `reply`.

@@ -27,6 +27,7 @@ void defaultPump() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 EventPump eventPump = &defaultPump;
+CommWriteObserver writeObserver;
 
 bool portInRange(int port) { return port >= 1 && port <= 256; }
 
@@ -151,9 +152,11 @@ int CommWrite(int port, const QByteArray& data) {
     }
     PortRecord& rec = portTable[size_t(port)];
     int written = 0;
+    const auto start = std::chrono::steady_clock::now();
     // Up to one second per byte, as the port's write time-out.
     const int e = platform::serialWrite(rec.fd, data.constData(), int(data.size()),
                                         std::max(1000, int(data.size()) * 1000), written);
+    if (writeObserver) writeObserver({port, data.left(written), start, std::chrono::steady_clock::now()});
     commRunEvents();
     if (e) {
         noteCommError(e, "CommWrite (WriteFile)", portTable[size_t(port)]);
@@ -191,5 +194,7 @@ void commRunEvents() {
 }
 
 void setCommEventPump(EventPump pump) { eventPump = pump ? pump : &defaultPump; }
+
+void setCommWriteObserver(CommWriteObserver observer) { writeObserver = std::move(observer); }
 
 } // namespace zb::link

@@ -6,6 +6,8 @@
 // success, an error number or -1 for failure.
 #include <QByteArray>
 #include <QString>
+#include <chrono>
+#include <functional>
 
 // POSIX declares a function ::link (unistd.h, which the standard library and
 // Qt pull in), so a namespace of that name cannot live at global scope. The
@@ -54,6 +56,18 @@ void commRunEvents();
 // window installs a pump that processes Qt events; the default does so too.
 using EventPump = void (*)();
 void setCommEventPump(EventPump pump);
+
+// One write as the program made it: its bytes, and when it started and ended
+// (the bytes had left the driver). Tests keep the program's own record of its
+// writes through an observer, so pauses and write boundaries are judged on
+// the side that makes them, not by when a busy peer got round to reading.
+struct CommWriteRecord {
+    int port = 0;
+    QByteArray data;
+    std::chrono::steady_clock::time_point start, end;
+};
+using CommWriteObserver = std::function<void(const CommWriteRecord&)>;
+void setCommWriteObserver(CommWriteObserver observer); // empty: none
 
 } // namespace zb::link
 

@@ -3,6 +3,7 @@
 // the Fonts pictures beside a config.txt the test may write), a scripted UI
 // port that records every message, and a window built on them.
 #include "app/mainwindow.h"
+#include "common/watchdog.h"
 #include "core/dictionary.h"
 #include "core/paths.h"
 #include "platform/uiport_scripted.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/ptypeer.h"
+#include "common/watchdog.h"
 #include "core/dictionary.h"
 #include "link/connection.h"
 #include "link/datetime.h"
@@ -93,9 +94,18 @@ protected:
     link::UnitState unit;
     link::DeviceView view;
     link::Device dev{lnk, unit, view};
+    mutable std::mutex writesMu_;
+    std::vector<link::CommWriteRecord> writes_;
 
-    void SetUp() override { installNumberedDictionary(); }
+    void SetUp() override {
+        installNumberedDictionary();
+        link::setCommWriteObserver([this](const link::CommWriteRecord& r) {
+            std::lock_guard<std::mutex> lk(writesMu_);
+            writes_.push_back(r);
+        });
+    }
     void TearDown() override {
+        link::setCommWriteObserver({});
         link::CommClose(kPort);
         if (sim) sim->stop();
         link::setWallClock(nullptr);
@@ -136,28 +146,36 @@ protected:
         for (const auto& c : sim->commands()) v.push_back(c.command);
         return v;
     }
-    // Milliseconds between the arrival of the first chunk that starts with
-    // `a` and the next chunk that starts with `b` after it; -1 when absent.
-    // Gaps are stamped when the simulator's thread reads the bytes, so a late wake-up on the
-    // first read shortens them (by just over 5 ms seen on two busy cores). Floors on a pause of
-    // N ms are N - kJitterMs, well above the ~1 ms of back-to-back writes; pauses shorter than
-    // that are checked over the span of several, which carries the jitter only once.
-    static constexpr double kJitterMs = 10;
+    // Milliseconds from the end of the tool's first write that starts with
+    // `a` to the start of its next write that starts with `b`; -1 when absent.
+    // Taken from the tool's own record of its writes: a pause the tool makes
+    // is never shorter there, however late the simulator reads.
     double gapMs(const std::string& a, const std::string& b) const {
-        const auto log = sim->byteLog();
-        for (size_t i = 0; i < log.size(); ++i) {
-            if (log[i].bytes.rfind(a, 0) != 0) continue;
-            for (size_t j = i + 1; j < log.size(); ++j)
-                if (log[j].bytes.rfind(b, 0) == 0)
-                    return std::chrono::duration<double, std::milli>(log[j].time - log[i].time).count();
+        const auto w = writes();
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (!w[i].data.startsWith(QByteArray::fromStdString(a))) continue;
+            for (size_t j = i + 1; j < w.size(); ++j)
+                if (w[j].data.startsWith(QByteArray::fromStdString(b)))
+                    return std::chrono::duration<double, std::milli>(w[j].start - w[i].end).count();
             return -1;
         }
         return -1;
     }
+    // The tool's writes, one entry per write call.
     std::vector<std::string> chunks() const {
         std::vector<std::string> v;
-        for (const auto& c : sim->byteLog()) v.push_back(c.bytes);
+        for (const auto& c : writes()) v.push_back(c.data.toStdString());
         return v;
+    }
+    std::vector<link::CommWriteRecord> writes() const {
+        std::lock_guard<std::mutex> lk(writesMu_);
+        return writes_;
+    }
+    // Forgets what was sent so far, on both sides.
+    void clearLogs() {
+        sim->clearLog();
+        std::lock_guard<std::mutex> lk(writesMu_);
+        writes_.clear();
     }
     void fault(unitsim::FaultKind kind, const std::string& command = {}, int skip = 0, int count = -1) {
         unitsim::Fault f;

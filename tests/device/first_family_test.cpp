@@ -41,7 +41,7 @@ TEST_F(FirstFamily, FullCycleSendsEveryQueryInOrderAndDecodes) {
     // Every command went out as one write of its own.
     for (const auto& c : chunks()) EXPECT_EQ(c.size(), 2u) << c;
     // A 10 ms pause after each of the first six reads.
-    EXPECT_GE(gapMs("g4", "g7"), 6 * 10 - kJitterMs);
+    EXPECT_GE(gapMs("g4", "g7"), 6 * 10);
     EXPECT_FLOAT_EQ(unit.vlnRms, 121.5f);
     EXPECT_FLOAT_EQ(unit.iRms, 1.5f);
     EXPECT_FLOAT_EQ(unit.pAvg, 152.0f);
@@ -134,7 +134,7 @@ TEST_F(FirstFamily, EventCountersFollowTheFirmwareAndFillTheSlide) {
     EXPECT_EQ(view.recPointers, (std::array<int, 7>{33, 66, 66, 66, 66, 66, 99}));
     EXPECT_EQ(view.countTexts[int(CountBox::OL)], "1");
 
-    sim->clearLog();
+    clearLogs();
     unit.firmwareVersion = "1.GB0";
     ASSERT_TRUE(getPDevents(dev));
     EXPECT_EQ(sim->commands().back().command, "g_");
@@ -357,7 +357,7 @@ TEST_F(FirstFamily, ThresholdWriteAt240VoltsSendsTheScaledBytes) {
         {"s7", 140}, {"s8", 135}, {"s9", 130}, {"s4", 80}, {"s5", 90}, {"s6", 95}, {"sB", 25}};
     EXPECT_EQ(sent, want);
     // Command and byte are separate writes, 50 ms apart.
-    EXPECT_GE(gapMs("s7", std::string(1, char(140))), 50 - kJitterMs);
+    EXPECT_GE(gapMs("s7", std::string(1, char(140))), 50);
     const auto st = sim->state();
     EXPECT_EQ(st.ovCutoff, 280);
     EXPECT_EQ(st.overloadRecord, 25);
@@ -370,7 +370,7 @@ TEST_F(FirstFamily, RestorePointsAreBoundedByFirmware) {
     start();
     struct Case { const char* fw; int ovRestore; };
     for (const Case& c : {Case{"1.JD1", 130}, Case{"1.GB0", 130}, Case{"1.JB3", 125}, Case{"1.KD1", 125}}) {
-        sim->clearLog();
+        clearLogs();
         unit.firmwareVersion = c.fw;
         const double values[] = {140, 135, 125, 115, 100, 90, 15};
         for (int i = 0; i < 7; ++i) view.editors[i].value = values[i];
@@ -427,8 +427,8 @@ TEST_F(FirstFamily, SwitchCommandsWriteTheirStates) {
     std::vector<std::string> args;
     for (const auto& c : sim->commands()) args.push_back(c.args);
     EXPECT_EQ(args, (std::vector<std::string>{"Y", "Y", "Y", "Y", "N", "Y"}));
-    EXPECT_GE(gapMs("sC", "Y"), 100 - kJitterMs);
-    EXPECT_GE(gapMs("sI", "Y"), 20 - kJitterMs);
+    EXPECT_GE(gapMs("sC", "Y"), 100);
+    EXPECT_GE(gapMs("sI", "Y"), 20);
     // Ground detection reads no answer: true even when the unit stays silent.
     fault(FaultKind::Silence);
     EXPECT_TRUE(setEnableGndDetect(dev, true));
@@ -471,7 +471,7 @@ TEST_F(FirstFamily, OutletAndClearCommands) {
     ASSERT_TRUE(setClrTSdata(dev));
     ASSERT_TRUE(setClrHistData(dev));
     EXPECT_EQ(commandNames(), (std::vector<std::string>{"s1", "s2", "s3", "s=", "s?", "s>", "s@"}));
-    EXPECT_GE(gapMs("s=", "Y"), 50 - kJitterMs);
+    EXPECT_GE(gapMs("s=", "Y"), 50);
     fault(FaultKind::LowerOk, "s@");
     EXPECT_FALSE(setClrHistData(dev));
 }

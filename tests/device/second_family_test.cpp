@@ -48,7 +48,7 @@ TEST_F(SecondFamily, OutletRepliesSetTheFaultFlags) {
     ASSERT_TRUE(getOutletsNU(dev));
     EXPECT_FALSE(unit.outletFault20);
     EXPECT_TRUE(view.button(Btn::oOnBtn).value);
-    EXPECT_GE(gapMs("s", "s"), 50 - kJitterMs); // a 50 ms pause before each request
+    EXPECT_GE(gapMs("s", "s"), 50); // a 50 ms pause before each request
     // A reply that names no state changes nothing and still succeeds.
     unit.outletFaultRP = true;
     fault(FaultKind::WrongReply, "s");
@@ -205,24 +205,24 @@ TEST_F(SecondFamily, ThresholdCodesAreConfirmedByTheirEcho) {
     view.editor(Edit::UVre).value = 100;
     ASSERT_TRUE(setThresholds(dev));
     EXPECT_EQ(chunks(), (std::vector<std::string>{"a", "\x31", "b", "\x30"}));
-    EXPECT_GE(gapMs("a", "\x31"), 20 - kJitterMs);
+    EXPECT_GE(gapMs("a", "\x31"), 20);
     EXPECT_EQ(sim->state().nuCutoffCode, 0x01);
     ASSERT_TRUE(getThresholds(dev));
     EXPECT_EQ(unit.uvCutoff, 0);
     EXPECT_EQ(unit.ovCutoff, 150);
     // A wrong echo of A: "b" is never sent.
-    sim->clearLog();
+    clearLogs();
     fault(FaultKind::WrongEcho, "a");
     EXPECT_FALSE(setThresholds(dev));
     EXPECT_EQ(commandNames(), (std::vector<std::string>{"a"}));
     // A wrong echo of B fails after both letters went out.
     sim->clearFault();
-    sim->clearLog();
+    clearLogs();
     fault(FaultKind::WrongEcho, "b");
     EXPECT_FALSE(setThresholds(dev));
     EXPECT_EQ(commandNames(), (std::vector<std::string>{"a", "b"}));
     // A value outside the unit's tables sends nothing.
-    sim->clearLog();
+    clearLogs();
     view.editor(Edit::OVco).value = 151;
     EXPECT_FALSE(setThresholds(dev));
     EXPECT_TRUE(sim->byteLog().empty());
@@ -234,7 +234,7 @@ TEST_F(SecondFamily, UnacknowledgedCommands) {
     ASSERT_TRUE(setOutletsOff(dev));
     ASSERT_TRUE(sim->waitForCommands(2, 1000));
     EXPECT_EQ(chunks(), (std::vector<std::string>{"o", "o"}));
-    EXPECT_GE(gapMs("o", "o"), 20 - kJitterMs);
+    EXPECT_GE(gapMs("o", "o"), 20);
     EXPECT_EQ(sim->state().outlets, unitsim::Outlets::Off);
     ASSERT_TRUE(setOutletsOn(dev));
     ASSERT_TRUE(sim->waitForCommands(3, 1000));
@@ -255,10 +255,11 @@ TEST_F(SecondFamily, UnacknowledgedCommands) {
     EXPECT_TRUE(sim->state().autoTx);
     EXPECT_EQ(sim->state().surgeCount, 0u);
     // "n2" is one write of two bytes.
-    EXPECT_NE(std::find(chunks().begin(), chunks().end(), std::string("n2")), chunks().end());
+    const auto sent = chunks();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), std::string("n2")), sent.end());
     // The user ID is only kept, even with no unit at all.
     sim->stop();
-    sim->clearLog();
+    clearLogs();
     view.userIdText = "Cabin 7";
     ASSERT_TRUE(setUserID(dev));
     EXPECT_EQ(unit.userId, "Cabin 7");
@@ -291,7 +292,7 @@ TEST_F(SecondFamily, CycleReadsTheImageEveryFifthTime) {
     EXPECT_EQ(commandNames().back(), "z");
     EXPECT_FALSE(unit.clearCountsRequest);
     EXPECT_EQ(unit.nuPollCount, 1);
-    sim->clearLog();
+    clearLogs();
     unit.firmwareVersion = "1.67";
     ASSERT_TRUE(getMeasurements(dev));
     EXPECT_EQ(count("+"), 0u);

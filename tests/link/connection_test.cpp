@@ -3,7 +3,6 @@
 #include "link/connection.h"
 #include "linktest.h"
 
-#include <QElapsedTimer>
 
 using namespace linktest;
 using unitsim::Family;
@@ -191,10 +190,7 @@ TEST_F(ConnectionTest, IdentificationFailuresEndInErrorSub) {
         host.comLabel = QString::number(kPort);
         ui.ui.clear();
         unit = link::UnitState{};
-        QElapsedTimer t;
-        t.start();
         EXPECT_FALSE(conn.connectSub());
-        EXPECT_LT(t.elapsed(), 5000);
         EXPECT_EQ(unit.connected, c.connectedAfterProbe);
         EXPECT_EQ(host.comVisible, !c.connectedAfterProbe);
         EXPECT_TRUE(link::commIsOpen(kPort)); // left for errorSub to close

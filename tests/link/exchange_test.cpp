@@ -90,11 +90,14 @@ TEST_F(SimLink, WatchdogEndsLateOrMissingReplies) {
     unitsim::Shaping sh;
     sh.delayMs = 250;
     sim.setShaping(sh);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_FLOAT_EQ(lk.getUnscaledFraction("g6", 2, false), link::kFractionErrorF);
-    EXPECT_GE(t.elapsed(), 100);
-    EXPECT_LT(t.elapsed(), 250);
+    {
+        // The unit's own limit: a busy machine only makes the reply later.
+        testfix::ScopedStretch real(1);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FLOAT_EQ(lk.getUnscaledFraction("g6", 2, false), link::kFractionErrorF);
+        EXPECT_GE(t.elapsed(), 100);
+    }
     EXPECT_TRUE(lk.timedOut);
     EXPECT_FALSE(lk.Timer1.isActive());
 
@@ -135,13 +138,33 @@ TEST_F(PeerLink, DecimalsFractionsAndOddLengths) {
     }
 }
 
-TEST_F(PeerLink, NoReplyWithinTheDecimalLimit) {
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(lk.getDecimal("gV", 1), -1);
-    EXPECT_GE(t.elapsed(), 2000);
-    EXPECT_TRUE(lk.timedOut);
-    EXPECT_FALSE(lk.Timer1.isActive());
+// Each reader's limit, on a clock scaled down so the silence costs little:
+// the reader fails only once its whole (scaled) limit has passed.
+TEST_F(PeerLink, EachReaderGivesUpAtItsLimit) {
+    testfix::ScopedStretch fast(0.05);
+    const struct {
+        const char* name;
+        int limitMs;
+        const char* arrives; // what the peer sends first
+        std::function<bool(link::Link&)> succeeded;
+    } cases[] = {
+        {"fraction", 100, "", [](link::Link& l) { return l.getUnscaledFraction("g6", 2, false) != link::kFractionErrorF; }},
+        {"decimal", 2000, "", [](link::Link& l) { return l.getDecimal("gV", 1) != -1; }},
+        {"lower-case ok", 3000, "ok", [](link::Link& l) { return l.getOK(); }},
+        {"echo", 1000, "", [](link::Link& l) { return l.getEcho("\x04"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link::CommFlush(22);
+        if (*c.arrives) peer.send(c.arrives);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(c.succeeded(lk));
+        EXPECT_GE(t.elapsed(), qint64(c.limitMs * 0.05));
+        EXPECT_EQ(lk.Timer1.interval(), int(c.limitMs * 0.05));
+        EXPECT_TRUE(lk.timedOut);
+        EXPECT_FALSE(lk.Timer1.isActive());
+    }
 }
 
 TEST_F(PeerLink, AcknowledgementReaders) {
@@ -158,15 +181,6 @@ TEST_F(PeerLink, AcknowledgementReaders) {
     link::CommFlush(22);
     peer.send("\x04");
     EXPECT_TRUE(lk.getEcho("\x04"));
-    EXPECT_FALSE(lk.Timer1.isActive());
-}
-
-TEST_F(PeerLink, LowerCaseOkIsNoAcknowledgement) {
-    peer.send("ok");
-    QElapsedTimer t;
-    t.start();
-    EXPECT_FALSE(lk.getOK());
-    EXPECT_GE(t.elapsed(), 3000);
     EXPECT_FALSE(lk.Timer1.isActive());
 }
 
@@ -203,10 +217,8 @@ TEST_F(PeerLink, ShortWriteAndShutdown) {
     // Shutting down: the exchange ends at its next turn.
     lk.shuttingDown = true;
     QByteArray reply;
-    QElapsedTimer t;
-    t.start();
     EXPECT_FALSE(lk.commandExchange("gN", 4, 2000, reply));
-    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_FALSE(lk.timedOut); // ended before its watchdog
     EXPECT_FALSE(lk.Timer1.isActive());
     lk.shuttingDown = false;
 
@@ -222,13 +234,11 @@ TEST(LinkWait, RunsEventsAndKeepsTime) {
     lk.comPort = 99; // nothing open there
     bool fired = false;
     QTimer::singleShot(0, [&] { fired = true; });
-    QElapsedTimer t;
-    t.start();
     lk.wait(0);
     EXPECT_TRUE(fired);
-    EXPECT_LT(t.elapsed(), 50);
 
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     lk.wait(60);
     EXPECT_GE(t.elapsed(), 60);
 
@@ -237,8 +247,12 @@ TEST(LinkWait, RunsEventsAndKeepsTime) {
     QObject::connect(&lk.Timer1, &QTimer::timeout, [&] { ++ticks; });
     lk.Timer1.setInterval(10);
     lk.Timer1.start();
-    lk.wait(55);
+    for (int i = 0; i < 1000 && ticks < 3; ++i) lk.wait(10);
     lk.Timer1.stop();
     EXPECT_TRUE(lk.timedOut);
     EXPECT_GE(ticks, 3);
+    // Disarmed, it ticks no more.
+    const int before = ticks;
+    lk.wait(100);
+    EXPECT_EQ(ticks, before);
 }

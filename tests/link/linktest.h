@@ -3,6 +3,7 @@
 // as a script says, the simulated unit behind a COM number, a test double of
 // the window (LinkHost) and a numbered dictionary.
 #include "common/ptypeer.h"
+#include "common/watchdog.h"
 #include "core/dictionary.h"
 #include "link/connection.h"
 #include "link/modcomm.h"

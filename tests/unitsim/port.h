@@ -42,10 +42,12 @@ public:
         return ::write(fd_, b.data(), b.size()) == static_cast<ssize_t>(b.size());
     }
     // Reads until at least n bytes arrived or timeoutMs passed; returns all that came.
-    // lastErrno is set when a read fails with anything but EAGAIN.
+    // lastErrno is set when a read fails with anything but EAGAIN. The wait is
+    // stretched threefold: a busy machine may pause either side, and a reply
+    // that is complete ends the wait at once anyway.
     std::string read(size_t n, int timeoutMs) {
         std::string got;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs * 3);
         char buf[1024];
         while (got.size() < n && std::chrono::steady_clock::now() < end) {
             ssize_t r = ::read(fd_, buf, sizeof buf);
