@@ -42,8 +42,8 @@ struct EventLog {
 
 // Records counted from the wrap flag character and the next-record address:
 // flag '0' -> address offset / 8 rounded (halves to even), at most 512;
-// flag '1' -> 512; any other flag -> 0. -1 when the address lies below the
-// record area.
+// flag '1' -> 512 whatever the address; any other flag -> 0. -1 when the
+// flag is '0' and the address lies below the record area.
 int tsRecordCount(char flag, qint64 nextRecordAddress);
 
 // Decodes an event image. Values are the record's byte times rating / 120,
@@ -69,7 +69,8 @@ struct HistoryLog {
 };
 
 // flag '0' -> (address - 16) / 16 rounded (halves to even), at most 6911;
-// flag '1' -> 6911; any other -> 0. -1 when the address is below 8.
+// flag '1' -> 6911 whatever the address; any other -> 0. -1 when the flag is
+// '0' and the address is below 8.
 int histRecordCount(char flag, qint64 nextRecordAddress);
 
 // Decodes a history image and applies the short-interval correction.

@@ -5,7 +5,6 @@
 
 #include "core/numfmt.h"
 
-
 namespace logdata {
 
 int tsRecordCount(char flag, qint64 nextRecordAddress) {
@@ -16,7 +15,7 @@ int tsRecordCount(char flag, qint64 nextRecordAddress) {
         const long long c = core::roundHalfEvenToInt(double(offset) / kTsRecordSize);
         return int(std::min<long long>(c, kTsRingSlots));
     }
-    case 1: return offset < 0 ? -1 : kTsRingSlots;
+    case 1: return kTsRingSlots; // whatever the address
     default: return 0;
     }
 }

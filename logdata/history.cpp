@@ -50,7 +50,7 @@ int histRecordCount(char flag, qint64 address) {
         const long long c = core::roundHalfEvenToInt(double(address - 16) / kHistRecordSize);
         return int(std::min<long long>(c, kHistSlots));
     }
-    case 1: return address < 8 ? -1 : kHistSlots;
+    case 1: return kHistSlots; // whatever the address
     default: return 0;
     }
 }

@@ -53,7 +53,7 @@ TEST(EventLog, RecordCountFromTheNextRecordAddress) {
         {'0', 0x1B014, 2},   {'0', 0x1B004, 0},                       // 2.5 -> 2, 0.5 -> 0
         {'0', 0x1C000, 512}, {'0', 0xFFFFFF, 512}, {'1', 0x1B000, 512}, {'1', 0x1B123, 512},
         {'2', 0x1B040, 0},   {'9', 0x1B040, 0},   {'x', 0x1B040, 8},  // not a digit reads 0
-        {'0', 0x1AFF8, -1},  {'1', 0, -1},                            // below the record area
+        {'0', 0x1AFF8, -1},  {'1', 0, 512},                           // below the record area
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flag << " " << std::hex << c.address);

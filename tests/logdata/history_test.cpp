@@ -56,7 +56,7 @@ TEST(History, RecordCountFromTheNextRecordAddress) {
     struct Case { char flag; qint64 address; int count; };
     const Case cases[] = {
         {'0', 16, 0}, {'0', 24, 0}, {'0', 40, 2}, {'0', 48, 2}, {'0', 16 + 16 * 6911, 6911},
-        {'0', 0xFFFFFF, 6911}, {'1', 16, 6911}, {'1', 999, 6911}, {'2', 40, 0}, {'0', 7, -1},
+        {'0', 0xFFFFFF, 6911}, {'1', 16, 6911}, {'1', 999, 6911}, {'1', 0, 6911}, {'2', 40, 0}, {'0', 7, -1},
         {'0', 8, 0}, // (8 - 16) / 16 = -0.5 rounds to 0
     };
     for (const Case& c : cases) {
