@@ -7,6 +7,7 @@
 #include "app/devicebridge.h"
 #include "app/expertbutton.h"
 #include "app/helpbox.h"
+#include "app/liveviews.h"
 #include "app/modebuttons.h"
 #include "app/viewlayout.h"
 #include "controls/cwcolor.h"
@@ -216,6 +217,7 @@ Main::Main(QWidget* parent)
     wireLiveChart(*this);
     wireDataView(*this);
     wireExpertButton(*this);
+    wireLiveViews(*this);
     connect(langCombo, &QComboBox::activated, this, [this](int index) {
         if (!langCombo->isEnabled() || index < 0) return;
         changeLanguage(langCombo->itemText(index));
