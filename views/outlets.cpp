@@ -42,22 +42,27 @@ void Outlets::outletTick() {
     else fail();
 }
 
-bool Outlets::rightRelease(CWButton* button) {
+void Outlets::rightRelease(CWButton* button) {
     // The poll is held meanwhile, so no tick starts a second exchange inside
     // this read.
     const Reentry guard(busy_);
-    if (!guard.entered()) return true;
+    if (!guard.entered()) return;
     c_.outletTimer->stop();
     const bool enabled = button->isEnabled();
     button->setEnabled(false);
     button->setTexts(QString(), QString());
     button->setEnabled(enabled);
-    if (!readOutlets()) {
-        fail();
-        return true;
-    }
-    rearm();
-    return true;
+    if (readOutlets()) rearm();
+    else fail();
+}
+
+void Outlets::beginLeftRelease(CWButton* other) {
+    // No poll in the middle of a command, no second press while one runs.
+    c_.outletTimer->stop();
+    c_.oOnBtn->setEnabled(false);
+    c_.oCycBtn->setEnabled(false);
+    other->setValue(false);
+    other->setTexts(QString(), QString());
 }
 
 void Outlets::onMouseUp(int button) {
@@ -68,11 +73,7 @@ void Outlets::onMouseUp(int button) {
     }
     const Reentry guard(busy_);
     if (!guard.entered()) return;
-    c_.outletTimer->stop();
-    c_.oOnBtn->setEnabled(false);
-    c_.oCycBtn->setEnabled(false);
-    c_.oCycBtn->setValue(false);
-    c_.oCycBtn->setTexts(QString(), QString());
+    beginLeftRelease(c_.oCycBtn);
 
     bool ok = false;
     if (c_.oOnBtn->value()) {
@@ -98,11 +99,7 @@ void Outlets::cycleMouseUp(int button) {
     }
     const Reentry guard(busy_);
     if (!guard.entered()) return;
-    c_.outletTimer->stop();
-    c_.oOnBtn->setEnabled(false);
-    c_.oCycBtn->setEnabled(false);
-    c_.oOnBtn->setValue(false);
-    c_.oOnBtn->setTexts(QString(), QString());
+    beginLeftRelease(c_.oOnBtn);
 
     bool ok = false;
     if (!c_.oCycBtn->value()) {

@@ -37,7 +37,10 @@ private:
     bool readOutlets();
     void rearm();
     void fail();
-    bool rightRelease(CWButton* button);
+    void rightRelease(CWButton* button);
+    // The start of a left release: the poll held, both buttons disabled, the
+    // other button released with its texts emptied.
+    void beginLeftRelease(CWButton* other);
 
     OutletControls c_;
     LiveLink link_;

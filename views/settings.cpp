@@ -128,62 +128,53 @@ void Settings::resting(CWButton* button, int entry) {
     settle(button);
 }
 
+bool Settings::writeAndReadBack(CWButton* button, bool withWiring, bool readBackAlways,
+                                const std::function<bool()>& write, const std::function<bool()>& readBack,
+                                std::initializer_list<std::pair<CWButton*, int>> restingOnFailure) {
+    bool ok = write();
+    if (ok || readBackAlways) {
+        link_.link.wait(100);
+        ok = readBack() && ok;
+    }
+    if (ok) {
+        button->setOffText(link::dict(31));
+        settle(button);
+        startTimer2();
+        return true;
+    }
+    setGroupEnabled(true, withWiring);
+    for (const auto& [b, k] : restingOnFailure) resting(b, k);
+    settle(button);
+    fail();
+    return false;
+}
+
 void Settings::updateLimsChanged(bool pressed) {
     if (!pressed) return;
     setGroupEnabled(false);
     // A write the unit refused is a failure even when the read-back works:
     // the editors then show what the unit holds.
-    const bool written = link_.device(link::setThresholds);
-    link_.link.wait(100);
-    const bool readBack = link_.device(link::getThresholds);
-    if (written && readBack) {
-        c_.updateLimsBtn->setOffText(link::dict(31));
-        settle(c_.updateLimsBtn);
-        startTimer2();
-        return;
-    }
-    setGroupEnabled(true);
-    resting(c_.updateLimsBtn, 32);
-    fail();
+    writeAndReadBack(c_.updateLimsBtn, true, true, [this] { return link_.device(link::setThresholds); },
+                     [this] { return link_.device(link::getThresholds); }, {{c_.updateLimsBtn, 32}});
 }
 
 void Settings::updateIdChanged(bool pressed) {
     if (!pressed) return;
     setGroupEnabled(false, false);
-    bool ok = link_.device(link::setUserID);
-    if (ok) {
-        link_.link.wait(100);
-        ok = link_.conn.getUserID();
-    }
-    if (ok) {
-        c_.updateIDBtn->setOffText(link::dict(31));
-        settle(c_.updateIDBtn);
-        startTimer2();
-        return;
-    }
-    setGroupEnabled(true, false);
-    resting(c_.updateIDBtn, 33);
-    fail();
+    writeAndReadBack(c_.updateIDBtn, false, false, [this] { return link_.device(link::setUserID); },
+                     [this] { return link_.conn.getUserID(); }, {{c_.updateIDBtn, 33}});
+}
+
+void Settings::writeClock(CWButton* button) {
+    writeAndReadBack(button, false, false, [this] { return link_.device(link::setTime); },
+                     [this] { return link_.device(link::getTime); },
+                     {{c_.setTimeBtn, 34}, {c_.setTimeAutoBtn, 35}});
 }
 
 void Settings::setTimeChanged(bool pressed) {
     if (!pressed) return;
     setGroupEnabled(false, false);
-    bool ok = link_.device(link::setTime);
-    if (ok) {
-        link_.link.wait(100);
-        ok = link_.device(link::getTime);
-    }
-    if (ok) {
-        c_.setTimeBtn->setOffText(link::dict(31));
-        settle(c_.setTimeBtn);
-        startTimer2();
-        return;
-    }
-    setGroupEnabled(true, false);
-    resting(c_.setTimeBtn, 34);
-    resting(c_.setTimeAutoBtn, 35);
-    fail();
+    writeClock(c_.setTimeBtn);
 }
 
 void Settings::setTimeAutoChanged(bool pressed) {
@@ -192,40 +183,15 @@ void Settings::setTimeAutoChanged(bool pressed) {
     c_.timeNumEdit->setEnabled(true);
     c_.timeNumEdit->setValue(link::serialDate(link::wallClock().localNow()) + 0.5 / 86400.0);
     c_.timeNumEdit->setEnabled(false);
-    bool ok = link_.device(link::setTime);
-    if (ok) {
-        link_.link.wait(100);
-        ok = link_.device(link::getTime);
-    }
-    if (ok) {
-        c_.setTimeAutoBtn->setOffText(link::dict(31));
-        settle(c_.setTimeAutoBtn);
-        startTimer2();
-        return;
-    }
-    setGroupEnabled(true, false);
-    resting(c_.setTimeBtn, 34);
-    resting(c_.setTimeAutoBtn, 35);
-    fail();
+    writeClock(c_.setTimeAutoBtn);
 }
 
 void Settings::startInternalCMChanged(bool pressed) {
     if (!pressed) return;
     setGroupEnabled(false, false);
-    bool ok = link_.device(link::setStartInternalCM);
-    if (ok) {
-        link_.link.wait(100);
-        ok = link_.device(link::getInternalChartState);
-    }
-    if (ok) {
-        c_.startInternalCMbtn->setOffText(link::dict(31));
-        settle(c_.startInternalCMbtn);
-        startTimer2();
-        return;
-    }
-    setGroupEnabled(true, false);
-    settle(c_.startInternalCMbtn);
-    fail();
+    writeAndReadBack(c_.startInternalCMbtn, false, false,
+                     [this] { return link_.device(link::setStartInternalCM); },
+                     [this] { return link_.device(link::getInternalChartState); }, {});
 }
 
 void Settings::timer2Tick() {

@@ -81,6 +81,14 @@ private:
                  const std::function<bool(link::Device&)>& write, double pauseMs,
                  bool (*readBack)(link::Device&));
     void resting(CWButton* button, int entry);
+    // A push button's write and read-back: the done caption and Timer2 on
+    // success; otherwise the controls enabled again, the resting captions
+    // back and the communication error. The read-back is skipped after a
+    // failed write unless readBackAlways.
+    bool writeAndReadBack(CWButton* button, bool withWiring, bool readBackAlways,
+                          const std::function<bool()>& write, const std::function<bool()>& readBack,
+                          std::initializer_list<std::pair<CWButton*, int>> restingOnFailure);
+    void writeClock(CWButton* button);
 
     SettingsControls c_;
     LiveLink link_;
