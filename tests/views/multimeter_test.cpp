@@ -133,7 +133,8 @@ TEST_F(Multimeter, ReadingsShowByTheDisplayRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sim->update(c.set);
-        ASSERT_TRUE(waitFor([&] { return std::abs(win->unit.*c.field - c.reading) < 0.002; }));
+        ASSERT_TRUE(waitFor([&] { return std::abs(win->unit.*c.field - c.reading) < 0.002; }))
+            << ui.messages().join(QStringLiteral(" | ")).toStdString();
         CWSlide* s = bridge.meterSlide(c.meter);
         EXPECT_EQ(colour(s), c.colour);
         if (c.label) EXPECT_EQ(bridge.meterLabel(c.meter)->text(), QString::fromLatin1(c.label));
