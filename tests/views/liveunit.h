@@ -1,9 +1,9 @@
 #pragma once
 // The window against the simulated unit for the live views: a unit of either
-// family on COM1, the window started on it, waits for what a test expects
+// family and rating on COM1, the window started on it, waits for what a test expects
 // (never a fixed sleep), clicks as a user makes them, and the commands the
 // unit received.
-#include "app/appfixture.h"
+#include "app/simfixture.h"
 
 #include "controls/cwbutton.h"
 #include "tools/unitsim/unitsim.h"
@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,27 +19,15 @@ namespace viewtest {
 
 inline QString entry(int k) { return core::dictionary().text(k); }
 
-class LiveUnit : public apptest::AppFixture {
+class LiveUnit : public apptest::SimAppFixture {
 protected:
-    // A unit of the family and rating on COM1 and the window started.
-    void startUnit(unitsim::Family family, int rating = 120, const std::string& firmware = {},
-                   const std::function<void(unitsim::Config&)>& tweak = {}) {
+    // A unit of the family and rating on COM1 and the window started on it.
+    void startWindow(unitsim::Family family, int rating = 120,
+                     const std::function<void(unitsim::Config&)>& tweak = {}) {
         unitsim::Config cfg = unitsim::makeConfig(family, rating);
-        if (!firmware.empty()) cfg.state.firmware = firmware;
         if (tweak) tweak(cfg);
-        sim = std::make_unique<unitsim::Simulator>(cfg);
-        std::string error;
-        ASSERT_TRUE(sim->start(&error)) << error;
-        setenv("ZBDT_COM1", sim->slavePath().c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(startUnit(cfg));
         ASSERT_FALSE(start().has_value());
-    }
-
-    void TearDown() override {
-        if (win) win->shutDown();
-        win.reset();
-        if (sim) sim->stop();
-        unsetenv("ZBDT_COM1");
-        AppFixture::TearDown();
     }
 
     // Lets window events run until `done` holds; false when it never did
@@ -79,7 +66,6 @@ protected:
 
     bool communicationErrorShown() const { return ui.messages().contains(entry(46)); }
 
-    std::unique_ptr<unitsim::Simulator> sim;
 };
 
 } // namespace viewtest

@@ -61,7 +61,7 @@ protected:
 } // namespace
 
 TEST_F(Multimeter, FirstFamilyCycleSendsTheReadingsInOrderEvery200ms) {
-    startUnit(unitsim::Family::TQ);
+    startWindow(unitsim::Family::TQ);
     pressMeter();
     const size_t start = sim->commands().size();
     ASSERT_TRUE(waitCycles("g9", 2));
@@ -79,7 +79,7 @@ TEST_F(Multimeter, FirstFamilyCycleSendsTheReadingsInOrderEvery200ms) {
 }
 
 TEST_F(Multimeter, SecondFamilyCycleReadsTheImageEveryFifthCycle) {
-    startUnit(unitsim::Family::NU);
+    startWindow(unitsim::Family::NU);
     pressMeter();
     const size_t start = sim->commands().size();
     // Six cycles: the image, the event age and the outlets on the first and
@@ -127,7 +127,7 @@ TEST_F(Multimeter, ReadingsShowByTheDisplayRules) {
         {"140 V", [](auto& s) { s.lineVolts = 140; }, Meter::Vln, &link::UnitState::vlnRms, 140.0, link::kYellow, nullptr, 0},
         {"120 V", [](auto& s) { s.lineVolts = 120; }, Meter::Vln, &link::UnitState::vlnRms, 120.0, link::kGreen, "120.00 V", 0},
     };
-    startUnit(unitsim::Family::TQ);
+    startWindow(unitsim::Family::TQ);
     pressMeter();
     app::DeviceBridge& bridge = win->deviceView();
     for (const Case& c : cases) {
@@ -137,6 +137,8 @@ TEST_F(Multimeter, ReadingsShowByTheDisplayRules) {
             << ui.messages().join(QStringLiteral(" | ")).toStdString();
         CWSlide* s = bridge.meterSlide(c.meter);
         EXPECT_EQ(colour(s), c.colour);
+        // The needle, within its step and on the scale.
+        EXPECT_NEAR(s->value(), std::clamp(c.reading, s->axis().minimum(), s->axis().maximum()), 0.5);
         if (c.label) EXPECT_EQ(bridge.meterLabel(c.meter)->text(), QString::fromLatin1(c.label));
         if (c.scaleMax > 0) EXPECT_EQ(s->axis().maximum(), c.scaleMax);
     }
@@ -145,7 +147,7 @@ TEST_F(Multimeter, ReadingsShowByTheDisplayRules) {
 }
 
 TEST_F(Multimeter, SecondFamilyNeutralGroundBelowThreeVolts) {
-    startUnit(unitsim::Family::NU);
+    startWindow(unitsim::Family::NU);
     sim->update([](auto& s) { s.neutralGroundVolts = 1; });
     pressMeter();
     ASSERT_TRUE(waitForCommand("p", 50));
@@ -154,7 +156,7 @@ TEST_F(Multimeter, SecondFamilyNeutralGroundBelowThreeVolts) {
 }
 
 void Multimeter::stopMidPoll(unitsim::Family family, const unitsim::Fault& fault) {
-    startUnit(family);
+    startWindow(family);
     sim->setFault(fault);
     pressMeter();
     ASSERT_TRUE(waitFor([&] { return communicationErrorShown(); }, 60000));
@@ -175,7 +177,7 @@ TEST_F(Multimeter, SecondFamilyReplyThatStopsMidPollEndsInTheCommunicationError)
 }
 
 TEST_F(Multimeter, OddRepliesAndAResizeMidCycleAreRiddenOut) {
-    startUnit(unitsim::Family::TQ);
+    startWindow(unitsim::Family::TQ);
     pressMeter();
     ASSERT_TRUE(waitCycles("g9", 1));
     // One short and one wrong reply: their cycle fails, the next try works.
@@ -193,7 +195,7 @@ TEST_F(Multimeter, OddRepliesAndAResizeMidCycleAreRiddenOut) {
 }
 
 TEST_F(Multimeter, LeavingMidCycleStopsTheTimerBeforeTheNextTick) {
-    startUnit(unitsim::Family::TQ);
+    startWindow(unitsim::Family::TQ);
     pressMeter();
     ASSERT_TRUE(waitCycles("g9", 1));
     // The outlets view is chosen while a cycle waits for a reply.
@@ -221,7 +223,7 @@ TEST_F(Multimeter, LeavingMidCycleStopsTheTimerBeforeTheNextTick) {
 }
 
 TEST_F(Multimeter, ClicksTurnReadingsCountsAndEnergyOffAndOn) {
-    startUnit(unitsim::Family::TQ);
+    startWindow(unitsim::Family::TQ);
     pressMeter();
     ASSERT_TRUE(waitCycles("g9", 1));
 
@@ -265,7 +267,7 @@ TEST_F(Multimeter, ClicksTurnReadingsCountsAndEnergyOffAndOn) {
 }
 
 TEST_F(Multimeter, SecondFamilyCountsComeBackWithoutTheCountsItLacks) {
-    startUnit(unitsim::Family::NU);
+    startWindow(unitsim::Family::NU);
     pressMeter();
     for (int i = 0; i < 2; ++i) click(win->recSlide);
     EXPECT_FALSE(win->SGrecTxt->isHidden());
@@ -276,7 +278,7 @@ TEST_F(Multimeter, SecondFamilyCountsComeBackWithoutTheCountsItLacks) {
 }
 
 TEST_F(Multimeter, ClearAsksAndSendsTheCommandOnlyAfterYes) {
-    startUnit(unitsim::Family::TQ);
+    startWindow(unitsim::Family::TQ);
     sim->update([](auto& s) { s.surgeCount = 7; s.energyKwh = 12.5; });
     pressMeter();
     ASSERT_TRUE(waitFor([&] { return win->SGrecTxt->text() == QStringLiteral("7"); }));

@@ -27,7 +27,7 @@ protected:
     void forBothFamilies(const std::function<void()>& body) {
         for (unitsim::Family f : {unitsim::Family::TQ, unitsim::Family::NU}) {
             SCOPED_TRACE(f == unitsim::Family::TQ ? "first family" : "second family");
-            startUnit(f, 120, {}, [](unitsim::Config& c) { c.state.cycleMs = 1500; });
+            startWindow(f, 120, [](unitsim::Config& c) { c.state.cycleMs = 1500; });
             pressOutlets();
             body();
             win->shutDown();
@@ -116,7 +116,7 @@ TEST_F(Outlets, OffAndPowerCycleTakeTwoPressesAndARightClickCancels) {
 }
 
 TEST_F(Outlets, FaultDisablesBothButtons) {
-    startUnit(unitsim::Family::TQ);
+    startWindow(unitsim::Family::TQ);
     sim->update([](auto& s) { s.outlets = unitsim::Outlets::FaultG; });
     pressOutlets();
     ASSERT_TRUE(waitPoll());
@@ -130,7 +130,7 @@ TEST_F(Outlets, FaultDisablesBothButtons) {
 }
 
 TEST_F(Outlets, CycleReleaseOnAButtonAPollResetReadsAgainAndPollsOn) {
-    startUnit(unitsim::Family::TQ);
+    startWindow(unitsim::Family::TQ);
     pressOutlets();
     ASSERT_FALSE(win->oCycBtn->value());
     const size_t reads = countOf("gQ");
@@ -150,7 +150,7 @@ TEST_F(Outlets, AFailedReadEndsThePollWithTheCommunicationError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        startUnit(unitsim::Family::TQ);
+        startWindow(unitsim::Family::TQ);
         pressOutlets();
         sim->setFault({std::string(c.what).rfind("short", 0) == 0 ? unitsim::FaultKind::ShortReply
                                                                  : unitsim::FaultKind::Silence,

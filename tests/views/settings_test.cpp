@@ -66,7 +66,7 @@ TEST_F(Settings, EditorLimitsAfterAReadForBothFamiliesAndRatings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        startUnit(c.family, c.rating, {}, [&](unitsim::Config& cfg) { if (c.set) c.set(cfg.state); });
+        startWindow(c.family, c.rating, [&](unitsim::Config& cfg) { if (c.set) c.set(cfg.state); });
         pressSettings();
         for (int i = 0; i < 6; ++i) {
             SCOPED_TRACE(i);
@@ -96,7 +96,7 @@ TEST_F(Settings, DefaultsForBothFamiliesAndRatings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rating);
-        startUnit(c.family, c.rating);
+        startWindow(c.family, c.rating);
         pressSettings();
         std::array<double, 7> before{};
         for (size_t i = 0; i < 7; ++i) before[i] = editors()[i]->value();
@@ -112,7 +112,7 @@ TEST_F(Settings, DefaultsForBothFamiliesAndRatings) {
 }
 
 TEST_F(Settings, EditorsLimitOneAnotherAndAClampRunsTheNextRule) {
-    startUnit(unitsim::Family::TQ);
+    startWindow(unitsim::Family::TQ);
     pressSettings();
     userSets(win->OVreNumEdit, 150);
     EXPECT_EQ(win->OVrsNumEdit->maximum(), 150);
@@ -139,7 +139,7 @@ TEST_F(Settings, EditorsLimitOneAnotherAndAClampRunsTheNextRule) {
 TEST_F(Settings, SecondFamilyStepRulesSkipValuesTheUnitLacks) {
     using app::Main;
     struct Step { CWNumEdit* Main::*editor; double from; int steps; double to; };
-    startUnit(unitsim::Family::NU);
+    startWindow(unitsim::Family::NU);
     pressSettings();
     const Step steps[] = {
         {&Main::OVreNumEdit, 150, 1, 160},
@@ -157,7 +157,7 @@ TEST_F(Settings, SecondFamilyStepRulesSkipValuesTheUnitLacks) {
 }
 
 TEST_F(Settings, ThresholdWriteShowsDoneThenTheRestingCaption) {
-    startUnit(unitsim::Family::TQ);
+    startWindow(unitsim::Family::TQ);
     pressSettings();
     userSets(win->OVcoNumEdit, 150);
     userSets(win->OVreNumEdit, 145);
@@ -183,7 +183,7 @@ TEST_F(Settings, RefusedThresholdWriteShowsFailureNotDone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault.command);
-        startUnit(c.family);
+        startWindow(c.family);
         pressSettings();
         userSets(win->UVcoNumEdit, c.family == unitsim::Family::TQ ? 85 : 0);
         userSets(win->UVreNumEdit, c.family == unitsim::Family::TQ ? 95 : 90);
@@ -202,7 +202,7 @@ TEST_F(Settings, RefusedThresholdWriteShowsFailureNotDone) {
 }
 
 TEST_F(Settings, ClockSetToThePcTimeGoesOutInUtcAndRunsOn) {
-    startUnit(unitsim::Family::TQ, 120, {}, [](unitsim::Config& c) { c.state.clockOffsetSec = -7200; });
+    startWindow(unitsim::Family::TQ, 120, [](unitsim::Config& c) { c.state.clockOffsetSec = -7200; });
     pressSettings();
     EXPECT_TRUE(win->Timer3.isActive());
     click(win->setTimeAutoBtn);
@@ -235,7 +235,7 @@ TEST_F(Settings, ClockSetToThePcTimeGoesOutInUtcAndRunsOn) {
 }
 
 TEST_F(Settings, SwitchesAndUserIdAreWrittenAndReadBack) {
-    startUnit(unitsim::Family::TQ);
+    startWindow(unitsim::Family::TQ);
     pressSettings();
     const bool gnd = sim->state().gndDetect;
     ASSERT_EQ(win->enableGndBtn->value(), gnd);
