@@ -114,6 +114,13 @@ void Settings::setGroupEnabled(bool enabled, bool withWiring) {
     if (withWiring) c_.YorCTbutton->setEnabled(enabled);
 }
 
+void Settings::begin(CWButton* button, bool withWiring) {
+    setGroupEnabled(false, withWiring);
+    // The button's release, which a disabled button no longer receives: its
+    // resting face shows the busy and done captions.
+    settle(button);
+}
+
 void Settings::startTimer2() {
     c_.Timer2->setInterval(1000);
     c_.Timer2->start();
@@ -151,7 +158,7 @@ bool Settings::writeAndReadBack(CWButton* button, bool withWiring, bool readBack
 
 void Settings::updateLimsChanged(bool pressed) {
     if (!pressed) return;
-    setGroupEnabled(false);
+    begin(c_.updateLimsBtn, true);
     // A write the unit refused is a failure even when the read-back works:
     // the editors then show what the unit holds.
     writeAndReadBack(c_.updateLimsBtn, true, true, [this] { return link_.device(link::setThresholds); },
@@ -160,7 +167,7 @@ void Settings::updateLimsChanged(bool pressed) {
 
 void Settings::updateIdChanged(bool pressed) {
     if (!pressed) return;
-    setGroupEnabled(false, false);
+    begin(c_.updateIDBtn, false);
     writeAndReadBack(c_.updateIDBtn, false, false, [this] { return link_.device(link::setUserID); },
                      [this] { return link_.conn.getUserID(); }, {{c_.updateIDBtn, 33}});
 }
@@ -173,13 +180,13 @@ void Settings::writeClock(CWButton* button) {
 
 void Settings::setTimeChanged(bool pressed) {
     if (!pressed) return;
-    setGroupEnabled(false, false);
+    begin(c_.setTimeBtn, false);
     writeClock(c_.setTimeBtn);
 }
 
 void Settings::setTimeAutoChanged(bool pressed) {
     if (!pressed) return;
-    setGroupEnabled(false, false);
+    begin(c_.setTimeAutoBtn, false);
     c_.timeNumEdit->setEnabled(true);
     c_.timeNumEdit->setValue(link::serialDate(link::wallClock().localNow()) + 0.5 / 86400.0);
     c_.timeNumEdit->setEnabled(false);
@@ -188,7 +195,7 @@ void Settings::setTimeAutoChanged(bool pressed) {
 
 void Settings::startInternalCMChanged(bool pressed) {
     if (!pressed) return;
-    setGroupEnabled(false, false);
+    begin(c_.startInternalCMbtn, false);
     writeAndReadBack(c_.startInternalCMbtn, false, false,
                      [this] { return link_.device(link::setStartInternalCM); },
                      [this] { return link_.device(link::getInternalChartState); }, {});

@@ -75,6 +75,8 @@ private:
     // The eleven controls disabled while a write runs, with or without
     // YorCTbutton.
     void setGroupEnabled(bool enabled, bool withWiring = true);
+    // The start of a push button's write: the controls disabled, the button up.
+    void begin(CWButton* button, bool withWiring);
     void startTimer2();
     void fail();
     bool feature(bool withWiring,
