@@ -9,6 +9,7 @@
 #include "app/devicebridge.h"
 #include "app/expertbutton.h"
 #include "app/helpbox.h"
+#include "app/liveviews.h"
 #include "app/modebuttons.h"
 #include "app/viewlayout.h"
 #include "controls/cwcolor.h"
@@ -218,6 +219,7 @@ Main::Main(QWidget* parent)
     wireLiveChart(*this);
     wireDataView(*this);
     wireExpertButton(*this);
+    wireLiveViews(*this);
     connect(langCombo, &QComboBox::activated, this, [this](int index) {
         if (!langCombo->isEnabled() || index < 0) return;
         changeLanguage(langCombo->itemText(index));
@@ -264,6 +266,8 @@ CWSlide* Main::meter(const char* name, double l, double t, double w, double h, d
     auto* s = add(new CWSlide(inner_), name, l, t, w, h);
     s->axis().setRange(lo, hi);
     s->setSlideColor(fromBgr(0x836D6D));
+    // A small scale font leaves the needle's track room in the meter's height.
+    s->setFont(calibri(7.5));
     return s;
 }
 
@@ -351,6 +355,7 @@ void Main::buildControls() {
     recSlide->axis().setTicks(20, 10);
     recSlide->setPointerCount(7);
     recSlide->setSlideColor(fromBgr(0xCBB3A9));
+    recSlide->setFont(calibri(7.5));
     struct CountKind { const char* box; const char* lbl; const char* caption; uint32_t back; bool whiteText; int pointer; };
     const CountKind kinds[] = {
         {"SGrecTxt", "PDlbl1", "SG", 0x0000FFFF, false, 7},
@@ -393,6 +398,7 @@ void Main::buildControls() {
     }
     clrEUbtn = button("clrEUbtn", 5280, 5810, 1095, 325, false);
     EUlbl = label("EUlbl", 6521, 5503, 2727, 255);
+    EUlbl->setFont(calibri(7.5));  // the count start time fits beside the energy box
     EnRateTxt = textBox("EnRateTxt", 7320, 5810, 790, 325);
     EnRateTxt->setAlignment(Qt::AlignCenter);
     EnRateTxt->setText(QStringLiteral("0.17"));

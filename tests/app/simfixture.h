@@ -18,6 +18,10 @@ protected:
     void startUnit(unitsim::Family family, const std::string& firmware = std::string()) {
         unitsim::Config cfg = unitsim::makeConfig(family);
         if (!firmware.empty()) cfg.state.firmware = firmware;
+        startUnit(cfg);
+    }
+    // The same for a unit set up in full.
+    void startUnit(const unitsim::Config& cfg) {
         sim = std::make_unique<unitsim::Simulator>(cfg);
         std::string error;
         ASSERT_TRUE(sim->start(&error)) << error;

@@ -437,6 +437,7 @@ void Engine::resetParser() {
 }
 
 void Engine::tick(Clock::time_point now) {
+    if (live.on) live.apply(state, now);
     if (cycling_ && now >= cycleEnds_) {
         cycling_ = false;
         if (state.outlets == Outlets::Cycling) state.outlets = Outlets::On;

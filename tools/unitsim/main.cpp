@@ -29,6 +29,7 @@ void usage() {
         "  --stale TEXT          bytes sent in front of every reply\n"
         "  --fault NAME[:CMD]    silence wrong short trailing drop hangup no-ok lower-ok wrong-echo\n"
         "  --any-rate            answer at any line rate\n"
+        "  --live                quantities change over time (load, sags, surges, energy)\n"
         "  --log FILE            write the received bytes with time stamps at exit\n"
         "  --logs NAME           fill the logs: none, month, wrapped or full\n");
 }
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
         else if (a == "--fault") {
             if (!unitsim::parseFault(next(), &cfg.fault)) { usage(); return 2; }
         } else if (a == "--any-rate") cfg.answerAnyRate = true;
+        else if (a == "--live") cfg.live = true;
         else if (a == "--log") logPath = next();
         else if (a == "--logs") {
             unitsim::LogPreset preset;

@@ -77,6 +77,7 @@ struct Simulator::Impl {
     explicit Impl(Config c) : cfg(std::move(c)), engine(cfg.family, cfg.state) {
         engine.argTimeoutMs = cfg.argTimeoutMs;
         engine.scopeSettleMs = cfg.scopeSettleMs;
+        engine.live.on = cfg.live;
         engine.faultHook = [this](const std::string& cmd) { return faultFor(cmd); };
     }
 

@@ -209,6 +209,7 @@ struct Config {
     int argTimeoutMs = 1500;  // a command whose argument bytes do not all arrive in this time is dropped
     int scopeSettleMs = 80;   // a scope frame goes out this long after its request or last "a"
     bool answerAnyRate = false;  // answer whatever rate the slave is set to
+    bool live = false;           // quantities that change over time (LiveMotion)
 };
 
 // A config for a family with that family's default state.
@@ -323,6 +324,26 @@ void fillLogs(UnitState& s, LogPreset preset, std::time_t nowUtc);
 HistRecord onHistGrid(HistRecord h, int rating);
 ChartSample onChartGrid(ChartSample c);
 
+// Live quantities for a unit that looks alive: the load swings slowly, the line
+// sags below the under-voltage record point for a few seconds every half minute
+// (one under-voltage record each time), a surge is counted every quarter minute,
+// and the energy count grows with the power drawn. Each quantity is a function of
+// the time since the first apply() around the values the state held then, so
+// it is repeatable; counts and energy grow from what the state holds (a clear
+// command clears them). Off unless `on` is set (live.cpp).
+struct LiveMotion {
+    bool on = false;
+    void apply(UnitState& s, Clock::time_point now);
+    // Period of the sag and its length, and of the surges, in seconds.
+    static constexpr double kSagPeriod = 30, kSagStart = 20, kSagLength = 4, kSurgePeriod = 15;
+
+private:
+    bool started_ = false;
+    Clock::time_point start_{}, last_{};
+    double baseVolts_ = 0, baseAmps_ = 0, baseHertz_ = 0, baseNg_ = 0, basePf_ = 0;
+    long sags_ = 0, surges_ = 0;
+};
+
 // The unit's protocol engine without any I/O: feed it the bytes that arrived and it
 // returns the bytes to answer. The Simulator drives one of these; tests may use it directly.
 class Engine {
@@ -335,6 +356,7 @@ public:
     // Asked once per completed command: the fault to apply to it. NoOk and WrongEcho are
     // applied here (the command is refused); the Simulator shapes the other kinds.
     std::function<FaultKind(const std::string& command)> faultHook;
+    LiveMotion live;  // applied on every tick
 
     struct Reply {
         std::string command;  // the recognised command with its name, e.g. "s7"

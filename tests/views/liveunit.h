@@ -1,0 +1,71 @@
+#pragma once
+// The window against the simulated unit for the live views: a unit of either
+// family and rating on COM1, the window started on it, waits for what a test expects
+// (never a fixed sleep), clicks as a user makes them, and the commands the
+// unit received.
+#include "app/simfixture.h"
+
+#include "controls/cwbutton.h"
+#include "tools/unitsim/unitsim.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace viewtest {
+
+inline QString entry(int k) { return core::dictionary().text(k); }
+
+class LiveUnit : public apptest::SimAppFixture {
+protected:
+    // A unit of the family and rating on COM1 and the window started on it.
+    void startWindow(unitsim::Family family, int rating = 120,
+                     const std::function<void(unitsim::Config&)>& tweak = {}) {
+        unitsim::Config cfg = unitsim::makeConfig(family, rating);
+        if (tweak) tweak(cfg);
+        ASSERT_NO_FATAL_FAILURE(startUnit(cfg));
+        ASSERT_FALSE(start().has_value());
+    }
+
+    // Lets window events run until `done` holds; false when it never did
+    // (the limit only stops a broken test, it measures nothing).
+    static bool waitFor(const std::function<bool()>& done, int limitMs = 30000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > limitMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QTest::qWait(1);
+        }
+        return true;
+    }
+
+    // The names of the commands the unit recognised, oldest first.
+    std::vector<std::string> commandNames() const {
+        std::vector<std::string> names;
+        for (const auto& c : sim->commands()) names.push_back(c.command);
+        return names;
+    }
+    size_t countOf(const std::string& name) const {
+        size_t n = 0;
+        for (const auto& c : sim->commands()) n += c.command == name;
+        return n;
+    }
+    // Waits until the unit has seen `name` at least n times in all.
+    bool waitForCommand(const std::string& name, size_t n = 1) {
+        return waitFor([&] { return countOf(name) >= n; });
+    }
+
+    // A click as the mouse makes it: press and release over the button.
+    static void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(w, button, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
+    }
+
+    bool communicationErrorShown() const { return ui.messages().contains(entry(46)); }
+
+};
+
+} // namespace viewtest

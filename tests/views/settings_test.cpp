@@ -1,0 +1,260 @@
+// The settings view against the simulated unit, through the serial code a
+// user runs: the editor limits after a read for both families and ratings,
+// the defaults, the rules by which the editors limit one another, the write
+// buttons with their done and failure captions, the clock and the switches.
+#include "liveunit.h"
+
+#include "controls/cwnumedit.h"
+#include "link/datetime.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <array>
+#include <optional>
+
+using viewtest::entry;
+using viewtest::LiveUnit;
+
+namespace {
+
+struct Limits { double min, max, step; };
+
+class Settings : public LiveUnit {
+protected:
+    void pressSettings() {
+        win->setupBtn->setValue(true);
+        ASSERT_TRUE(win->settingsMode) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+    }
+    std::array<CWNumEdit*, 7> editors() const {
+        return {win->OVcoNumEdit, win->OVreNumEdit, win->OVrsNumEdit, win->UVrsNumEdit,
+                win->UVreNumEdit, win->UVcoNumEdit, win->OLreNumEdit};
+    }
+    std::array<QWidget*, 11> group() const {
+        return {win->updateLimsBtn, win->updateIDBtn, win->setTimeBtn, win->setTimeAutoBtn,
+                win->timeNumEdit, win->enableAutoTXbtn, win->startInternalCMbtn, win->enableGndBtn,
+                win->enableOLcoBtn, win->enablePowerFailHoldBtn, win->YorCTbutton};
+    }
+    // A value typed or stepped by the user (the editor's rules run).
+    static void userSets(CWNumEdit* e, double v) { e->setValue(v); }
+};
+
+} // namespace
+
+TEST_F(Settings, EditorLimitsAfterAReadForBothFamiliesAndRatings) {
+    struct Case {
+        const char* what;
+        unitsim::Family family;
+        int rating;
+        std::function<void(unitsim::UnitState&)> set;
+        std::array<Limits, 6> limits;  // OVco OVre OVrs UVrs UVre UVco
+    };
+    const Case cases[] = {
+        {"first 120 V", unitsim::Family::TQ, 120, {},
+         {{{130, 160, 1}, {130, 160, 1}, {130, 160, 1}, {80, 110, 1}, {0, 110, 1}, {0, 110, 1}}}},
+        {"first 120 V, shutdown points at their ends", unitsim::Family::TQ, 120,
+         [](auto& s) { s.ovCutoff = 130; s.uvCutoff = 110; s.uvRecord = 100; },
+         {{{130, 160, 1}, {130, 160, 1}, {125, 160, 1}, {80, 115, 1}, {0, 110, 1}, {0, 110, 1}}}},
+        {"first 240 V, newer firmware", unitsim::Family::TQ, 240, [](auto& s) { s.ovCutoff = 220; },
+         {{{220, 300, 2}, {220, 300, 2}, {210, 300, 2}, {80, 220, 2}, {0, 220, 2}, {0, 220, 2}}}},
+        {"first 240 V, firmware 1.JD1", unitsim::Family::TQ, 240,
+         [](auto& s) { s.firmware = "1JD1"; s.ovCutoff = 260; },
+         {{{260, 300, 2}, {260, 300, 2}, {250, 300, 2}, {80, 220, 2}, {0, 220, 2}, {0, 220, 2}}}},
+        {"second 120 V", unitsim::Family::NU, 120, {},
+         {{{135, 160, 5}, {135, 160, 5}, {130, 160, 1}, {80, 110, 1}, {80, 100, 5}, {0, 95, 5}}}},
+        {"second 240 V", unitsim::Family::NU, 240, {},
+         {{{260, 300, 10}, {260, 300, 10}, {250, 300, 2}, {80, 220, 2}, {140, 180, 10}, {0, 170, 10}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWindow(c.family, c.rating, [&](unitsim::Config& cfg) { if (c.set) c.set(cfg.state); });
+        pressSettings();
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            const CWNumEdit* e = editors()[size_t(i)];
+            EXPECT_EQ(e->minimum(), c.limits[size_t(i)].min);
+            EXPECT_EQ(e->maximum(), c.limits[size_t(i)].max);
+            EXPECT_EQ(e->increment(), c.limits[size_t(i)].step);
+        }
+        win->shutDown();
+        win.reset();
+        sim->stop();
+    }
+}
+
+TEST_F(Settings, DefaultsForBothFamiliesAndRatings) {
+    using O = std::optional<double>;
+    struct Case {
+        unitsim::Family family;
+        int rating;
+        std::array<O, 7> values;  // nullopt: left as it was
+    };
+    const Case cases[] = {
+        {unitsim::Family::TQ, 120, {150, 145, 140, 105, 100, 80, 25}},
+        {unitsim::Family::TQ, 240, {280, 270, 260, 190, 180, 160, 25}},
+        {unitsim::Family::NU, 120, {150, 135, O(), O(), 100, 0, 25}},
+        {unitsim::Family::NU, 240, {260, 260, O(), O(), 180, 140, 25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rating);
+        startWindow(c.family, c.rating);
+        pressSettings();
+        std::array<double, 7> before{};
+        for (size_t i = 0; i < 7; ++i) before[i] = editors()[i]->value();
+        const size_t sent = sim->commands().size();
+        click(win->defaultBtn);
+        for (size_t i = 0; i < 7; ++i)
+            EXPECT_EQ(editors()[i]->value(), c.values[i].value_or(before[i])) << i;
+        EXPECT_EQ(sim->commands().size(), sent);  // nothing goes to the unit
+        win->shutDown();
+        win.reset();
+        sim->stop();
+    }
+}
+
+TEST_F(Settings, EditorsLimitOneAnotherAndAClampRunsTheNextRule) {
+    startWindow(unitsim::Family::TQ);
+    pressSettings();
+    userSets(win->OVreNumEdit, 150);
+    EXPECT_EQ(win->OVrsNumEdit->maximum(), 150);
+    // Lowering the shutdown point below the record point clamps the record
+    // point, whose own rule then lowers the restore point's maximum.
+    userSets(win->OVcoNumEdit, 145);
+    EXPECT_EQ(win->OVreNumEdit->maximum(), 145);
+    EXPECT_EQ(win->OVreNumEdit->value(), 145);
+    EXPECT_EQ(win->OVrsNumEdit->maximum(), 145);
+    userSets(win->OVrsNumEdit, 138);
+    EXPECT_EQ(win->OVreNumEdit->minimum(), 138);
+    userSets(win->UVcoNumEdit, 95);
+    EXPECT_EQ(win->UVreNumEdit->minimum(), 95);
+    EXPECT_EQ(win->UVrsNumEdit->minimum(), 95);
+    // Driven past their ends: clamped, nothing breaks.
+    userSets(win->OVcoNumEdit, 1e9);
+    EXPECT_EQ(win->OVcoNumEdit->value(), 160);
+    win->UVcoNumEdit->stepBy(-1000);
+    EXPECT_EQ(win->UVcoNumEdit->value(), 0);
+    win->OLreNumEdit->stepBy(1000);
+    EXPECT_EQ(win->OLreNumEdit->value(), 40);
+}
+
+TEST_F(Settings, SecondFamilyStepRulesSkipValuesTheUnitLacks) {
+    using app::Main;
+    struct Step { CWNumEdit* Main::*editor; double from; int steps; double to; };
+    startWindow(unitsim::Family::NU);
+    pressSettings();
+    const Step steps[] = {
+        {&Main::OVreNumEdit, 150, 1, 160},
+        {&Main::OVcoNumEdit, 150, 1, 160}, {&Main::OVcoNumEdit, 160, -1, 150},
+        {&Main::UVcoNumEdit, 0, 1, 80}, {&Main::UVcoNumEdit, 80, -1, 0},
+    };
+    for (const Step& s : steps) {
+        CWNumEdit* e = (*win).*s.editor;
+        userSets(e, s.from);
+        e->stepBy(s.steps);
+        EXPECT_EQ(e->value(), s.to) << e->objectName().toStdString() << " from " << s.from;
+    }
+    // The under-voltage record point never goes below the unit's lowest one.
+    EXPECT_EQ(win->UVreNumEdit->minimum(), 80);
+}
+
+TEST_F(Settings, ThresholdWriteShowsDoneThenTheRestingCaption) {
+    startWindow(unitsim::Family::TQ);
+    pressSettings();
+    userSets(win->OVcoNumEdit, 150);
+    userSets(win->OVreNumEdit, 145);
+    click(win->updateLimsBtn);
+    EXPECT_EQ(sim->state().ovCutoff, 150);
+    EXPECT_EQ(sim->state().ovRecord, 145);
+    EXPECT_EQ(win->updateLimsBtn->offText(), entry(31));
+    EXPECT_FALSE(win->updateLimsBtn->value());
+    for (QWidget* w : group()) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(win->Timer2.isActive());
+    ASSERT_TRUE(waitFor([&] { return !win->Timer2.isActive(); }));
+    EXPECT_EQ(win->updateLimsBtn->offText(), entry(32));
+    EXPECT_TRUE(win->updateLimsBtn->isEnabled());
+    EXPECT_TRUE(win->setTimeBtn->isEnabled());
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST_F(Settings, RefusedThresholdWriteShowsFailureNotDone) {
+    struct Case { unitsim::Family family; unitsim::Fault fault; };
+    const Case cases[] = {
+        {unitsim::Family::TQ, {unitsim::FaultKind::NoOk, "s4", 0, -1}},
+        {unitsim::Family::NU, {unitsim::FaultKind::WrongEcho, "b", 0, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault.command);
+        startWindow(c.family);
+        pressSettings();
+        userSets(win->UVcoNumEdit, c.family == unitsim::Family::TQ ? 85 : 0);
+        userSets(win->UVreNumEdit, c.family == unitsim::Family::TQ ? 95 : 90);
+        sim->setFault(c.fault);
+        click(win->updateLimsBtn);
+        EXPECT_NE(win->updateLimsBtn->offText(), entry(31));
+        EXPECT_EQ(win->updateLimsBtn->offText(), entry(32));
+        EXPECT_FALSE(win->Timer2.isActive());
+        EXPECT_TRUE(communicationErrorShown());
+        EXPECT_FALSE(win->unit.connected);
+        win->shutDown();
+        win.reset();
+        sim->stop();
+        ui.clear();
+    }
+}
+
+TEST_F(Settings, ClockSetToThePcTimeGoesOutInUtcAndRunsOn) {
+    startWindow(unitsim::Family::TQ, 120, [](unitsim::Config& c) { c.state.clockOffsetSec = -7200; });
+    pressSettings();
+    EXPECT_TRUE(win->Timer3.isActive());
+    click(win->setTimeAutoBtn);
+    EXPECT_EQ(win->setTimeAutoBtn->offText(), entry(31));
+    // The unit's clock now runs with the PC's UTC clock (half a second ahead).
+    EXPECT_LE(std::llabs(sim->state().clockOffsetSec), 2);
+    const double now = link::serialDate(link::wallClock().localNow());
+    EXPECT_NEAR(win->timeNumEdit->value(), now, 3.0 / 86400);
+    EXPECT_TRUE(win->Timer3.isActive());
+    ASSERT_TRUE(waitFor([&] { return !win->Timer2.isActive(); }));
+    EXPECT_EQ(win->setTimeAutoBtn->offText(), entry(35));
+
+    // Any key or step on the clock editor stops the running clock; the
+    // time typed is what setTimeBtn writes.
+    const struct { const char* what; std::function<void()> act; } edits[] = {
+        {"cursor key", [&] { QTest::keyClick(win->timeNumEdit, Qt::Key_Left); }},
+        {"step", [&] { win->timeNumEdit->stepBy(1); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        win->Timer3.start(1000);
+        e.act();
+        EXPECT_FALSE(win->Timer3.isActive());
+    }
+    const double typed = win->timeNumEdit->value() - 1.0;  // a day earlier
+    win->timeNumEdit->setValue(typed);
+    click(win->setTimeBtn);
+    EXPECT_EQ(win->setTimeBtn->offText(), entry(31));
+    EXPECT_NEAR(double(sim->state().clockOffsetSec), -86400.0, 10.0);
+}
+
+TEST_F(Settings, SwitchesAndUserIdAreWrittenAndReadBack) {
+    startWindow(unitsim::Family::TQ);
+    pressSettings();
+    const bool gnd = sim->state().gndDetect;
+    ASSERT_EQ(win->enableGndBtn->value(), gnd);
+    click(win->enableGndBtn);
+    EXPECT_EQ(sim->state().gndDetect, !gnd);
+    EXPECT_EQ(win->enableGndBtn->value(), !gnd);
+    EXPECT_TRUE(win->enableGndBtn->isEnabled());
+    EXPECT_TRUE(win->updateLimsBtn->isEnabled());
+
+    win->userIDtxt->setText(QStringLiteral("BENCH 7"));
+    click(win->updateIDBtn);
+    EXPECT_EQ(sim->state().userId, "BENCH 7   ");
+    EXPECT_EQ(win->updateIDBtn->offText(), entry(31));
+    EXPECT_TRUE(ui.messages().isEmpty());
+
+    // A switch whose read-back never comes: the communication error.
+    ASSERT_TRUE(waitFor([&] { return !win->Timer2.isActive(); }));
+    sim->setFault({unitsim::FaultKind::Silence, "gg", 0, -1});
+    click(win->enableOLcoBtn);
+    EXPECT_TRUE(communicationErrorShown());
+    EXPECT_FALSE(win->unit.connected);
+}

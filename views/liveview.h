@@ -1,0 +1,49 @@
+#pragma once
+// What a live view needs of the window besides its own controls: the link,
+// the unit's state, the connection (errorSub) and a runner that hands a
+// device procedure the window's controls as they stand (the controls are
+// copied into the device model before the procedure runs).
+#include <functional>
+#include <initializer_list>
+
+#include "link/connection.h"
+#include "link/device.h"
+
+class CWButton;
+class QWidget;
+
+namespace views {
+
+struct LiveLink {
+    link::Link& link;
+    link::UnitState& unit;
+    link::Connection& conn;
+    std::function<bool(const std::function<bool(link::Device&)>&)> run;
+
+    bool device(bool (*procedure)(link::Device&)) const {
+        return run([procedure](link::Device& d) { return procedure(d); });
+    }
+};
+
+// Enables or disables a set of controls.
+void setEnabled(std::initializer_list<QWidget*> controls, bool enabled);
+
+// A push button that the handler disabled while it was held comes back
+// released: its mouse release went nowhere while it was disabled.
+void settle(CWButton* button);
+
+// Guards a handler against running inside itself (device exchanges let
+// window events run, so a timer or a click may arrive mid-exchange).
+class Reentry {
+public:
+    explicit Reentry(bool& busy) : busy_(busy), entered_(!busy) { busy_ = true; }
+    ~Reentry() { if (entered_) busy_ = false; }
+    bool entered() const { return entered_; }
+    Reentry(const Reentry&) = delete;
+    Reentry& operator=(const Reentry&) = delete;
+private:
+    bool& busy_;
+    bool entered_;
+};
+
+} // namespace views

@@ -1,0 +1,266 @@
+#include "views/settings.h"
+
+#include "controls/cwbutton.h"
+#include "controls/cwnumedit.h"
+#include "link/commands.h"
+#include "link/datetime.h"
+#include "link/settingsquery.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace views {
+
+namespace {
+
+enum { OVco, OVre, OVrs, UVrs, UVre, UVco, OLre };
+
+} // namespace
+
+std::array<std::optional<double>, 7> defaultThresholds(bool second, int rating) {
+    using O = std::optional<double>;
+    std::array<O, 7> v{};
+    v[OLre] = 25;
+    if (!second && rating == 120) v = {150, 145, 140, 105, 100, 80, 25};
+    if (!second && rating == 240) v = {280, 270, 260, 190, 180, 160, 25};
+    if (second && rating == 120) v = {150, 135, O(), O(), 100, 0, 25};
+    if (second && rating == 240) v = {260, 260, O(), O(), 180, 140, 25};
+    return v;
+}
+
+std::optional<double> stepRule(int editor, int rating, double nv, double prev) {
+    if ((editor == OVco || editor == OVre) && rating == 120 && nv == 155) {
+        if (prev == 150) return 160;
+        if (prev == 160) return 150;
+    }
+    if (editor == UVco) {
+        const double lowest = rating == 120 ? 80 : rating == 240 ? 140 : -1;
+        const double step = rating == 120 ? 5 : 10;
+        if (lowest < 0) return std::nullopt;
+        if (prev == 0 && nv == step) return lowest;
+        if (prev == lowest && nv == lowest - step) return 0;
+    }
+    return std::nullopt;
+}
+
+Settings::Settings(const SettingsControls& controls, const LiveLink& link, QObject* parent)
+    : QObject(parent), c_(controls), link_(link) {
+    // Any key on the clock editor stops its running clock, also keys that
+    // edit nothing (a step or a typed digit already tells by editStarted).
+    c_.timeNumEdit->installEventFilter(this);
+    if (QLineEdit* line = c_.timeNumEdit->findChild<QLineEdit*>()) line->installEventFilter(this);
+}
+
+bool Settings::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && c_.timeNumEdit->isEnabled()) c_.Timer3->stop();
+    return QObject::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------------
+// Editors
+// ---------------------------------------------------------------------
+
+void Settings::editorChanged(int editor, double nv, double prev) {
+    if (editor < OVco || editor > UVco) return;
+    const link::UnitState& u = link_.unit;
+    const bool second = u.deviceModel == 1;
+    CWNumEdit* const* e = c_.editors.data();
+    if (second) {
+        if (const auto replacement = stepRule(editor, u.voltageRating, nv, prev)) {
+            // The change runs this handler again with the replacement.
+            e[editor]->setValue(*replacement);
+        }
+    }
+    // Limits from the editor's value as it stands now. A value outside a new
+    // limit is clamped, and that change runs its own editor's rule.
+    const double v = e[editor]->value();
+    switch (editor) {
+    case OVco:
+        e[OVre]->setMaximum(v);
+        e[OVrs]->setMaximum(v);
+        break;
+    case OVre: e[OVrs]->setMaximum(v); break;
+    case OVrs: e[OVre]->setMinimum(v); break;
+    case UVrs: e[UVre]->setMaximum(v); break;
+    case UVre: e[UVrs]->setMinimum(v); break;
+    case UVco:
+        e[UVre]->setMinimum(v);
+        e[UVrs]->setMinimum(v);
+        if (second) {
+            const double floor = u.voltageRating == 240 ? 140 : 80;
+            if (e[UVre]->minimum() < floor) e[UVre]->setMinimum(floor);
+        }
+        break;
+    }
+}
+
+void Settings::defaultPressed(bool pressed) {
+    if (!pressed) return;
+    const auto values = defaultThresholds(link_.unit.deviceModel == 1, link_.unit.voltageRating);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i]) c_.editors[i]->setValue(*values[i]);
+}
+
+// ---------------------------------------------------------------------
+// Writes and read-backs
+// ---------------------------------------------------------------------
+
+void Settings::setGroupEnabled(bool enabled, bool withWiring) {
+    views::setEnabled({c_.updateLimsBtn, c_.updateIDBtn, c_.setTimeBtn, c_.setTimeAutoBtn,
+                       c_.timeNumEdit, c_.enableAutoTXbtn, c_.startInternalCMbtn, c_.enableGndBtn,
+                       c_.enableOLcoBtn, c_.enablePowerFailHoldBtn},
+                      enabled);
+    if (withWiring) c_.YorCTbutton->setEnabled(enabled);
+}
+
+void Settings::begin(CWButton* button, bool withWiring) {
+    setGroupEnabled(false, withWiring);
+    // The button's release, which a disabled button no longer receives: its
+    // resting face shows the busy and done captions.
+    settle(button);
+}
+
+void Settings::startTimer2() {
+    c_.Timer2->setInterval(1000);
+    c_.Timer2->start();
+}
+
+void Settings::fail() {
+    if (!link_.link.shuttingDown) link_.conn.errorSub();
+}
+
+void Settings::resting(CWButton* button, int entry) {
+    button->setOffText(link::dict(entry));
+    settle(button);
+}
+
+bool Settings::writeAndReadBack(CWButton* button, bool withWiring, bool readBackAlways,
+                                const std::function<bool()>& write, const std::function<bool()>& readBack,
+                                std::initializer_list<std::pair<CWButton*, int>> restingOnFailure) {
+    bool ok = write();
+    if (ok || readBackAlways) {
+        link_.link.wait(100);
+        ok = readBack() && ok;
+    }
+    if (ok) {
+        button->setOffText(link::dict(31));
+        settle(button);
+        startTimer2();
+        return true;
+    }
+    setGroupEnabled(true, withWiring);
+    for (const auto& [b, k] : restingOnFailure) resting(b, k);
+    settle(button);
+    fail();
+    return false;
+}
+
+void Settings::updateLimsChanged(bool pressed) {
+    if (!pressed) return;
+    begin(c_.updateLimsBtn, true);
+    // A write the unit refused is a failure even when the read-back works:
+    // the editors then show what the unit holds.
+    writeAndReadBack(c_.updateLimsBtn, true, true, [this] { return link_.device(link::setThresholds); },
+                     [this] { return link_.device(link::getThresholds); }, {{c_.updateLimsBtn, 32}});
+}
+
+void Settings::updateIdChanged(bool pressed) {
+    if (!pressed) return;
+    begin(c_.updateIDBtn, false);
+    writeAndReadBack(c_.updateIDBtn, false, false, [this] { return link_.device(link::setUserID); },
+                     [this] { return link_.conn.getUserID(); }, {{c_.updateIDBtn, 33}});
+}
+
+void Settings::writeClock(CWButton* button) {
+    writeAndReadBack(button, false, false, [this] { return link_.device(link::setTime); },
+                     [this] { return link_.device(link::getTime); },
+                     {{c_.setTimeBtn, 34}, {c_.setTimeAutoBtn, 35}});
+}
+
+void Settings::setTimeChanged(bool pressed) {
+    if (!pressed) return;
+    begin(c_.setTimeBtn, false);
+    writeClock(c_.setTimeBtn);
+}
+
+void Settings::setTimeAutoChanged(bool pressed) {
+    if (!pressed) return;
+    begin(c_.setTimeAutoBtn, false);
+    c_.timeNumEdit->setEnabled(true);
+    c_.timeNumEdit->setValue(link::serialDate(link::wallClock().localNow()) + 0.5 / 86400.0);
+    c_.timeNumEdit->setEnabled(false);
+    writeClock(c_.setTimeAutoBtn);
+}
+
+void Settings::startInternalCMChanged(bool pressed) {
+    if (!pressed) return;
+    begin(c_.startInternalCMbtn, false);
+    writeAndReadBack(c_.startInternalCMbtn, false, false,
+                     [this] { return link_.device(link::setStartInternalCM); },
+                     [this] { return link_.device(link::getInternalChartState); }, {});
+}
+
+void Settings::timer2Tick() {
+    c_.updateLimsBtn->setOffText(link::dict(32));
+    c_.updateIDBtn->setOffText(link::dict(33));
+    c_.setTimeBtn->setOffText(link::dict(34));
+    c_.setTimeAutoBtn->setOffText(link::dict(35));
+    c_.startInternalCMbtn->setOffText(c_.startInternalCMbtn->onText());
+    c_.Timer2->stop();
+    if (link_.unit.connected) setGroupEnabled(true);
+}
+
+// ---------------------------------------------------------------------
+// Feature switches
+// ---------------------------------------------------------------------
+
+bool Settings::feature(bool withWiring,
+                       const std::function<bool(link::Device&)>& write, double pauseMs,
+                       bool (*readBack)(link::Device&)) {
+    const Reentry guard(busy_);
+    if (!guard.entered()) return false;
+    setGroupEnabled(false, withWiring);
+    bool ok = link_.run(write);
+    if (ok) {
+        link_.link.wait(pauseMs);
+        ok = link_.device(readBack);
+    }
+    setGroupEnabled(true, withWiring);
+    if (!ok) fail();
+    return ok;
+}
+
+void Settings::autoTxChanged(bool on) {
+    feature(true, [on](link::Device& d) { return link::setEnableAutoTX(d, on); },
+            100, link::getAutoTXstate);
+}
+
+void Settings::gndDetectChanged(bool on) {
+    feature(false, [on](link::Device& d) { return link::setEnableGndDetect(d, on); },
+            200, link::getGndDetectState);
+}
+
+void Settings::olShutdownChanged(bool on) {
+    feature(false, [on](link::Device& d) { return link::setEnableOLshutdown(d, on); },
+            100, link::getOLcoState);
+}
+
+void Settings::powerFailHoldChanged(bool on) {
+    feature(false,
+            [on](link::Device& d) { return link::setEnablePowerFailHold(d, on); }, 100,
+            link::getPowerFailHold);
+}
+
+void Settings::wiringChanged(bool wye) {
+    const Reentry guard(busy_);
+    if (!guard.entered()) return;
+    bool ok = link_.run([wye](link::Device& d) { return link::setYorCT(d, wye); });
+    if (ok) {
+        link_.link.wait(100);
+        ok = link_.conn.getYorCT() != 0;
+    }
+    if (!ok) fail();
+}
+
+} // namespace views

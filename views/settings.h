@@ -1,0 +1,100 @@
+#pragma once
+// The settings view's own handlers: the rules by which the threshold editors
+// limit one another, the default values, the buttons that write the
+// thresholds, the user ID, the clock and the chart logging start and read
+// them back, the feature switches, Timer2 (captions back one second after a
+// write) and the keys that stop the running clock display (Timer3).
+#include <QObject>
+#include <array>
+#include <optional>
+
+#include "views/liveview.h"
+
+class CWButton;
+class CWNumEdit;
+class QLineEdit;
+class QTimer;
+
+namespace views {
+
+struct SettingsControls {
+    // OVco, OVre, OVrs, UVrs, UVre, UVco, OLre
+    std::array<CWNumEdit*, 7> editors{};
+    CWButton* defaultBtn = nullptr;
+    CWButton* updateLimsBtn = nullptr;
+    QLineEdit* userIDtxt = nullptr;
+    CWButton* updateIDBtn = nullptr;
+    CWNumEdit* timeNumEdit = nullptr;
+    CWButton* setTimeBtn = nullptr;
+    CWButton* setTimeAutoBtn = nullptr;
+    CWButton* enableAutoTXbtn = nullptr;
+    CWButton* startInternalCMbtn = nullptr;
+    CWButton* enableGndBtn = nullptr;
+    CWButton* enableOLcoBtn = nullptr;
+    CWButton* enablePowerFailHoldBtn = nullptr;
+    CWButton* YorCTbutton = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+};
+
+// The editor values defaultBtn puts in for a family and rating, in the order
+// of the editors; nullopt leaves an editor as it is.
+std::array<std::optional<double>, 7> defaultThresholds(bool secondModel, int rating);
+
+// The second family's step rule of an editor (0..5) on a unit of a rating:
+// the value that replaces a new value after the previous one, or nullopt.
+std::optional<double> stepRule(int editor, int rating, double newValue, double previous);
+
+class Settings : public QObject {
+    Q_OBJECT
+public:
+    Settings(const SettingsControls& controls, const LiveLink& link, QObject* parent = nullptr);
+
+    // A voltage editor's change (0..5 in the order of the controls).
+    void editorChanged(int editor, double newValue, double previous);
+    void defaultPressed(bool pressed);
+
+    void updateLimsChanged(bool pressed);
+    void updateIdChanged(bool pressed);
+    void setTimeChanged(bool pressed);
+    void setTimeAutoChanged(bool pressed);
+    void startInternalCMChanged(bool pressed);
+    // Feature switches: the new Value goes to the unit and is read back.
+    void autoTxChanged(bool on);
+    void gndDetectChanged(bool on);
+    void olShutdownChanged(bool on);
+    void powerFailHoldChanged(bool on);
+    void wiringChanged(bool wye);
+
+    void timer2Tick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // The eleven controls disabled while a write runs, with or without
+    // YorCTbutton.
+    void setGroupEnabled(bool enabled, bool withWiring = true);
+    // The start of a push button's write: the controls disabled, the button up.
+    void begin(CWButton* button, bool withWiring);
+    void startTimer2();
+    void fail();
+    bool feature(bool withWiring,
+                 const std::function<bool(link::Device&)>& write, double pauseMs,
+                 bool (*readBack)(link::Device&));
+    void resting(CWButton* button, int entry);
+    // A push button's write and read-back: the done caption and Timer2 on
+    // success; otherwise the controls enabled again, the resting captions
+    // back and the communication error. The read-back is skipped after a
+    // failed write unless readBackAlways.
+    bool writeAndReadBack(CWButton* button, bool withWiring, bool readBackAlways,
+                          const std::function<bool()>& write, const std::function<bool()>& readBack,
+                          std::initializer_list<std::pair<CWButton*, int>> restingOnFailure);
+    void writeClock(CWButton* button);
+
+    SettingsControls c_;
+    LiveLink link_;
+    bool busy_ = false;
+};
+
+} // namespace views
