@@ -180,6 +180,17 @@ void DataView::onRequest(Request which, bool value) {
     }
     if (CWButton* b = std::exchange(transfer_, nullptr)) b->setEnabled(false);
     stopRequested_ = false;
+    // The release of the press may have come while the button was disabled
+    // and been lost: let the push button up again without running its handler.
+    CWButton* const pressed = which == Request::Events    ? c_.tsDataBtn
+                              : which == Request::History ? c_.histDataBtn
+                                                          : c_.cmDataBtn;
+    if (pressed->value()) {
+        const bool enabled = pressed->isEnabled();
+        pressed->setEnabled(false);
+        pressed->setValue(false);
+        pressed->setEnabled(enabled);
+    }
     if (ok) {
         setFiveEnabled(true);
         return;

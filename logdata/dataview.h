@@ -64,6 +64,7 @@ struct DataViewContext {
     std::function<bool()> setClrHistData;
     std::function<void()> errorSub;
     std::function<void()> setupLiveChart;
+    std::function<void()> placeChartLabels;   // the value labels beside the traces
     std::function<void(const QString&)> setWindowCaption;
     // A control's top in layout units, and moving it to another top.
     std::function<double(QWidget*)> topOf;
