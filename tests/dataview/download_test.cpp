@@ -255,6 +255,9 @@ TEST_F(Download, WidgetFreeEventLogForTheCommandLine) {
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.image, QByteArray::fromStdString(unitsim::buildTsImage(s)));
     EXPECT_EQ(unit.rawData, d.image);
+    ASSERT_EQ(d.rows.size(), core::ts::FieldCount);
+    EXPECT_EQ(d.rows[core::ts::Code].size(), 25);
+    EXPECT_EQ(d.rows[core::ts::Code][3], s.tsRecords[3].code);
     EXPECT_EQ(unit.uvRecordCount, 3);
     link::CommClose(1);
 }
