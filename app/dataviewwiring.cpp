@@ -46,6 +46,9 @@ void wireDataView(Main& m) {
     c.setupLiveChart = [&m] {
         if (m.hooks.setupLiveChart) m.hooks.setupLiveChart();
     };
+    c.placeChartLabels = [&m] {
+        if (m.hooks.placeChartLabels) m.hooks.placeChartLabels();
+    };
     c.setWindowCaption = [&m](const QString& text) { m.setWindowCaption(text); };
     c.topOf = [&m](QWidget* w) { return m.unitGeometry(w).top(); };
     c.setTop = [&m](QWidget* w, double top) {

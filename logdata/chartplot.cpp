@@ -34,6 +34,7 @@ void DataView::plotChartData() {
     for (int k = 1; k <= 8; ++k)
         g->annotations(k).setCaption(core::formatNumber(cd.table[k].last(), u"###0.0##") +
                                      QLatin1String(units[k - 1]));
+    if (c_.placeChartLabels) c_.placeChartLabels();
     g->refresh();
     c_.saveBtn->show();
     c_.expertBtn->show();

@@ -5,10 +5,14 @@
 #include "controls/cwslide.h"
 #include "core/dictionary.h"
 #include "link/modcomm.h"
+#include "logdata/decoders.h"
 #include "logdata/download.h"
+#include "logdata/readers.h"
+#include "logdata/trees.h"
 #include "platform/uiport.h"
 
 #include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <exception>
 #include <utility>
 
@@ -25,6 +29,35 @@ void hideAll(std::initializer_list<QWidget*> ws) {
 
 // The progress slide sits this far below the top of the chart-memory button.
 constexpr double kChartProgressOffset = 665.094;
+
+// Adds the nodes to the tree in list order, each below its parent.
+void fillTree(QTreeWidget* tree, const TreeNodes& nodes, CWSlide* recSlide) {
+    tree->setUpdatesEnabled(false);
+    QVector<QTreeWidgetItem*> items(nodes.size(), nullptr);
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        const TreeNode& n = nodes[i];
+        QTreeWidgetItem* parent = n.parent >= 0 && n.parent < i ? items[n.parent] : nullptr;
+        auto* item = parent ? new QTreeWidgetItem(parent, QStringList{n.text})
+                            : new QTreeWidgetItem(tree, QStringList{n.text});
+        switch (n.colour.kind) {
+        case CodeColour::RecPointer:
+            if (recSlide) item->setForeground(0, recSlide->pointers(n.colour.pointer).color());
+            break;
+        case CodeColour::Fixed: item->setForeground(0, QColor::fromRgb(n.colour.rgb)); break;
+        case CodeColour::Default: break;
+        }
+        items[i] = item;
+        if (n.expanded) item->setExpanded(true);
+    }
+    tree->setUpdatesEnabled(true);
+}
+
+// The open dialog of the file branches, in the Desktop folder.
+QString openLogFile(const QString& filter) {
+    return platform::ui().openFileDialog(QString(), platform::ui().desktopFolder(), filter);
+}
+const QString kTableOrImage = QStringLiteral("Comma-Separated (*.csv);;Raw Data (*.dat);;All Files (*)");
+const QString kTableOnly = QStringLiteral("Comma-Separated (*.csv)");
 
 } // namespace
 
@@ -133,6 +166,8 @@ void DataView::onRequest(Request which, bool value) {
         stopRequested_ = true;
         return;
     }
+    // What is loaded now, kept for a file that is refused or a cancelled dialog.
+    before_ = {*c_.tsData, *c_.histData, *c_.chartData, c_.unit->rawData};
     if (which == Request::ChartMemory) c_.chartData->clear();
     if (!*c_.dataMode) return;
     setFiveEnabled(false);
@@ -145,6 +180,17 @@ void DataView::onRequest(Request which, bool value) {
     }
     if (CWButton* b = std::exchange(transfer_, nullptr)) b->setEnabled(false);
     stopRequested_ = false;
+    // The release of the press may have come while the button was disabled
+    // and been lost: let the push button up again without running its handler.
+    CWButton* const pressed = which == Request::Events    ? c_.tsDataBtn
+                              : which == Request::History ? c_.histDataBtn
+                                                          : c_.cmDataBtn;
+    if (pressed->value()) {
+        const bool enabled = pressed->isEnabled();
+        pressed->setEnabled(false);
+        pressed->setValue(false);
+        pressed->setEnabled(enabled);
+    }
     if (ok) {
         setFiveEnabled(true);
         return;
@@ -227,6 +273,29 @@ bool DataView::messageExit(CWButton* request, int restEntry, CWButton* clear,
 // Requests
 // ---------------------------------------------------------------------
 
+core::DataTable secondModelEvents(const link::UnitState& unit) {
+    const int n = std::min(60, std::max(0, unit.uvRecordCount + unit.ovRecordCount +
+                                                unit.powerOffCount + unit.surgeCount));
+    const int rows = n;
+    core::DataTable t(core::ts::FieldCount);
+    for (int i = 0; i < rows; ++i) {
+        // Newest first: row i comes from table row rows - 1 - i.
+        const link::NuEventRow& r = unit.nuEventTable[size_t(rows - 1 - i)];
+        const QStringList parts = r.time.split(QLatin1Char(' '));
+        const QStringList date = parts.value(0).split(QLatin1Char('/'));
+        const QStringList time = parts.value(1).split(QLatin1Char(':'));
+        if (date.size() < 3 || time.size() < 3) continue;
+        const auto num = [](const QString& text) { return double(text.trimmed().toInt()); };
+        const double code = r.code;
+        const double values[] = {num(date[2]), num(date[1]), num(date[0]), num(time[0]),
+                                 num(time[1]),  num(time[2]), code,
+                                 code == 4 ? double(unit.uvRecord) : code == 8 ? double(unit.ovRecord) : 0.0};
+        for (int f = 0; f < core::ts::FieldCount; ++f) t[f].append(values[f]);
+    }
+    if (t[0].isEmpty()) t.clear();
+    return t;
+}
+
 namespace {
 
 // The display steps of a log download in the view.
@@ -276,11 +345,23 @@ bool DataView::getTSdata() {
     CWButton* const btn = c_.tsDataBtn;
     try {
         if (offlineRequest(btn, 36)) {
-            return messageExit(btn, 36, c_.clrTsDataBtn, c_.tsData);  // file branch: not yet
+            const QString path = openLogFile(kTableOrImage);
+            if (path.isEmpty()) {
+                restoreLoaded();
+                return true;
+            }
+            const EventFile f = readEventFile(path, c_.unit->voltageRating);
+            if (f.error) return refuseFile(btn, 36);
+            applyIdentity(f.id);
+            *c_.tsData = f.log.table;
+            c_.unit->rawData = f.rawData;
+            showEventTree();
+            return true;
         }
         if (c_.unit->deviceModel == 1) {
             c_.TreeView1->setToolTip(entry(214));
             if (c_.importPIC && !c_.importPIC()) return failureExit(btn, 36, c_.clrTsDataBtn, c_.tsData);
+            *c_.tsData = secondModelEvents(*c_.unit);
             showEventTree();
             return true;
         }
@@ -300,6 +381,9 @@ bool DataView::getTSdata() {
         case DownloadEnd::Done: break;
         }
         c_.unit->rawData = image;
+        const EventLog log = decodeEventLog(image, c_.unit->voltageRating);
+        if (log.status == Status::Failed) return failureExit(btn, 36, c_.clrTsDataBtn, c_.tsData);
+        *c_.tsData = log.table;
         showEventTree();
         return true;
     } catch (const std::exception&) {
@@ -314,7 +398,18 @@ bool DataView::getHistData() {
     CWButton* const btn = c_.histDataBtn;
     try {
         if (offlineRequest(btn, 37)) {
-            return messageExit(btn, 37, c_.clrHistDataBtn, c_.histData);  // file branch: not yet
+            const QString path = openLogFile(kTableOrImage);
+            if (path.isEmpty()) {
+                restoreLoaded();
+                return true;
+            }
+            const HistoryFile f = readHistoryFile(path, c_.unit->voltageRating);
+            if (f.error) return refuseFile(btn, 37);
+            applyIdentity(f.id);
+            *c_.histData = f.log.table;
+            c_.unit->rawData = f.rawData;
+            showHistoryTree();
+            return true;
         }
         c_.link->timedOut = false;
         DownloadSteps steps = viewSteps(c_, btn, c_.clrHistDataBtn, 37,
@@ -327,6 +422,11 @@ bool DataView::getHistData() {
         case DownloadEnd::Done: break;
         }
         c_.unit->rawData = image;
+        const HistoryLog log = decodeHistory(image, c_.unit->voltageRating);
+        if (log.status == Status::Failed)
+            return failureExit(btn, 37, c_.clrHistDataBtn, c_.histData, 208);
+        *c_.histData = log.table;
+        if (log.status == Status::Empty) c_.histData->clear();
         showHistoryTree();
         return true;
     } catch (const std::exception&) {
@@ -340,7 +440,20 @@ bool DataView::getCMdata() {
     CWButton* const btn = c_.cmDataBtn;
     try {
         if (offlineRequest(btn, 38)) {
-            return messageExit(btn, 38, nullptr, nullptr);  // file branch: not yet
+            const QString path = openLogFile(kTableOnly + QStringLiteral(";;Raw Data (*.dat)"));
+            if (path.isEmpty()) {
+                restoreLoaded();
+                return true;
+            }
+            const ChartFile f = readChartFile(path);
+            if (f.error || f.memory.status != Status::Ok) return refuseFile(btn, 38);
+            applyIdentity(f.id);
+            *c_.chartData = f.memory.chart;
+            if (!f.rawData.isEmpty()) c_.unit->rawData = f.rawData;
+            plotChartData();
+            btn->setOffText(entry(38));
+            setModeButtonsEnabled(true);
+            return true;
         }
         DownloadSteps steps = viewSteps(c_, btn, nullptr, 38,
                                         [this](double top) { showProgressAt(top); },
@@ -364,7 +477,10 @@ bool DataView::getCMdata() {
         btn->setOffText(entry(89));
         btn->repaint();
         c_.link->wait(100);
-        // Decoding follows here.
+        const ChartMemory memory = decodeChartMemory(image);
+        if (memory.status == Status::Failed) return failureExit(btn, 38, nullptr, nullptr);
+        *c_.chartData = memory.chart;
+        if (memory.status == Status::Ok) plotChartData();
         btn->setOffText(entry(38));
         setModeButtonsEnabled(true);
         return true;
@@ -375,14 +491,49 @@ bool DataView::getCMdata() {
 
 void DataView::showEventTree() {
     c_.TreeView1->clear();
+    const bool any = !c_.tsData->isEmpty() && !(*c_.tsData)[0].isEmpty();
+    if (any) fillTree(c_.TreeView1, eventTree(*c_.tsData), c_.recSlide);
     c_.TreeView1->show();
-    hideAll({c_.saveBtn, c_.expertBtn});
+    c_.saveBtn->setVisible(any);
+    c_.expertBtn->setVisible(any);
 }
 
 void DataView::showHistoryTree() {
     c_.TreeView1->clear();
+    const bool any = !c_.histData->isEmpty() && (*c_.histData)[0].size() > 1;
+    if (any) fillTree(c_.TreeView1, historyTree(*c_.histData), c_.recSlide);
     c_.TreeView1->show();
-    hideAll({c_.saveBtn, c_.expertBtn});
+    c_.saveBtn->setVisible(any);
+    c_.expertBtn->setVisible(any);
+    if (any)
+        for (CWButton* b : {c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn}) b->show();
+}
+
+void DataView::applyIdentity(const FileIdentity& id) {
+    link::UnitState& u = *c_.unit;
+    if (id.userId) u.userId = *id.userId;
+    if (id.firmwareVersion) u.firmwareVersion = *id.firmwareVersion;
+    if (id.chipId) u.chipId = *id.chipId;
+    if (id.voltageRating) u.voltageRating = *id.voltageRating;
+    u.deviceModel = id.deviceModel;
+    if (u.deviceModel == 1 && c_.setWindowCaption)
+        c_.setWindowCaption(QStringLiteral("Zarn Brontil Diagnostic Tool:    ") + u.userId);
+}
+
+void DataView::restoreLoaded() {
+    *c_.tsData = before_.ts;
+    *c_.histData = before_.hist;
+    c_.unit->rawData = before_.raw;
+    if (c_.chartData->isEmpty()) *c_.chartData = before_.chart;
+    if (!c_.tsData->isEmpty() && !(*c_.tsData)[0].isEmpty()) showEventTree();
+    else if (!c_.histData->isEmpty() && (*c_.histData)[0].size() > 1) showHistoryTree();
+}
+
+bool DataView::refuseFile(CWButton* request, int restEntry) {
+    request->setOffText(entry(restEntry));
+    restoreLoaded();
+    platform::ui().message(entry(169));
+    return true;
 }
 
 } // namespace logdata

@@ -14,6 +14,8 @@
 #include "link/link.h"
 #include "link/unitstate.h"
 
+#include "logdata/readers.h"
+
 class CWButton;
 class CWGraph;
 class CWSlide;
@@ -62,11 +64,16 @@ struct DataViewContext {
     std::function<bool()> setClrHistData;
     std::function<void()> errorSub;
     std::function<void()> setupLiveChart;
+    std::function<void()> placeChartLabels;   // the value labels beside the traces
     std::function<void(const QString&)> setWindowCaption;
     // A control's top in layout units, and moving it to another top.
     std::function<double(QWidget*)> topOf;
     std::function<void(QWidget*, double)> setTop;
 };
+
+// The event table of the second family from its event table (newest event
+// first), with the record values of the under- and over-voltage records.
+core::DataTable secondModelEvents(const link::UnitState& unit);
 
 class DataView : public QObject {
     Q_OBJECT
@@ -111,8 +118,17 @@ private:
     void emptyTree(bool show);
     void showEventTree();
     void showHistoryTree();
+    void applyIdentity(const FileIdentity& id);
+    // A refused file or a cancelled dialog leaves what was loaded before.
+    void restoreLoaded();
+    bool refuseFile(CWButton* request, int restEntry);
 
     DataViewContext c_;
+    struct Loaded {
+        core::DataTable ts, hist;
+        core::ChartData chart;
+        QByteArray raw;
+    } before_;
     CWButton* transfer_ = nullptr;
     bool stopRequested_ = false;
 };

@@ -1,5 +1,7 @@
 #include "logdata/download.h"
 
+#include "logdata/decoders.h"
+
 #include "link/device.h"
 #include "link/deviceview.h"
 #include "link/measurements.h"
@@ -199,8 +201,11 @@ EventLogDownload downloadEventLog(link::Link& link, link::UnitState& unit,
     steps.preSteps = [&device] { return link::getPDevents(device); };
     EventLogDownload out;
     unit.rawData.clear();
-    out.ok = downloadLog(link, kEventLogKind, steps, out.image) == DownloadEnd::Done;
-    if (out.ok) unit.rawData = out.image;
+    if (downloadLog(link, kEventLogKind, steps, out.image) != DownloadEnd::Done) return out;
+    unit.rawData = out.image;
+    EventLog log = decodeEventLog(out.image, unit.voltageRating);
+    out.ok = log.status != Status::Failed;
+    out.rows = std::move(log.table);
     return out;
 }
 

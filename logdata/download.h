@@ -70,11 +70,14 @@ DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSte
 DownloadEnd readChartMemory(link::Link& link, const DownloadSteps& steps, QByteArray& image);
 
 // The event-log download with no display: the counters ("g>" ...) as the
-// pre-step, "gE", the 8196-byte image. For the command-line export and
-// tests. `rawData` of the unit is set to the image on success.
+// pre-step, "gE", the 8196-byte image and its decoded rows (the event table,
+// no fields when the log is empty). For the command-line export and tests.
+// `rawData` of the unit is set to the image on success; ok is false when the
+// transfer failed or the image is not an event log.
 struct EventLogDownload {
     bool ok = false;
     QByteArray image;
+    core::DataTable rows;
 };
 EventLogDownload downloadEventLog(link::Link& link, link::UnitState& unit,
                                   const std::function<bool()>& checkCable = {});

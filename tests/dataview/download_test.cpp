@@ -46,7 +46,7 @@ TEST_F(Download, EventLogReadsTheCountersThenTheImage) {
     sim->clearLog();
     QVector<double> progress;
     QObject::connect(m.dataProgSlide, &CWSlide::valueChanged, [&](double v) { progress << v; });
-    click(m.tsDataBtn);
+    m.tsDataBtn->setValue(true);  // pressed; its release is lost while the button is disabled
 
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
     const std::vector<std::string> expected = {"g>", "g@", "g?", "gA", "gB", "gC", "g_", "gE"};
@@ -59,6 +59,7 @@ TEST_F(Download, EventLogReadsTheCountersThenTheImage) {
     EXPECT_EQ(m.unit.surgeCount, 7);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_TRUE(progress.contains(100.0));  // then back to 0 at rest
+    EXPECT_FALSE(m.tsDataBtn->value());     // the push button is up again
     expectAtRest(m, m.tsDataBtn, 36, m.clrTsDataBtn);
     EXPECT_FALSE(m.TreeView1->isHidden());
 }
@@ -254,6 +255,9 @@ TEST_F(Download, WidgetFreeEventLogForTheCommandLine) {
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.image, QByteArray::fromStdString(unitsim::buildTsImage(s)));
     EXPECT_EQ(unit.rawData, d.image);
+    ASSERT_EQ(d.rows.size(), core::ts::FieldCount);
+    EXPECT_EQ(d.rows[core::ts::Code].size(), 25);
+    EXPECT_EQ(d.rows[core::ts::Code][3], s.tsRecords[3].code);
     EXPECT_EQ(unit.uvRecordCount, 3);
     link::CommClose(1);
 }

@@ -1,0 +1,127 @@
+// Redraw of the data view's graphs: each history graph over a full history
+// (6911 records and the download-time row) and the chart-memory plot of a
+// full 12-page memory (19660 samples). One iteration is one press of the
+// graph button (series built, plots given their data, graph redrawn), or one
+// chart plot. The graph is 800 x 560 pixels, offscreen.
+#include "controls/cwbutton.h"
+#include "controls/cwgraph.h"
+#include "controls/cwslide.h"
+#include "logdata/dataview.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+namespace {
+
+struct Rig {
+    QWidget window;
+    link::Link lk;
+    link::UnitState unit;
+    core::DataTable ts, hist;
+    core::ChartData chart;
+    bool dataMode = true;
+    std::unique_ptr<logdata::DataView> view;
+    CWGraph* graph = nullptr;
+
+    Rig() {
+        logdata::DataViewContext c;
+        c.link = &lk;
+        c.unit = &unit;
+        c.tsData = &ts;
+        c.histData = &hist;
+        c.chartData = &chart;
+        c.dataMode = &dataMode;
+        const auto b = [&] { return new CWButton(&window); };
+        c.tsDataBtn = b(); c.clrTsDataBtn = b(); c.histDataBtn = b(); c.clrHistDataBtn = b();
+        c.cmDataBtn = b(); c.saveBtn = b(); c.expertBtn = b(); c.PavgHistBtn = b();
+        c.VavgHistBtn = b(); c.maxMinHistBtn = b(); c.vMaxBtn = b(); c.vMinBtn = b();
+        c.iMaxBtn = b(); c.pMaxBtn = b();
+        for (CWButton* m : {c.PavgHistBtn, c.VavgHistBtn, c.maxMinHistBtn, c.vMaxBtn, c.vMinBtn,
+                            c.iMaxBtn, c.pMaxBtn})
+            m->setMode(CWButton::Mode::Latch);
+        c.dataProgSlide = new CWSlide(&window);
+        c.TreeView1 = new QTreeWidget(&window);
+        graph = new CWGraph(&window);
+        graph->setGeometry(0, 0, 800, 560);
+        c.CWGraph2 = graph;
+        view = std::make_unique<logdata::DataView>(std::move(c));
+        window.resize(1000, 700);
+        window.show();
+
+        // A full history: 6911 half-hour records and the download-time row.
+        const int rows = 6912;
+        hist = core::DataTable(core::hist::FieldCount, QVector<double>(rows));
+        for (int i = 0; i < rows; ++i) {
+            const int minutes = i * 30;
+            hist[0][i] = 24;
+            hist[2][i] = 1 + (minutes / 1440) / 28 % 12;
+            hist[1][i] = 1 + (minutes / 1440) % 28;
+            hist[3][i] = (minutes / 60) % 24;
+            hist[4][i] = minutes % 60;
+            hist[6][i] = 150 + (i % 48) * 3;
+            hist[7][i] = 400 + (i % 48) * 9;
+            hist[8][i] = 119 + (i % 7) * 0.3;
+            hist[9][i] = 124 + i % 5;
+            hist[10][i] = 110 + i % 4;
+            hist[11][i] = 2 + (i % 11) * 0.2;
+        }
+    }
+    void fillChart() {
+        const int n = 12 * 32768 / 20;
+        chart.clear();
+        chart.table = core::DataTable(core::ChartData::FieldCount, QVector<double>(n));
+        for (int i = 0; i < n; ++i) {
+            chart.table[0][i] = 45000 + i * 10.0 / 86400;
+            chart.table[1][i] = 118 + (i % 30) * 0.1;
+            chart.table[2][i] = 1 + (i % 50) * 0.05;
+            chart.table[3][i] = 120 + i % 80;
+            chart.table[4][i] = 0.4;
+            chart.table[5][i] = 60;
+            chart.table[6][i] = 0.95;
+            chart.table[7][i] = 1.41;
+            chart.table[8][i] = i * 0.0001;
+        }
+        chart.source = core::ChartSource::Unit;
+    }
+};
+
+Rig& rig() {
+    static Rig r;
+    return r;
+}
+
+void press(benchmark::State& state, CWButton* logdata::DataViewContext::*button) {
+    Rig& r = rig();
+    CWButton* b = r.view->context().*button;
+    for (auto _ : state) {
+        b->setValue(true);
+        state.PauseTiming();
+        b->setValue(false);
+        state.ResumeTiming();
+    }
+}
+
+void BM_AveragePowerGraph(benchmark::State& s) { press(s, &logdata::DataViewContext::PavgHistBtn); }
+void BM_AverageVoltageGraph(benchmark::State& s) { press(s, &logdata::DataViewContext::VavgHistBtn); }
+void BM_MaxMinGraph(benchmark::State& s) { press(s, &logdata::DataViewContext::maxMinHistBtn); }
+
+void BM_ChartMemoryPlot(benchmark::State& state) {
+    Rig& r = rig();
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.fillChart();
+        state.ResumeTiming();
+        r.view->plotChartData();
+    }
+}
+
+BENCHMARK(BM_AveragePowerGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AverageVoltageGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaxMinGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartMemoryPlot)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+#include "qtbenchmain.h"

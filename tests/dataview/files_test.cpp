@@ -1,0 +1,186 @@
+// Downloads end in their table, tree and graphs; the same logs opened from
+// raw image files in the offline data view show the same; a foreign file is
+// refused with entry 169 and leaves what was loaded.
+#include "dataviewfixture.h"
+
+#include <QFile>
+
+using namespace dvtest;
+
+namespace {
+
+class LoadedLogs : public DataViewFixture {
+protected:
+    // Every item of the tree, depth first, as "depth:text".
+    static QStringList treeTexts(QTreeWidget* t) {
+        QStringList out;
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* it, int depth) {
+            out << QString::number(depth) + QLatin1Char(':') + it->text(0);
+            for (int i = 0; i < it->childCount(); ++i) walk(it->child(i), depth + 1);
+        };
+        for (int i = 0; i < t->topLevelItemCount(); ++i) walk(t->topLevelItem(i), 0);
+        return out;
+    }
+    // A raw data file as the program writes it: header lines, then the image.
+    QString writeDat(const QString& name, const char* kind, const QByteArray& image) {
+        QByteArray bytes = "12/14/2026 20:00:00\r\nID: SIMULATED \r\nFirmware Version: 1.KD1\r\n"
+                           "Software Version: 4.4\r\nChip ID: 41.00.FF\r\nVoltage Rating: 120\r\n";
+        bytes += QByteArray(kind) + "\r\n\r\n" + image + "\r\n";
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+};
+
+std::tm localOf(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+} // namespace
+
+TEST_F(LoadedLogs, EventLogRowsTreeAndTheSameFromItsFile) {
+    unitsim::UnitState s = tqState();
+    s.tsRecords = someEvents(40);
+    startUnit(s);
+    app::Main& m = openDataView();
+    click(m.tsDataBtn);
+    ASSERT_EQ(m.tsData.size(), core::ts::FieldCount);
+    ASSERT_EQ(m.tsData[0].size(), 40);
+    for (int i = 0; i < 40; ++i) {
+        const unitsim::TsRecord& r = s.tsRecords[size_t(i)];
+        const std::tm tm = localOf(r.utc);
+        using namespace core::ts;
+        EXPECT_EQ(m.tsData[Code][i], r.code) << i;
+        EXPECT_EQ(m.tsData[Value][i], r.value) << i;
+        EXPECT_EQ(m.tsData[Year][i], tm.tm_year % 100) << i;
+        EXPECT_EQ(m.tsData[Month][i], tm.tm_mon + 1) << i;
+        EXPECT_EQ(m.tsData[Day][i], tm.tm_mday) << i;
+        EXPECT_EQ(m.tsData[Hour][i], tm.tm_hour) << i;
+        EXPECT_EQ(m.tsData[Minute][i], tm.tm_min) << i;
+        EXPECT_EQ(m.tsData[Second][i], tm.tm_sec) << i;
+    }
+    const QStringList tree = treeTexts(m.TreeView1);
+    EXPECT_EQ(tree.filter(QRegularExpression(QStringLiteral("^3:"))).size(), 40);
+    EXPECT_EQ(m.TreeView1->topLevelItemCount(), 2);  // 2023 and 2024
+    EXPECT_EQ(m.TreeView1->topLevelItem(0)->text(0), QStringLiteral("2023"));
+    EXPECT_TRUE(m.TreeView1->topLevelItem(1)->isExpanded());
+    EXPECT_FALSE(m.saveBtn->isHidden());
+    const QByteArray image = m.unit.rawData;
+    const core::DataTable rows = m.tsData;
+
+    // Offline, the raw file of that image shows the same rows and tree.
+    m.dataBtn->setValue(false);
+    restart();
+    noUnit();
+    app::Main& off = openDataView();
+    ui.openFileAnswers.push_back(writeDat(QStringLiteral("events.dat"), "Time Stamp", image));
+    click(off.tsDataBtn);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+    EXPECT_EQ(off.tsData, rows);
+    EXPECT_EQ(treeTexts(off.TreeView1), tree);
+    EXPECT_EQ(off.unit.rawData, image);
+
+    // A foreign file: entry 169, and the events loaded stay with their tree.
+    QFile junk(folder + QStringLiteral("/junk.dat"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(5000, 'x'));
+    junk.close();
+    ui.openFileAnswers.push_back(junk.fileName());
+    click(off.tsDataBtn);
+    EXPECT_EQ(ui.messages(), QStringList{entry(169)});
+    EXPECT_EQ(off.tsData, rows);
+    EXPECT_EQ(treeTexts(off.TreeView1), tree);
+    EXPECT_FALSE(off.TreeView1->isHidden());
+    EXPECT_TRUE(off.tsDataBtn->isEnabled());
+}
+
+TEST_F(LoadedLogs, HistoryRowsTreeGraphsAndItsFile) {
+    unitsim::UnitState s = tqState();
+    s.histRecords = someHistory(96);
+    startUnit(s);
+    app::Main& m = openDataView();
+    click(m.histDataBtn);
+    ASSERT_EQ(m.histData.size(), core::hist::FieldCount);
+    ASSERT_EQ(m.histData[0].size(), 97);  // the records and the download-time row
+    for (int i = 0; i < 96; ++i) {
+        const unitsim::HistRecord& r = s.histRecords[size_t(i)];
+        using namespace core::hist;
+        EXPECT_EQ(m.histData[MaxVolts][i], r.maxVolts) << i;
+        EXPECT_EQ(m.histData[MinVolts][i], r.minVolts) << i;
+        EXPECT_NEAR(m.histData[MaxAmps][i], r.maxAmps, 0.004) << i;
+        EXPECT_EQ(m.histData[Hour][i], localOf(r.startUtc).tm_hour) << i;
+    }
+    const QStringList tree = treeTexts(m.TreeView1);
+    EXPECT_EQ(tree.filter(QRegularExpression(QStringLiteral("^3:"))).size(), 96);
+    for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn}) EXPECT_FALSE(b->isHidden());
+    m.maxMinHistBtn->setValue(true);
+    EXPECT_EQ(m.CWGraph2->plots(7).pointCount(), 97);
+    m.maxMinHistBtn->setValue(false);
+    const QByteArray image = m.unit.rawData;
+    const core::DataTable rows = m.histData;
+
+    m.dataBtn->setValue(false);
+    restart();
+    noUnit();
+    app::Main& off = openDataView();
+    ui.openFileAnswers.push_back(writeDat(QStringLiteral("history.dat"), "History", image));
+    click(off.histDataBtn);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+    EXPECT_EQ(off.histData, rows);
+    EXPECT_EQ(treeTexts(off.TreeView1), tree);
+    off.PavgHistBtn->setValue(true);
+    EXPECT_EQ(off.CWGraph2->plots(3).pointCount(), 97);
+
+    // A cancelled dialog changes nothing either.
+    off.PavgHistBtn->setValue(false);
+    click(off.histDataBtn);
+    EXPECT_EQ(off.histData, rows);
+    EXPECT_EQ(treeTexts(off.TreeView1), tree);
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST_F(LoadedLogs, ChartMemoryIsPlotted) {
+    unitsim::UnitState s = tqState();
+    s.chartLogging = 'Y';
+    s.chartBlocks = someChart(2500);
+    startUnit(s);
+    app::Main& m = openDataView();
+    click(m.cmDataBtn);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+    EXPECT_EQ(m.chartData.source, core::ChartSource::Unit);
+    EXPECT_FALSE(m.chartData.openSample);
+    ASSERT_EQ(m.chartData.samples(), 2500);
+    EXPECT_NEAR(m.chartData.at(core::ChartData::Volts, 3), s.chartBlocks[0].samples[3].volts, 0.01);
+    EXPECT_FALSE(m.CWGraph2->isHidden());
+    EXPECT_EQ(m.CWGraph2->plots(1).pointCount(), 2500);
+    EXPECT_TRUE(m.tsDataBtn->isHidden());
+    EXPECT_FALSE(m.saveBtn->isHidden());
+    const double first = m.chartData.at(0, 0), last = m.chartData.at(0, 2499);
+    EXPECT_DOUBLE_EQ(m.CWGraph2->axes(1).minimum(), first);
+    EXPECT_NEAR(m.CWGraph2->axes(1).maximum(), first + 1.25 * (last - first), 1e-9);
+}
+
+// The second family's events come from its memory image, newest first.
+TEST_F(LoadedLogs, SecondFamilyEventsNewestFirst) {
+    link::UnitState u;
+    u.uvRecordCount = 2;
+    u.ovRecordCount = 1;
+    u.uvRecord = 104;
+    u.ovRecord = 132;
+    u.nuEventTable[0] = {1, QString(), 4, 0, 0, 0, 0, QStringLiteral("06/15/24 08:45:30")};
+    u.nuEventTable[1] = {2, QString(), 8, 0, 0, 0, 0, QStringLiteral("06/16/24 09:00:00")};
+    u.nuEventTable[2] = {3, QString(), 4, 0, 0, 0, 0, QStringLiteral("06/17/24 10:15:05")};
+    const core::DataTable t = logdata::secondModelEvents(u);
+    ASSERT_EQ(t.size(), core::ts::FieldCount);
+    ASSERT_EQ(t[0].size(), 3);
+    EXPECT_EQ(t[core::ts::Day], (QVector<double>{17, 16, 15}));
+    EXPECT_EQ(t[core::ts::Code], (QVector<double>{4, 8, 4}));
+    EXPECT_EQ(t[core::ts::Value], (QVector<double>{104, 132, 104}));
+    EXPECT_EQ(t[core::ts::Second][0], 5);
+    u.uvRecordCount = u.ovRecordCount = 0;
+    EXPECT_TRUE(logdata::secondModelEvents(u).isEmpty());
+}
