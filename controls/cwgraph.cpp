@@ -3,6 +3,7 @@
 
 #include "controls/serialday.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
@@ -301,6 +302,20 @@ void CWGraph::placeCursor(int i) {
     c.line->point1->setCoords(0, c.y);
     c.line->point2->setCoords(1, c.y);
     queueReplot();
+}
+
+void CWGraph::placeAnnotation(int i) {
+    AnnotationState& a = annotations_[size_t(i)];
+    const double textWidth = QFontMetricsF(a.text->font()).horizontalAdvance(a.text->text());
+    const double room = double(width()) - textWidth - 2;
+    const double x = (width() > 0 && a.x > room) ? std::max(0.0, room) : a.x;
+    a.text->position->setCoords(x, a.y);
+    queueReplot();
+}
+
+void CWGraph::resizeEvent(QResizeEvent* e) {
+    QCustomPlot::resizeEvent(e);
+    for (int i = 0; i < kAnnotationCount; ++i) placeAnnotation(i);
 }
 
 int CWGraph::cursorNear(double ypx) const {
@@ -635,7 +650,7 @@ QString CWGraphAnnotation::caption() const {
 void CWGraphAnnotation::setCaption(const QString& text) {
     if (!isValid()) return;
     g_->annotations_[size_t(index_ - 1)].text->setText(text);
-    g_->queueReplot();
+    g_->placeAnnotation(index_ - 1);
 }
 double CWGraphAnnotation::x() const { return isValid() ? g_->annotations_[size_t(index_ - 1)].x : 0.0; }
 double CWGraphAnnotation::y() const { return isValid() ? g_->annotations_[size_t(index_ - 1)].y : 0.0; }
@@ -646,8 +661,7 @@ void CWGraphAnnotation::setPosition(double xPx, double yPx) {
     auto& a = g_->annotations_[size_t(index_ - 1)];
     a.x = xPx;
     a.y = yPx;
-    a.text->position->setCoords(xPx, yPx);
-    g_->queueReplot();
+    g_->placeAnnotation(index_ - 1);
 }
 QColor CWGraphAnnotation::color() const {
     return isValid() ? g_->annotations_[size_t(index_ - 1)].text->color() : QColor();
@@ -663,5 +677,5 @@ QFont CWGraphAnnotation::font() const {
 void CWGraphAnnotation::setFont(const QFont& f) {
     if (!isValid()) return;
     g_->annotations_[size_t(index_ - 1)].text->setFont(f);
-    g_->queueReplot();
+    g_->placeAnnotation(index_ - 1);
 }

@@ -176,7 +176,9 @@ public:
     void setVisible(bool on);
     QString caption() const;             // Caption text
     void setCaption(const QString& text);
-    // The caption's top-left corner in pixels from the graph's top-left.
+    // The caption's top-left corner in pixels from the graph's top-left. A
+    // caption that would run past the graph's right edge is drawn moved
+    // left so that it ends there; x() keeps the position as set.
     double x() const;
     void setX(double px);
     double y() const;
@@ -249,6 +251,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     // The widget's font (setFont) is the font of the axis labels.
     void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     friend class CWGraphPlot;
@@ -285,6 +288,7 @@ private:
     void applyAxisTicks(int i);
     void autoScaleAxes();
     void placeCursor(int i);
+    void placeAnnotation(int i);
     void queueReplot();
     int cursorNear(double ypx) const;
 

@@ -131,6 +131,8 @@ void LiveChart::setupLiveChart() {
         g->plots(k).setVisible(on[size_t(k - 1)]);
     }
     for (int k = 1; k <= kTraceCount; ++k) g->annotations(k).setVisible(on[size_t(k - 1)]);
+    // The labels stand where the graph's present size puts them.
+    placeChartLabels();
     // Whatever the traces hold now, the next draw starts over from the table.
     tracesSynced_ = false;
 }

@@ -9,6 +9,7 @@
 #include "tools/unitsim/unitsim.h"
 #include "views/livechart.h"
 
+#include <QFontMetricsF>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
@@ -395,6 +396,27 @@ TEST_F(ChartView, SetupFollowsModelRatingAndFirmware) {
     EXPECT_TRUE(g->plots(3).visible());
     EXPECT_TRUE(g->annotations(3).visible());
     EXPECT_TRUE(m.chartTraceOn[2]);
+}
+
+TEST(ChartLabels, ACaptionPastTheRightEdgeIsDrawnInsideTheGraph) {
+    CWGraph g;
+    g.resize(480, 360);
+    g.show();
+    CWGraphAnnotation a = g.annotations(1);
+    a.setCaption(QStringLiteral("1234.567 kWh"));
+    a.setPosition(470, 22);
+    EXPECT_EQ(a.x(), 470);   // the position as set
+    QCPItemText* drawn = nullptr;
+    for (int i = 0; i < g.itemCount(); ++i)
+        if (auto* t = qobject_cast<QCPItemText*>(g.item(i)); t && t->text() == a.caption()) drawn = t;
+    ASSERT_NE(drawn, nullptr);
+    const double width = QFontMetricsF(drawn->font()).horizontalAdvance(a.caption());
+    EXPECT_LE(drawn->position->coords().x() + width, 480);
+    EXPECT_GT(drawn->position->coords().x(), 300);
+    EXPECT_EQ(drawn->position->coords().y(), 22);
+    // A wider graph lets it stand where it was put.
+    g.resize(800, 360);
+    EXPECT_EQ(drawn->position->coords().x(), 470);
 }
 
 TEST_F(ChartView, LabelsArePlacedForTheGraphAtTheLogicalDpi) {
