@@ -8,6 +8,8 @@
 #include "app/expertbutton.h"
 #include "app/helpbox.h"
 #include "app/modebuttons.h"
+#include "app/savebutton.h"
+#include "app/scopewiring.h"
 #include "app/viewlayout.h"
 #include "controls/cwcolor.h"
 #include "controls/cwgraph.h"
@@ -216,6 +218,8 @@ Main::Main(QWidget* parent)
     wireLiveChart(*this);
     wireDataView(*this);
     wireExpertButton(*this);
+    scope_ = makeScopeView(*this);
+    wireSaveButton(*this);
     connect(langCombo, &QComboBox::activated, this, [this](int index) {
         if (!langCombo->isEnabled() || index < 0) return;
         changeLanguage(langCombo->itemText(index));
