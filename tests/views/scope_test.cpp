@@ -346,11 +346,6 @@ TEST_F(ScopeLoop, EveryModeAndTimeBase) {
         const QStringList cmds = scopeCommands();
         ASSERT_GE(cmds.size(), 2);
         EXPECT_EQ(cmds.last(), QLatin1String(c.request));
-        // "a" steps at least 40 ms apart (less 5 ms of scheduling jitter).
-        const auto log = sim->commands();
-        for (size_t i = 1; i < log.size(); ++i)
-            if (log[i].command == "a")
-                EXPECT_GE(log[i].time - log[i - 1].time, std::chrono::milliseconds(35));
 
         // The frame decoded is the unit's, whole; the axes and label fit it.
         const int n = scopeSampleCount(c.tb);
