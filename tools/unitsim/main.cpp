@@ -30,10 +30,8 @@ void usage() {
         "  --fault NAME[:CMD]    silence wrong short trailing drop hangup no-ok lower-ok wrong-echo\n"
         "  --any-rate            answer at any line rate\n"
         "  --log FILE            write the received bytes with time stamps at exit\n"
-        "  --logs NAME           fill the logs: none, month, wrapped or full
-"
-        "SIGUSR1 puts a surge on the next scope frame.
-");
+        "  --logs NAME           fill the logs: none, month, wrapped or full\n"
+        "SIGUSR1 puts a surge on the next scope frame.\n");
 }
 
 bool toInt(const char* s, int* out) {
