@@ -20,6 +20,36 @@ void appendField(QByteArray& out, const QString& text) {
     out += text.toLatin1();
 }
 
+// The dot rule: written in the PC's form with every "," made "."; the same
+// digits come out formatted with "." directly.
+void appendNumber(QByteArray& out, double v, QStringView pattern) {
+    appendField(out, core::formatNumber(v, pattern, core::NumLocale::dot()));
+}
+
+void appendDateTime(QByteArray& out, double serialDay) {
+    if (!std::isfinite(serialDay) || std::fabs(serialDay) > 3e6) serialDay = 0;
+    // The whole part counts days, the fraction is the time of day (also for
+    // days before day 0).
+    double whole = std::trunc(serialDay);
+    long long secs = std::llround(std::fabs(serialDay - whole) * 86400.0);
+    if (secs >= 86400) {
+        secs -= 86400;
+        whole += serialDay < 0 ? -1 : 1;
+    }
+    const QDate d = QDate::fromJulianDay(kSerialDayZero + qint64(whole));
+    appendTwo(out, d.month());
+    out += '/';
+    appendTwo(out, d.day());
+    out += '/';
+    out += QByteArray::number(d.year()).rightJustified(4, '0');
+    out += ',';
+    appendTwo(out, int(secs / 3600));
+    out += ':';
+    appendTwo(out, int(secs / 60 % 60));
+    out += ':';
+    appendTwo(out, int(secs % 60));
+}
+
 } // namespace
 
 ChartLayout liveChartLayout(int deviceModel, const QString& firmwareVersion, int voltageRating) {
@@ -45,32 +75,12 @@ QString chartColumnLine(ChartLayout layout, const core::Dictionary& dict) {
 
 QString chartDateTime(double serialDay) {
     QByteArray out;
-    if (!std::isfinite(serialDay) || std::fabs(serialDay) > 3e6) serialDay = 0;
-    // The whole part counts days, the fraction is the time of day (also for
-    // days before day 0).
-    double whole = std::trunc(serialDay);
-    long long secs = std::llround(std::fabs(serialDay - whole) * 86400.0);
-    if (secs >= 86400) {
-        secs -= 86400;
-        whole += serialDay < 0 ? -1 : 1;
-    }
-    const QDate d = QDate::fromJulianDay(kSerialDayZero + qint64(whole));
-    appendTwo(out, d.month());
-    out += '/';
-    appendTwo(out, d.day());
-    out += '/';
-    out += QByteArray::number(d.year()).rightJustified(4, '0');
-    out += ',';
-    appendTwo(out, int(secs / 3600));
-    out += ':';
-    appendTwo(out, int(secs / 60 % 60));
-    out += ':';
-    appendTwo(out, int(secs % 60));
+    appendDateTime(out, serialDay);
     return QString::fromLatin1(out);
 }
 
 QByteArray chartCsvFile(const core::ChartData& data, ChartLayout layout, const QString& title,
-                        const Identity& id, const link::SystemTime& now, const core::NumLocale& loc,
+                        const Identity& id, const link::SystemTime& now, const core::NumLocale& /*numbers take "." in any locale*/,
                         const core::Dictionary& dict) {
     QStringList head = fileHeader(id, now, dict);
     head << title << chartColumnLine(layout, dict);
@@ -81,18 +91,18 @@ QByteArray chartCsvFile(const core::ChartData& data, ChartLayout layout, const Q
     using F = core::ChartData;
     const bool first = layout == ChartLayout::FirstModel;
     for (int r = 0; r < rows; ++r) {
-        out += chartDateTime(data.at(F::Time, r)).toLatin1();
-        appendField(out, dotPattern(data.at(F::Volts, r), first ? u"##0.00" : u"##0", loc));
+        appendDateTime(out, data.at(F::Time, r));
+        appendNumber(out, data.at(F::Volts, r), first ? u"##0.00" : u"##0");
         if (first) {
-            appendField(out, dotPattern(data.at(F::Amps, r), u"##0.0000", loc));
-            appendField(out, dotGeneral(data.at(F::Watts, r), loc));
-            appendField(out, dotPattern(data.at(F::VoltsNG, r), u"##0.000", loc));
-            appendField(out, dotPattern(data.at(F::Hertz, r), u"00.00", loc));
-            appendField(out, dotPattern(data.at(F::PowerFactor, r), u"0.000", loc));
-            appendField(out, dotPattern(data.at(F::CrestFactor, r), u"0.000", loc));
-            appendField(out, dotPattern(data.at(F::Kwh, r), u"###0.0000", loc));
+            appendNumber(out, data.at(F::Amps, r), u"##0.0000");
+            appendField(out, core::formatGeneral(data.at(F::Watts, r), core::NumLocale::dot()));
+            appendNumber(out, data.at(F::VoltsNG, r), u"##0.000");
+            appendNumber(out, data.at(F::Hertz, r), u"00.00");
+            appendNumber(out, data.at(F::PowerFactor, r), u"0.000");
+            appendNumber(out, data.at(F::CrestFactor, r), u"0.000");
+            appendNumber(out, data.at(F::Kwh, r), u"###0.0000");
         } else if (layout == ChartLayout::SecondModelNG) {
-            appendField(out, dotPattern(data.at(F::VoltsNG, r), u"##0", loc));
+            appendNumber(out, data.at(F::VoltsNG, r), u"##0");
         }
         out += "\r\n";
     }
