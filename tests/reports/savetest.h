@@ -106,8 +106,3 @@ inline reports::Identity unitIdentity() {
 }
 
 } // namespace savetest
-
-// Byte strings print as text in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
-QT_END_NAMESPACE
