@@ -11,6 +11,8 @@
 #include "app/helpbox.h"
 #include "app/liveviews.h"
 #include "app/modebuttons.h"
+#include "app/savebutton.h"
+#include "app/scopewiring.h"
 #include "app/viewlayout.h"
 #include "controls/cwcolor.h"
 #include "controls/cwgraph.h"
@@ -220,6 +222,8 @@ Main::Main(QWidget* parent)
     wireDataView(*this);
     wireExpertButton(*this);
     wireLiveViews(*this);
+    scope_ = makeScopeView(*this);
+    wireSaveButton(*this);
     connect(langCombo, &QComboBox::activated, this, [this](int index) {
         if (!langCombo->isEnabled() || index < 0) return;
         changeLanguage(langCombo->itemText(index));

@@ -32,6 +32,7 @@
 #include "link/device.h"
 #include "link/link.h"
 #include "link/unitstate.h"
+#include "views/scope.h"
 
 class CWGraph;
 class QComboBox;
@@ -100,9 +101,17 @@ struct ViewHooks {
     // table without widgets (the data view's decoder fills it; empty: the log
     // is read and the event section has no rows).
     std::function<bool(DataTable& ts)> downloadEventTable;
+    // The logged-data writers the save dispatch runs (argument: Raw mode):
+    // the event report (.pdf), event table (.csv) or raw event image, and
+    // the history table or raw history image.
+    std::function<void(bool raw)> saveEventReport;
+    std::function<void(bool raw)> saveHistData;
 };
 
-class Main : public QMainWindow, public link::LinkHost {
+// The scope's fields (scopeRunningFlag, uiInterrupted, savedFormTop/Left,
+// the mode, time base, scales, hold, one-shot, channels and the last frame)
+// come from views::ScopeState, so the scope view works on them directly.
+class Main : public QMainWindow, public link::LinkHost, public views::ScopeState {
     Q_OBJECT
 public:
     explicit Main(QWidget* parent = nullptr);
@@ -214,32 +223,21 @@ public:
     Config config;
     QString commandLine;
 
-    // View-mode flags. scopeRunning is scopeRunningFlag (the accessor above
-    // serves the link layer).
+    // View-mode flags. scopeRunning is scopeRunningFlag (ScopeState; the
+    // accessor above serves the link layer).
     bool meterMode = false;
     bool chartMode = false;
-    bool scopeRunningFlag = false;
     bool outletsMode = false;
     bool settingsMode = false;
     bool dataMode = false;
     bool comSetupMode = false;
 
-    // Window state
-    bool uiInterrupted = false;
-    int savedFormTop = 0, savedFormLeft = 0;   // twips
+    // Window state (uiInterrupted, savedFormTop/Left: ScopeState)
     int lastWindowState = 0;                   // 0 normal, 1 minimised, 2 maximised
     int savedGraphWidth = 0, savedGraphHeight = 0;
 
-    // Scope
-    int scopeModeCode = 0;
-    int scopeModeRequest = 0;
-    bool scopeModeChangePending = false;
-    float timeBase = 1, timeBaseRequest = 1;
-    float voltsPerDiv = 100, ampsPerDiv = 4, wattsPerDiv = 400;
-    int oneShotMode = 0;
-    bool scopeHold = false;
-    std::array<bool, 3> scopeChannelOn{true, false, false};
-    QVector<double> scopeVolts, scopeAmps, scopeWatts;
+    // The scope view (capture loop and scope controls) over ScopeState.
+    views::ScopeView& scope() { return *scope_; }
 
     // Live chart and logged data. chartData.table[field][sample]; fields 0..8,
     // with the open-sample flag and the source of the samples.
@@ -435,6 +433,7 @@ private:
     std::unique_ptr<DeviceBridge> bridge_;
     std::unique_ptr<link::Device> device_;
     std::unique_ptr<platform::CableStore> cableStore_;
+    std::unique_ptr<views::ScopeView> scope_;
     bool shutDownDone_ = false;
     bool loaded_ = false;
 };

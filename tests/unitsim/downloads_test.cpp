@@ -121,8 +121,9 @@ TEST(UnitsimScope, FramesFollowTheTimeBaseSteps) {
     ASSERT_EQ(u.size(), 3074u);
     EXPECT_EQ(u.substr(0, 2), "VA");
     EXPECT_EQ(u.substr(2, 3), bytes({0x80, 0xFF, 0xFF}));
+    // Each "a" is logged as the step it is.
     auto cmds = rig.sim.commands();
-    ASSERT_EQ(cmds.size(), 3u);
+    ASSERT_EQ(cmds.size(), 6u);
     EXPECT_EQ(cmds[2].command, "gU");
-    EXPECT_EQ(cmds[2].args, "aaa");
+    for (size_t i = 3; i < 6; ++i) EXPECT_EQ(cmds[i].command, "a");
 }

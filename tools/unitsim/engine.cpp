@@ -408,27 +408,6 @@ std::string buildChartStream(const UnitState& s) {
     return out + "END";
 }
 
-std::string buildScopeFrame(const UnitState& s, int mode, int n) {
-    static const char* headers[] = {"", "VV", "AA", "VA"};
-    if (mode < 1 || mode > 3 || n <= 0) return {};
-    const double kPi = 3.14159265358979323846;
-    const double lag = std::acos(std::clamp(s.powerFactor, -1.0, 1.0));
-    std::string out = headers[mode];
-    for (int i = 0; i < n; ++i) {
-        const double ph = 2 * kPi * i / 71.0;
-        double v = s.scopeVolts.empty() ? s.lineVolts * std::sqrt(2.0) * std::sin(ph)
-                                        : s.scopeVolts[static_cast<size_t>(i) % s.scopeVolts.size()];
-        double a = s.scopeAmps.empty() ? s.amps * std::sqrt(2.0) * std::sin(ph - lag)
-                                       : s.scopeAmps[static_cast<size_t>(i) % s.scopeAmps.size()];
-        if (mode != 2) out.push_back(static_cast<char>(static_cast<int8_t>(clampRound(v / 4, -128, 127))));
-        if (mode != 1) {
-            auto raw = static_cast<uint16_t>(static_cast<int16_t>(clampRound(a * 128, -32768, 32767)));
-            out += be(raw, 2);
-        }
-    }
-    return out;
-}
-
 Engine::Engine(Family f, UnitState s) : family(f), state(std::move(s)) {}
 
 void Engine::resetParser() {
@@ -447,24 +426,12 @@ void Engine::tick(Clock::time_point now) {
 std::vector<Engine::Reply> Engine::poll(Clock::time_point now) {
     std::vector<Reply> out;
     tick(now);
-    if (scopeMode_ && now - scopeLast_ >= std::chrono::milliseconds(scopeSettleMs)) {
-        static const char* names[] = {"", "gS", "gT", "gU"};
-        Reply r;
-        r.command = names[scopeMode_];
-        r.args = std::string(static_cast<size_t>(scopeSteps_), 'a');
-        r.fault = faultHook ? faultHook(r.command) : FaultKind::None;
-        const int k = scopeSteps_ == 0 ? 1 : scopeSteps_ < 3 ? 2 : 4;
-        r.bytes = buildScopeFrame(state, scopeMode_, 256 * k);
-        scopeMode_ = 0;
-        out.push_back(std::move(r));
-    }
     return out;
 }
 
 Clock::time_point Engine::nextDue() const {
     Clock::time_point t = Clock::time_point::max();
     if (cycling_) t = std::min(t, cycleEnds_);
-    if (scopeMode_) t = std::min(t, scopeLast_ + std::chrono::milliseconds(scopeSettleMs));
     return t;
 }
 
@@ -475,10 +442,12 @@ std::vector<Engine::Reply> Engine::feed(const std::string& bytes, Clock::time_po
     const size_t nameLen = family == Family::TQ ? 2 : 1;
     for (char c : bytes) {
         if (scopeMode_ && pending_.empty() && c == 'a') {
-            // A time-base step for the scope frame being requested.
-            ++scopeSteps_;
-            scopeLast_ = now;
-            continue;
+            // A time-base step: the scope frame being sent grows.
+            if (now - scopeLast_ <= std::chrono::milliseconds(scopeSettleMs)) {
+                out.push_back(scopeStep(now));
+                continue;
+            }
+            scopeMode_ = 0;
         }
         if (pending_.size() < nameLen) {
             // Still reading the command name.
@@ -604,14 +573,7 @@ Engine::Reply Engine::complete(const std::string& cmd, const std::string& args,
 
     if (family == Family::TQ) {
         scopeMode_ = 0;  // any command ends a scope request still waiting for its steps
-        if (cmd == "gS" || cmd == "gT" || cmd == "gU") {
-            // The frame goes out from poll() once no more "a" steps come.
-            scopeMode_ = cmd == "gS" ? 1 : cmd == "gT" ? 2 : 3;
-            scopeSteps_ = 0;
-            scopeLast_ = now;
-            r.deferred = true;
-            return r;
-        }
+        if (cmd == "gS" || cmd == "gT" || cmd == "gU") return scopeBegin(cmd, std::move(r), now);
         if (cmd == "g`") {
             const int addr = (static_cast<uint8_t>(args[0]) << 8) | static_cast<uint8_t>(args[1]);
             const int page = (addr - 0x200) / 0x80;

@@ -31,7 +31,8 @@ void usage() {
         "  --any-rate            answer at any line rate\n"
         "  --live                quantities change over time (load, sags, surges, energy)\n"
         "  --log FILE            write the received bytes with time stamps at exit\n"
-        "  --logs NAME           fill the logs: none, month, wrapped or full\n");
+        "  --logs NAME           fill the logs: none, month, wrapped or full\n"
+        "SIGUSR1 puts a surge on the next scope frame.\n");
 }
 
 bool toInt(const char* s, int* out) {
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSet);
     sigaddset(&stopSet, SIGTERM);
     sigaddset(&stopSet, SIGINT);
+    sigaddset(&stopSet, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
 
     unitsim::Simulator sim(cfg);
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
     for (;;) {
         int sig = sigtimedwait(&stopSet, nullptr, &tick);
         if (sig == SIGTERM || sig == SIGINT) break;
+        if (sig == SIGUSR1) sim.update([](unitsim::UnitState& s) { ++s.scopeSurges; });
         if (!sim.running()) break;  // the line was hung up on purpose
     }
     sim.stop();

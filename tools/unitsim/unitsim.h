@@ -151,10 +151,17 @@ struct UnitState {
     std::string tsLog;          // raw time-stamped log image (8196 bytes)
     std::string historyLog;     // raw history image (110599 bytes)
     std::string chartMemory;    // raw chart memory stream (pages of 32768 bytes)
-    // ---- TQ scope ("gS" volts, "gT" amps, "gU" both; each "a" after it lengthens the frame:
-    // one "a" 512 samples, three 1024). Samples are taken cyclically from these tables; when
-    // empty, 60 Hz sines of lineVolts and amps (RMS) are sent, 71 samples per cycle.
+    // ---- TQ scope ("gS" volts, "gT" amps, "gU" both). The request answers at once with the
+    // header and 256 samples; each "a" after it adds 256 more (one "a": 512, three: 1024).
+    // Samples are taken cyclically from these tables; when empty they are computed
+    // (tools/unitsim/scope.cpp): a sine of the line frequency for the voltage and a load
+    // current that lags by acos(powerFactor) with a third harmonic, sampled at the mode's
+    // rate (4020, 3540 or 2400 per second) from a rising zero crossing.
     std::vector<double> scopeVolts, scopeAmps;
+    double scopeVoltsPeak = 0, scopeAmpsPeak = 0;  // 0: lineVolts and amps times sqrt(2)
+    double scopeDistortion = 0.12;   // third-harmonic share of the load current
+    int scopeSurges = 0;             // frames still to come that carry a surge (on demand)
+    double scopeSurgeVolts = 420;    // the surge's first peak above the wave
 
     // Adds one NU/TQ event: appends it to the ring and counts it.
     void addEvent(EventType type, int64_t intervalSec);
@@ -207,7 +214,8 @@ struct Config {
     Shaping shaping;
     Fault fault;
     int argTimeoutMs = 1500;  // a command whose argument bytes do not all arrive in this time is dropped
-    int scopeSettleMs = 80;   // a scope frame goes out this long after its request or last "a"
+    int scopeSettleMs = 1000; // an "a" lengthens the scope frame when it comes this soon after
+                              // the request or the last "a"
     bool answerAnyRate = false;  // answer whatever rate the slave is set to
     bool live = false;           // quantities that change over time (LiveMotion)
 };
@@ -297,6 +305,11 @@ std::string buildHistImage(const UnitState& s, std::time_t unitUtc);
 std::string buildChartStream(const UnitState& s);
 // One "gS"/"gT"/"gU" frame (mode 1, 2, 3) of n samples, header included.
 std::string buildScopeFrame(const UnitState& s, int mode, int n);
+// Samples first .. first + count - 1 of a frame of a mode, encoded, no header; `surge` adds
+// the surge near the frame's start.
+std::string scopeSamples(const UnitState& s, int mode, int first, int count, bool surge = false);
+// Samples per second of a scope mode (4020, 3540, 2400; 0 for others).
+double scopeSampleRate(int mode);
 
 // NU code digit (0, 1, 2, 4 or 8 as a nibble) for a threshold in volts; -1 when the volts are
 // not in the table. which: 0 OV cut-off, 1 UV cut-off, 2 OV record, 3 UV record.
@@ -352,7 +365,7 @@ public:
     Family family = Family::TQ;
     UnitState state;
     int argTimeoutMs = 1500;
-    int scopeSettleMs = 80;
+    int scopeSettleMs = 1000;
     // Asked once per completed command: the fault to apply to it. NoOk and WrongEcho are
     // applied here (the command is refused); the Simulator shapes the other kinds.
     std::function<FaultKind(const std::string& command)> faultHook;
@@ -364,7 +377,7 @@ public:
         std::string bytes;    // what to answer (may be empty)
         bool ack = false;     // the reply is an acknowledgement ("OK" or an echo)
         FaultKind fault = FaultKind::None;  // what faultHook said for this command
-        bool deferred = false;  // a scope request: its frame comes later from poll()
+        bool deferred = false;  // answered later from poll()
     };
     // Feeds bytes received at `now`; returns one entry per command completed by them.
     std::vector<Reply> feed(const std::string& bytes, Clock::time_point now);
@@ -372,7 +385,7 @@ public:
     void resetParser();
     // Applies time-driven changes (end of a power cycle).
     void tick(Clock::time_point now);
-    // Replies that fall due by time (a scope frame once no more "a" came); calls tick().
+    // Replies that fall due by time; calls tick().
     std::vector<Reply> poll(Clock::time_point now);
     // When poll() next has something to do (Clock::time_point::max() when nothing waits).
     Clock::time_point nextDue() const;
@@ -385,9 +398,13 @@ private:
     Clock::time_point pendingSince_{};
     Clock::time_point cycleEnds_{};
     bool cycling_ = false;
-    int scopeMode_ = 0;          // a scope request waiting for its "a" steps (0: none)
+    int scopeMode_ = 0;          // the scope frame that "a" steps may lengthen (0: none)
     int scopeSteps_ = 0;
     Clock::time_point scopeLast_{};
+    bool scopeSurge_ = false;    // the frame carries a surge
+    FaultKind scopeFault_ = FaultKind::None;  // the request's fault, for every piece of its frame
+    Reply scopeBegin(const std::string& cmd, Reply r, Clock::time_point now);  // scope.cpp
+    Reply scopeStep(Clock::time_point now);                                     // scope.cpp
     Reply complete(const std::string& cmd, const std::string& args, Clock::time_point now);
 };
 
