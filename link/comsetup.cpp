@@ -2,7 +2,10 @@
 
 #include "link/device.h"
 #include "link/modcomm.h"
+#include "platform/serialport.h"
 #include "platform/uiport.h"
+
+#include <cerrno>
 
 namespace zb::link {
 
@@ -26,6 +29,13 @@ void setDetectText(DeviceView& v, int entry) {
     v.changed(What::Button, int(Btn::detectComBtn));
 }
 
+// The ports the scan could not open for lack of permission, and what to do.
+QString deniedText(const QStringList& denied) {
+    if (denied.isEmpty()) return QString();
+    return QStringLiteral("\n\nNot searched, permission denied: ") + denied.join(QStringLiteral(", ")) +
+           QStringLiteral("\n") + platform::serialOpenAdvice(denied.first(), EACCES);
+}
+
 } // namespace
 
 bool detectComPort(Connection& c, DeviceView& v, int lastPort) {
@@ -35,6 +45,7 @@ bool detectComPort(Connection& c, DeviceView& v, int lastPort) {
     setSetupButtonsEnabled(v, false);
     setDetectText(v, 41);
     bool found = false;
+    QStringList denied; // ports this user may not open: a unit may sit there
     try {
         l.comPort = 0;
         u.deviceModel = 0;
@@ -44,12 +55,14 @@ bool detectComPort(Connection& c, DeviceView& v, int lastPort) {
             if (l.comPort < lastPort && u.deviceModel == 0) {
                 ++l.comPort;
             } else if (u.deviceModel != 1) {
-                platform::ui().message(dict(42));
+                platform::ui().message(dict(42) + deniedText(denied));
                 setDetectText(v, 39);
                 break;
             }
             CommFlush(l.comPort);
-            if (CommOpen(l.comPort, QStringLiteral("COM%1").arg(l.comPort), settings) != 0) {
+            if (const int e = CommOpen(l.comPort, QStringLiteral("COM%1").arg(l.comPort), settings); e != 0) {
+                const QString path = commDevicePath(QStringLiteral("COM%1").arg(l.comPort));
+                if ((e == EACCES || e == EPERM) && !denied.contains(path)) denied << path;
                 u.deviceModel = u.deviceModel == 0 ? 1 : 0;
                 CommClose(l.comPort);
                 continue;

@@ -112,13 +112,20 @@ void Connection::disconnectSub() {
 }
 
 void Connection::errorSub() {
+    // A read that failed outright (the line hung up, an I/O error) is named
+    // with entry 46, so the user learns what happened and to which device.
+    QString detail;
+    if (commReadFailed(link_.comPort)) {
+        commErrorReport(detail);
+        detail = QStringLiteral("\n\nCOM Error: ") + detail;
+    }
     for (ViewButton b : {ViewButton::Meas, ViewButton::Scope, ViewButton::Chart, ViewButton::Outlets,
                          ViewButton::Data, ViewButton::Setup})
         host_.setViewButtonValue(b, false);
     dropLinesAndClose();
     unit_.connected = false;
     showComButton();
-    platform::ui().message(core::dictionary().text(46));
+    platform::ui().message(core::dictionary().text(46) + detail);
 }
 
 void Connection::showComButton() { host_.setComButtonVisible(true); }

@@ -35,7 +35,8 @@ bool collectAtLeast(Link& link, int n, QByteArray& reply, int readSize) {
         const int got = CommRead(link.comPort, piece, readSize);
         if (got > 0) reply += piece;
         link.commBuffer = piece;
-        if (link.timedOut || !link.Timer1.isActive()) {
+        // got < 0: hang-up or I/O error, recorded by the serial module.
+        if (got < 0 || link.timedOut || !link.Timer1.isActive()) {
             link.Timer1.stop();
             return false;
         }

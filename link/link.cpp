@@ -53,9 +53,11 @@ bool Link::commandExchange(const QByteArray& command, int n, int intervalMs, QBy
         // Sleep until input arrives (at most 1 ms), then read; the read lets
         // window events run, which is where the watchdog ticks.
         commWaitReadable(comPort, 1);
-        CommRead(comPort, commBuffer, 100);
+        // A hang-up or I/O error: the reply can never come, so end at once
+        // with the recorded error instead of waiting for the watchdog.
+        const bool failed = CommRead(comPort, commBuffer, 100) < 0;
         collected += commBuffer;
-        if (timedOut || !Timer1.isActive()) break;
+        if (failed || timedOut || !Timer1.isActive()) break;
     }
     Timer1.stop();
     reply = collected;
@@ -91,9 +93,9 @@ bool Link::getOK() {
             return false;
         }
         commWaitReadable(comPort, 1);
-        CommRead(comPort, commBuffer, 100);
+        const bool failed = CommRead(comPort, commBuffer, 100) < 0;
         collected += commBuffer;
-        if (timedOut || !Timer1.isActive()) {
+        if (failed || timedOut || !Timer1.isActive()) {
             Timer1.stop();
             return false;
         }
@@ -115,9 +117,11 @@ bool Link::getEcho(const QByteArray& expected) {
         }
         if (shuttingDown) break;
         commWaitReadable(comPort, 1);
-        CommRead(comPort, commBuffer, 100);
+        // A hang-up or I/O error: the reply can never come, so end at once
+        // with the recorded error instead of waiting for the watchdog.
+        const bool failed = CommRead(comPort, commBuffer, 100) < 0;
         collected += commBuffer;
-        if (timedOut || !Timer1.isActive()) break;
+        if (failed || timedOut || !Timer1.isActive()) break;
     }
     Timer1.stop();
     return false;

@@ -218,8 +218,10 @@ bool sampleNu(Device& d, char command, double& average) {
         bool resend = false;
         for (;;) {
             QByteArray piece;
-            if (CommRead(l.comPort, piece, 10) > 0) reply += piece;
+            const int got = CommRead(l.comPort, piece, 10);
+            if (got > 0) reply += piece;
             l.commBuffer = piece;
+            if (got < 0) { l.Timer1.stop(); return false; } // the line is gone
             if (!reply.isEmpty()) break;
             if (l.timedOut) break;
             if (!l.Timer1.isActive()) { resend = true; break; }

@@ -16,6 +16,8 @@ namespace {
 struct PortRecord {
     int fd = -1;          // no handle
     bool isOpen = false;
+    bool readFailed = false; // a read hit a hang-up or an I/O error since the open
+    QString path;            // the device opened
     termios dcb{};
     platform::SerialErrorCounts errorCounts;
 };
@@ -51,6 +53,13 @@ int noteCommError(int number, const char* source, PortRecord& rec) {
     return number;
 }
 
+// A read found the line gone: the words say so and name the device; the
+// port stays failed until it is closed.
+void noteLineLost(PortRecord& rec) {
+    commError.text += QStringLiteral(": ") + platform::serialHangupText(rec.path);
+    rec.readFailed = true;
+}
+
 // A port number outside the table: recorded under the procedure's bare name.
 int notePortRange(int port, const char* procedure) {
     return noteError(kCommErrPortRange, QString::fromLatin1(procedure),
@@ -75,12 +84,19 @@ int CommOpen(int port, const QString& name, const QString& settings) {
     if (rec.isOpen) return noteError(-1, QStringLiteral("CommOpen"), QStringLiteral("Port in use."));
 
     int fd = -1;
-    if (int e = platform::serialOpen(commDevicePath(name), fd)) {
+    const QString path = commDevicePath(name);
+    if (int e = platform::serialOpen(path, fd)) {
         rec.fd = -1;
-        return noteDllError(e, "CommOpen (CreateFile)");
+        noteDllError(e, "CommOpen (CreateFile)");
+        // Name the device and what the user can do about it.
+        const QString advice = platform::serialOpenAdvice(path, e);
+        commError.text += advice.isEmpty() ? QStringLiteral(": %1").arg(path) : QStringLiteral(": ") + advice;
+        return e;
     }
     rec.fd = fd;
     rec.isOpen = true;
+    rec.readFailed = false;
+    rec.path = path;
     rec.errorCounts = {};
     platform::serialLineErrorFlags(fd, rec.errorCounts); // start the error counters
 
@@ -101,6 +117,7 @@ int CommClose(int port) {
     // The descriptor is gone whatever close() said; keep no stale handle.
     rec.fd = -1;
     rec.isOpen = false;
+    rec.readFailed = false;
     if (e) return noteDllError(e, "CommClose (CloseHandle)");
     return 0;
 }
@@ -127,18 +144,28 @@ int CommRead(int port, QByteArray& data, int size) {
     int queued = 0;
     if (int e = platform::serialQueued(rec.fd, queued)) {
         noteDllError(e, "CommRead (ClearCommError)");
+        if (rec.isOpen && e == EIO) noteLineLost(rec); // a USB adapter that was pulled out
         return -1;
     }
     // Taking the queue count also takes the line errors seen so far, so a
     // failure reported later carries only the flags raised since this read.
     platform::serialLineErrorFlags(rec.fd, rec.errorCounts);
-    if (queued <= 0) return 0;
+    if (queued <= 0) {
+        // Nothing queued: a line that hung up would give nothing for ever.
+        if (int e = platform::serialHangup(rec.fd); e && rec.isOpen) {
+            noteDllError(e, "CommRead (ReadFile)");
+            noteLineLost(rec);
+            return -1;
+        }
+        return 0;
+    }
     const int want = std::min(std::max(queued, size), kCommReadMax);
     data.resize(want);
     int got = 0;
     if (int e = platform::serialRead(rec.fd, data.data(), want, got)) {
         data.clear();
         noteCommError(e, "CommRead (ReadFile)", rec);
+        rec.readFailed = true;
         return -1;
     }
     data.resize(got);
@@ -181,6 +208,8 @@ int commErrorReport(QString& out) {
 }
 
 bool commIsOpen(int port) { return portInRange(port) && portTable[size_t(port)].isOpen; }
+
+bool commReadFailed(int port) { return portInRange(port) && portTable[size_t(port)].readFailed; }
 
 CommError commLastError() { return commError; }
 

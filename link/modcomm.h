@@ -28,6 +28,10 @@ int CommSetLine(int port, int line, bool state);
 int commErrorReport(QString& out);
 
 bool commIsOpen(int port);
+// True when a read on the open port failed (hang-up or I/O error) since it
+// was opened: CommRead then returns -1 with the error recorded, and the read
+// loops end at once instead of waiting for their watchdog.
+bool commReadFailed(int port);
 
 // The module's one error state (last failure of any port; never cleared by a success).
 struct CommError {

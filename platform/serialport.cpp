@@ -1,5 +1,7 @@
 #include "platform/serialport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -9,11 +11,14 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -290,6 +295,99 @@ int serialWaitReadable(int fd, int ms) {
     // so sleep the time instead of letting the caller spin.
     sleepMs(ms);
     return 0;
+}
+
+int serialHangup(int fd) {
+    if (fd < 0) return EBADF;
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) return 0;
+    if (p.revents & POLLNVAL) return EBADF;
+    return (p.revents & (POLLHUP | POLLERR)) ? EIO : 0;
+}
+
+namespace {
+
+// "crw-rw----" for a character device readable and writable by owner and group.
+QString modeText(mode_t m) {
+    QString t;
+    t += S_ISCHR(m) ? QLatin1Char('c') : S_ISDIR(m) ? QLatin1Char('d') : S_ISLNK(m) ? QLatin1Char('l') : QLatin1Char('-');
+    const char* bits = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i) t += (m & (0400 >> i)) ? QLatin1Char(bits[i]) : QLatin1Char('-');
+    return t;
+}
+
+QString groupName(gid_t g) {
+    std::vector<char> buf(4096);
+    group gr{};
+    group* out = nullptr;
+    if (::getgrgid_r(g, &gr, buf.data(), buf.size(), &out) == 0 && out && out->gr_name)
+        return QString::fromLocal8Bit(out->gr_name);
+    return QString::number(g);
+}
+
+// "name (process N)" of each process that has `path` open, as far as /proc
+// lets this user see.
+QStringList holdersOf(const QString& path) {
+    QStringList out;
+    struct stat target {};
+    if (::stat(path.toLocal8Bit().constData(), &target) != 0 || !S_ISCHR(target.st_mode)) return out;
+    const pid_t self = ::getpid();
+    QDir proc(QStringLiteral("/proc"));
+    for (const QString& pidText : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int pid = pidText.toInt(&ok);
+        if (!ok) continue;
+        QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        bool holds = false;
+        for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            struct stat st {};
+            if (::stat(fds.filePath(fd).toLocal8Bit().constData(), &st) == 0 && S_ISCHR(st.st_mode) &&
+                st.st_rdev == target.st_rdev) {
+                holds = true;
+                break;
+            }
+        }
+        if (!holds) continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+        if (name.isEmpty()) name = QStringLiteral("?");
+        out << (pid == self ? QStringLiteral("%1 (process %2, this program)") : QStringLiteral("%1 (process %2)"))
+                   .arg(name)
+                   .arg(pid);
+    }
+    return out;
+}
+
+} // namespace
+
+QString serialOpenAdvice(const QString& path, int error) {
+    const QByteArray p = path.toLocal8Bit();
+    struct stat st {};
+    const bool known = ::stat(p.constData(), &st) == 0;
+    if (error == EACCES || error == EPERM) {
+        if (!known) return QStringLiteral("%1 cannot be opened by this user.").arg(path);
+        const QString g = groupName(st.st_gid);
+        return QStringLiteral("%1 belongs to group %2 (%3). Add your user to that group "
+                              "(sudo usermod -aG %2 $USER), then log out and in again.")
+            .arg(path, g, modeText(st.st_mode));
+    }
+    if (error == EBUSY) {
+        const QStringList holders = holdersOf(path);
+        if (holders.isEmpty())
+            return QStringLiteral("%1 is held by another program; close it and try again.").arg(path);
+        return QStringLiteral("%1 is held by %2; close it and try again.").arg(path, holders.join(QStringLiteral(", ")));
+    }
+    if (error == ENOENT || error == ENODEV || error == ENXIO)
+        return QStringLiteral("%1 does not exist: is the cable plugged in, and is this the right port?").arg(path);
+    return QString();
+}
+
+QString serialHangupText(const QString& path) {
+    return QStringLiteral("%1 hung up: the cable was pulled or the unit lost power.").arg(path);
 }
 
 uint32_t serialLineErrorFlags(int fd, SerialErrorCounts& last) {

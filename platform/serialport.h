@@ -62,6 +62,19 @@ int serialSetLine(int fd, int line, bool on);
 // after a hang-up, in which case the full time is slept), -1 on error.
 int serialWaitReadable(int fd, int ms);
 
+// EIO when the other end has hung up (the cable was pulled, the unit lost
+// power, a pseudo-terminal's master was closed) and nothing is left to read;
+// 0 while the line is up. Reads nothing.
+int serialHangup(int fd);
+
+// What a user can do about a failed open of `path` with the errno `error`:
+// for permission denied the device's group and mode and how to join the
+// group; for busy the program that holds it where it can be found; for a
+// missing device a hint at the cable. Empty for other errors.
+QString serialOpenAdvice(const QString& path, int error);
+// The words for a line that hung up while it was read.
+QString serialHangupText(const QString& path);
+
 // Line error counters, for the error report's flag word.
 struct SerialErrorCounts {
     int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;

@@ -37,3 +37,5 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 }
 inline void PrintTo(QStringView s, std::ostream* os) { PrintTo(s.toString(), os); }
 inline void PrintTo(const QByteArray& b, std::ostream* os) { testfix::printBytes(b.constData(), b.size(), os); }
+// So a QString can follow an assertion as its message: EXPECT_TRUE(x) << text.
+inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <cerrno>
 #include <string>
 #include <termios.h>
 #include <thread>
@@ -67,6 +69,10 @@ public:
     }
     // Writes from the peer now.
     void send(const std::string& bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
+    // Hangs the terminal up the way a pulled USB adapter does (every open
+    // descriptor of the slave side then fails). 0, or the errno (EPERM
+    // without the right to do it).
+    int hangUp() { return ::ioctl(slave_, TIOCVHANGUP) == 0 ? 0 : errno; }
     std::string received() const {
         std::lock_guard<std::mutex> lk(mu_);
         return received_;

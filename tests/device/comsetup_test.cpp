@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "devicetest.h"
+#include "platform/serialport.h"
 #include "link/comsetup.h"
 #include "platform/uiport_scripted.h"
 
@@ -99,6 +100,18 @@ TEST_F(ComScan, PassesOverAPortHeldElsewhere) {
     EXPECT_TRUE(held.commands().empty());
     CommClose(5);
     held.stop();
+}
+
+// A port this user may not open is named in the end message with what to do,
+// instead of "no unit found" alone. A read-only kernel setting refuses
+// writing to everyone, root too, so it stands in for such a port.
+TEST_F(ComScan, PortsDeniedForPermissionAreReported) {
+    devtest::mapCom(2, "/proc/sys/kernel/ostype");
+    EXPECT_FALSE(detectComPort(conn, view, 4));
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages()[0], E(42) + "\n\nNot searched, permission denied: /proc/sys/kernel/ostype\n" +
+                                    platform::serialOpenAdvice("/proc/sys/kernel/ostype", EACCES));
+    EXPECT_TRUE(ui.messages()[0].contains("belongs to group root")) << ui.messages()[0];
 }
 
 TEST_F(ComScan, NothingAnswersOrTheLinkIsOpen) {

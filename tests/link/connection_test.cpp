@@ -202,7 +202,11 @@ TEST_F(ConnectionTest, IdentificationFailuresEndInErrorSub) {
         EXPECT_FALSE(link::commIsOpen(kPort));
         EXPECT_FALSE(unit.connected);
         EXPECT_TRUE(host.comVisible);
-        EXPECT_EQ(ui.ui.messages(), QStringList{"E46"});
+        // A lost line is named after entry 46; a silent or short reply is not.
+        ASSERT_EQ(ui.ui.messages().size(), 1);
+        EXPECT_EQ(ui.ui.messages()[0].startsWith("E46\n\nCOM Error: Error (5): CommRead ("),
+                  c.kind == unitsim::FaultKind::HangUp)
+            << ui.ui.messages()[0];
         EXPECT_EQ(host.log, QStringList({"meas=0", "scope=0", "chart=0", "outlets=0", "data=0", "setup=0"}));
     }
 }
@@ -229,7 +233,8 @@ TEST_F(ConnectionTest, PortProblemsAndHostEffects) {
     mapCom(kPort, "/nonexistent/ttyNone");
     EXPECT_FALSE(conn.connectSub());
     EXPECT_EQ(ui.ui.messages(),
-              QStringList{"COM Error: Error (2): CommOpen (CreateFile) - No such file or directory"});
+              QStringList{"COM Error: Error (2): CommOpen (CreateFile) - No such file or directory: /nonexistent/ttyNone "
+                                             "does not exist: is the cable plugged in, and is this the right port?"});
 
     // The data view opens offline without that message.
     ui.ui.clear();

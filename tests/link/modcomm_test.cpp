@@ -5,7 +5,10 @@
 
 #include "platform/serialport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 using namespace linktest;
 
@@ -45,16 +48,23 @@ TEST(ModComm, OpenErrorsAndTheirReports) {
     EXPECT_EQ(report(), "Error (-1): CommOpen - Port in use.");
     EXPECT_TRUE(link::commIsOpen(11));
 
-    // The same device under another port number: held exclusively.
+    // The same device under another port number: held exclusively, and the
+    // report names the device and the program that holds it (this one).
     EXPECT_EQ(link::CommOpen(12, "COM12", kSettings), EBUSY);
-    EXPECT_EQ(report(), "Error (16): CommOpen (CreateFile) - Device or resource busy");
+    const QString path = QString::fromStdString(peer.path());
+    const QString self = QStringLiteral("(process %1, this program)").arg(getpid());
+    EXPECT_TRUE(report().startsWith("Error (16): CommOpen (CreateFile) - Device or resource busy: " + path +
+                                    " is held by "))
+        << report();
+    EXPECT_TRUE(report().contains(self)) << report();
     EXPECT_FALSE(link::commIsOpen(12));
 
     // A device that does not exist leaves the port closed, so a second try
     // reaches the device again instead of reporting "Port in use.".
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(link::CommOpen(13, "COM13", kSettings), ENOENT);
-        EXPECT_EQ(report(), "Error (2): CommOpen (CreateFile) - No such file or directory");
+        EXPECT_EQ(report(), "Error (2): CommOpen (CreateFile) - No such file or directory: /nonexistent/ttyNothing "
+                            "does not exist: is the cable plugged in, and is this the right port?");
         EXPECT_FALSE(link::commIsOpen(13));
     }
 
@@ -67,6 +77,28 @@ TEST(ModComm, OpenErrorsAndTheirReports) {
     // Now free for another port number.
     EXPECT_EQ(link::CommOpen(12, "COM12", kSettings), 0);
     EXPECT_EQ(link::CommClose(12), 0);
+}
+
+// Permission denied names the device's group and mode and how to join the
+// group. A read-only kernel setting refuses writing to everyone, root too.
+TEST(ModComm, PermissionDeniedSaysWhichGroupToJoin) {
+    const char* denied = "/proc/sys/kernel/ostype";
+    mapCom(14, denied);
+    ASSERT_EQ(link::CommOpen(14, "COM14", kSettings), EACCES);
+    EXPECT_EQ(report(), QStringLiteral("Error (13): CommOpen (CreateFile) - Permission denied: %1 belongs to group root "
+                                       "(-r--r--r--). Add your user to that group (sudo usermod -aG root $USER), then "
+                                       "log out and in again.")
+                            .arg(QLatin1String(denied)));
+    EXPECT_FALSE(link::commIsOpen(14));
+    // The advice on its own, for a device node of another group and mode.
+    QTemporaryDir dir;
+    const QString node = dir.filePath(QStringLiteral("ttyX"));
+    QFile f(node);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ::chmod(node.toLocal8Bit().constData(), 0660);
+    EXPECT_TRUE(platform::serialOpenAdvice(node, EACCES).contains("(-rw-rw----)"));
+    EXPECT_TRUE(platform::serialOpenAdvice(node, EINVAL).isEmpty());
 }
 
 TEST(ModComm, FailedSettingsLeavePortMarkedOpenUntilClosed) {
