@@ -7,7 +7,7 @@
 #include "core/dictionary.h"
 #include "core/paths.h"
 #include "expert/report.h"
-#include "pdf/qdrpdf.h"
+#include "reports/expertreport.h"
 #include "platform/uiport.h"
 
 namespace app {
@@ -31,66 +31,6 @@ expert::Inputs inputsOf(const Main& m) {
     in.nominalVoltage = m.nominalVoltage > 0 ? int(m.nominalVoltage) : m.unit.voltageRating;
     return in;
 }
-
-// The page frame of the Expert Analysis report: header block with the
-// identity lines and the period, footer with the maker line and the page
-// number. Leaves Helvetica 9, black, for the body.
-struct ExpertFrame {
-    pdf::qdrPDF& w;
-    const Main& m;
-    QString period, dateText;
-
-    bool header() {
-        const double W = w.PDFGetPageWidth();
-        w.PDFSetFont(0, 12, 2);
-        w.PDFSetTextColor(0);
-        w.PDFSetLineColor(0);
-        w.PDFSetLineStyle(0);
-        w.PDFSetLineWidth(1.25);
-        bool ok = w.PDFDrawLine(15, 50, W - 30, 50) && w.PDFDrawLine(15, 160, W - 30, 160);
-        const QString picture = core::programFolder() + (m.unit.deviceModel == 1 ? QStringLiteral("/Fonts/PDF_titleNU.jpg")
-                                                                                   : QStringLiteral("/Fonts/PDF_titleTQ.jpg"));
-        if (QFileInfo::exists(picture)) w.PDFImage(picture, 20, 18, W - 50, 30);
-        w.PDFSetFont(0, 15, 2);
-        ok = ok && w.PDFTextOut((m.unit.deviceModel == 1 ? QStringLiteral("Vantrel ZQM ") : QStringLiteral("Tessora ZQM ")) +
-                                    entry(166),
-                                15, 70);
-        const QString bullet = QString(QChar(0x2022)) + QLatin1Char(' ');
-        const auto line = [&](const QString& label, const QString& value, double valueX, double y) {
-            w.PDFSetFont(0, 12, 2);
-            bool r = w.PDFTextOut(bullet + label, 15, y);
-            w.PDFSetFont(0, 12, 0);
-            return r && w.PDFTextOut(value, valueX, y);
-        };
-        const int l22 = int(entry(22).size()), l23 = int(entry(23).size()), l167 = int(entry(167).size());
-        const QString voltClass = m.unit.voltageRating == 120   ? QStringLiteral("120V ") + entry(51)
-                                  : m.unit.voltageRating == 240 ? QStringLiteral("208/240V ") + entry(51)
-                                                                : QString();
-        ok = ok && line(entry(54) + QStringLiteral(": "), dateText, 155, 90);
-        line(QStringLiteral("ID: "), m.unit.userId, 45, 105);
-        ok = ok && line(entry(22) + QStringLiteral(": "), m.unit.firmwareVersion + QStringLiteral(" , ") + voltClass,
-                        l22 > 16 ? 135 + 5 * (l22 - 16) : 135, 120);
-        ok = ok && line(entry(23) + QStringLiteral(": "), m.unit.chipId, l23 > 7 ? 75 + 6 * (l23 - 7) : 75, 135);
-        ok = ok && line(entry(167) + QStringLiteral(": "), period, l167 > 23 ? 170 + 6 * (l167 - 23) : 170, 150);
-        return ok;
-    }
-    bool footer(int page, int count) {
-        const double W = w.PDFGetPageWidth();
-        w.PDFSetTextColor(0);
-        w.PDFSetLineColor(0);
-        w.PDFSetLineStyle(0);
-        w.PDFSetLineWidth(1.25);
-        bool ok = w.PDFDrawLine(15, 810, W - 30, 810);
-        w.PDFSetFont(0, 9, 0);
-        ok = ok && w.PDFTextOut(QStringLiteral("Zarn Brontil"), 15, 820);
-        ok = ok && w.PDFLink(200.0, 820.0, QStringLiteral("www.zarnbrontil.example"),
-                             QStringLiteral("http://www.zarnbrontil.example"));
-        ok = ok && w.PDFTextOut(QStringLiteral("Page %1 of %2").arg(page).arg(count), W - 90, 820);
-        w.PDFSetTextColor(0);
-        w.PDFSetFont(0, 9, 0);
-        return ok;
-    }
-};
 
 } // namespace
 
@@ -116,28 +56,24 @@ expert::Outcome runExpertOnMain(Main& m) {
     return out;
 }
 
-bool writeExpertReportFile(Main& m, const expert::Outcome& outcome, const QString& path, const QDateTime& now) {
-    pdf::qdrPDF w;
-    w.setMessageSink([](const pdf::PdfMessage&) {});
-    w.PDFTitle(QStringLiteral("Zarn Brontil Tessora ZQM ") + entry(166));
-    if (!w.PDFFileName(path)) return false;
-    w.PDFLoadAfm(core::programFolder() + QStringLiteral("/Fonts"));
-    w.PDFSetLayoutMode(3);
-    w.PDFFormatPage(0);
-    w.PDFOrientation(1);
-    w.PDFSetUnit(0);
-    w.PDFConfirm(false);
-    if (!w.PDFBeginDoc()) return false;
-    ExpertFrame frame{w, m, outcome.period, now.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"))};
-    expert::Findings f(m.expert.texts);
-    f.applies = m.expert.applies;
-    expert::ReportFrame rf;
-    rf.pageStart = [&](int page, int count) { return frame.header() && frame.footer(page, count); };
-    rf.pageEnd = [&](int page, int count) {
-        if (!w.PDFEndPage()) return false;
-        return page < count ? w.PDFNewPage() : w.PDFEndDoc();
+bool writeExpertReportFile(Main& m, const expert::Outcome& outcome, const QString& path, const QDateTime& now,
+                           bool openInViewer) {
+    reports::ExpertReportInput in;
+    in.findings = expert::Findings(m.expert.texts);
+    in.findings.applies = m.expert.applies;
+    in.status = outcome.status;
+    in.analysisPeriod = outcome.period;
+    in.identity = {m.unit.userId, m.unit.firmwareVersion, m.unit.chipId, m.unit.voltageRating, m.unit.deviceModel};
+    in.path = path;
+    in.reportDate = now;
+    // The Save button shows its progress text while the report is written.
+    const QString saveOff = m.saveBtn->offText(), saveOn = m.saveBtn->onText();
+    in.progress = [&](bool busy) {
+        if (busy) m.saveBtn->setTexts(entry(50), entry(50));
+        else m.saveBtn->setTexts(saveOff, saveOn);
+        m.saveBtn->repaint();
     };
-    return expert::drawExpertReportBody(w, f, outcome.status, rf);
+    return reports::writeExpertReport(in, nullptr, openInViewer);
 }
 
 bool saveExpertReport(Main& m, const expert::Outcome& outcome, const QDateTime& now) {
@@ -151,16 +87,10 @@ bool saveExpertReport(Main& m, const expert::Outcome& outcome, const QDateTime& 
     if (path.isEmpty()) return false;
     // Any existing file, hidden ones included, is replaced only after the prompt.
     if (QFileInfo(path).exists() && !ui.askOkCancel(entry(48), entry(49))) return false;
-    const QString saveOff = m.saveBtn->offText(), saveOn = m.saveBtn->onText();
-    m.saveBtn->setTexts(entry(50), entry(50));
-    m.saveBtn->repaint();
-    const bool ok = writeExpertReportFile(m, outcome, path, now);
-    m.saveBtn->setTexts(saveOff, saveOn);
-    if (!ok) {
+    if (!writeExpertReportFile(m, outcome, path, now, true)) {
         ui.message(entry(47));
         return false;
     }
-    ui.openInViewer(path);
     return true;
 }
 

@@ -25,7 +25,9 @@ expert::Outcome runExpertOnMain(Main& m);
 // overwrite prompt, the pages, the viewer. False when cancelled or failed
 // (a failure shows entry 47).
 bool saveExpertReport(Main& m, const expert::Outcome& outcome, const QDateTime& now = QDateTime::currentDateTime());
-// Writes the report to `path` without any dialog. False on a write failure.
-bool writeExpertReportFile(Main& m, const expert::Outcome& outcome, const QString& path, const QDateTime& now);
+// Writes the report to `path` on the report frame without any dialog, and
+// opens it when asked. False on a write failure.
+bool writeExpertReportFile(Main& m, const expert::Outcome& outcome, const QString& path, const QDateTime& now,
+                           bool openInViewer = false);
 
 } // namespace app

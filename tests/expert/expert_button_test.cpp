@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
+
+#include "pdftext.h"
 
 #include "app/appfixture.h"
 #include "app/expertbutton.h"
@@ -19,9 +20,7 @@ class ExpertButton : public apptest::AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        const QString bin = QStringLiteral(ZB_BIN_DIR "/Fonts/");
-        for (const char* f : {"Helvetica.afm", "Helvetica-Bold.afm", "PDF_titleTQ.jpg", "PDF_titleNU.jpg"})
-            QFile::copy(bin + QLatin1String(f), folder + QStringLiteral("/Fonts/") + QLatin1String(f));
+        testtables::copyReportFonts(folder);
         ASSERT_FALSE(start().has_value());
         win->unit.voltageRating = 120; // as a file reader or the connection sets it
         report = folder + QStringLiteral("/report.pdf");
@@ -36,12 +35,7 @@ protected:
         win->expertBtn->setValue(true);
         win->expertBtn->setValue(false);
     }
-    QString reportText() {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), report, QStringLiteral("-")});
-        p.waitForFinished(-1);
-        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-    }
+    QString reportText() { return testtables::pdfText(report); }
     QString report;
 };
 

@@ -1,1 +1,1 @@
-set(ZB_TEST_LIBS zb_app zb_expert)
+set(ZB_TEST_LIBS zb_app zb_unitsim)
