@@ -1,6 +1,8 @@
 #include "reports/chartfiles.h"
 
 #include <QDate>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace reports {
@@ -20,10 +22,27 @@ void appendField(QByteArray& out, const QString& text) {
     out += text.toLatin1();
 }
 
-// The dot rule: written in the PC's form with every "," made "."; the same
-// digits come out formatted with "." directly.
-void appendNumber(QByteArray& out, double v, QStringView pattern) {
-    appendField(out, core::formatNumber(v, pattern, core::NumLocale::dot()));
+// A number by a pattern whose decimals are all required ("##0.00",
+// "00.00", "###0.0000", "##0"): minInt digits at least before the point and
+// exactly `decimals` after it, halves of the binary value to even, "-" only
+// when a digit is not 0. The text core::formatNumber gives, with "." (the dot
+// rule), written straight into the line.
+void appendNumber(QByteArray& out, double v, int minInt, int decimals) {
+    if (!std::isfinite(v)) v = 0;
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) {
+        buf[0] = '0';
+        r.ptr = buf + 1;
+    }
+    const char* const begin = buf;
+    const char* const end = r.ptr;
+    const char* const dot = std::find(begin, end, '.');
+    const bool zero = std::all_of(begin, end, [](char c) { return c == '0' || c == '.'; });
+    out += ',';
+    if (v < 0 && !zero) out += '-';
+    for (qsizetype i = dot - buf; i < minInt; ++i) out += '0';
+    out.append(buf, end - buf);
 }
 
 void appendDateTime(QByteArray& out, double serialDay) {
@@ -92,17 +111,17 @@ QByteArray chartCsvFile(const core::ChartData& data, ChartLayout layout, const Q
     const bool first = layout == ChartLayout::FirstModel;
     for (int r = 0; r < rows; ++r) {
         appendDateTime(out, data.at(F::Time, r));
-        appendNumber(out, data.at(F::Volts, r), first ? u"##0.00" : u"##0");
+        appendNumber(out, data.at(F::Volts, r), 1, first ? 2 : 0);
         if (first) {
-            appendNumber(out, data.at(F::Amps, r), u"##0.0000");
+            appendNumber(out, data.at(F::Amps, r), 1, 4);
             appendField(out, core::formatGeneral(data.at(F::Watts, r), core::NumLocale::dot()));
-            appendNumber(out, data.at(F::VoltsNG, r), u"##0.000");
-            appendNumber(out, data.at(F::Hertz, r), u"00.00");
-            appendNumber(out, data.at(F::PowerFactor, r), u"0.000");
-            appendNumber(out, data.at(F::CrestFactor, r), u"0.000");
-            appendNumber(out, data.at(F::Kwh, r), u"###0.0000");
+            appendNumber(out, data.at(F::VoltsNG, r), 1, 3);
+            appendNumber(out, data.at(F::Hertz, r), 2, 2);
+            appendNumber(out, data.at(F::PowerFactor, r), 1, 3);
+            appendNumber(out, data.at(F::CrestFactor, r), 1, 3);
+            appendNumber(out, data.at(F::Kwh, r), 1, 4);
         } else if (layout == ChartLayout::SecondModelNG) {
-            appendNumber(out, data.at(F::VoltsNG, r), u"##0");
+            appendNumber(out, data.at(F::VoltsNG, r), 1, 0);
         }
         out += "\r\n";
     }
