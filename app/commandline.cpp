@@ -23,10 +23,7 @@ int runWithoutWindow(StartDecision decision, const QString& commandLine,
         return 0;
     case StartDecision::Export:
         if (exporter) return exporter(commandLine);
-        std::fputs("zbdt: the command-line export is not available in this build; "
-                   "nothing was written.\n"
-                   "Usage: zbdt /o <file> [-t] [-a] [-m] [-c]\n",
-                   stderr);
+        std::fputs("zbdt: export failed: it could not be started; nothing was written.\n", stderr);
         return 2;
     }
     return 2;

@@ -33,8 +33,9 @@ StartDecision decideStart(const QString& commandLine);
 using ExportRunner = std::function<int(const QString& commandLine)>;
 
 // What main() does for EndNow and Export: EndNow gives 0; Export runs the
-// exporter and gives its code, or, without one, prints a clear message on
-// stderr and gives 2. Never shows a window.
+// exporter (the window's load gives reports::commandLineExport) and gives its
+// code, or, without one, prints one line on stderr and gives 2. Never shows a
+// window.
 int runWithoutWindow(StartDecision decision, const QString& commandLine,
                      const ExportRunner& exporter = {});
 

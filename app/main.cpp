@@ -7,6 +7,7 @@
 #include "platform/uiport_qt.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -18,6 +19,13 @@ int main(int argc, char** argv) {
         if (app::decideStart(app::commandLineText(args)) != app::StartDecision::Window &&
             !std::getenv("QT_QPA_PLATFORM"))
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Without a window, stderr carries the export's one line and nothing
+        // of Qt's own notes (such as the offscreen platform's runtime folder).
+        if (app::decideStart(app::commandLineText(args)) != app::StartDecision::Window)
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+                if (type == QtCriticalMsg || type == QtFatalMsg)
+                    std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+            });
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));

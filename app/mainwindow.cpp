@@ -1,4 +1,6 @@
 #include "app/mainwindow.h"
+
+#include <QCoreApplication>
 #include "app/dataviewwiring.h"
 
 #include "app/captions.h"
@@ -642,6 +644,11 @@ std::optional<int> Main::load(const QString& cmdLine) {
     // 3. The command line.
     commandLine = cmdLine;
     const StartDecision decision = decideStart(cmdLine);
+    if (decision == StartDecision::Export && !hooks.commandLineExport)
+        hooks.commandLineExport = [this](const QString&) {
+            // Whole arguments: a file name may hold blanks.
+            return runCommandLineExport(QCoreApplication::arguments().mid(1));
+        };
     if (decision != StartDecision::Window)
         return runWithoutWindow(decision, cmdLine, hooks.commandLineExport);
 

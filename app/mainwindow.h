@@ -96,6 +96,10 @@ struct ViewHooks {
     std::function<bool()> checkCOMsettings;
     // The command-line export: takes the command line, gives the exit code.
     std::function<int(const QString&)> commandLineExport;
+    // The command-line export's event log: downloaded and decoded into the
+    // table without widgets (the data view's decoder fills it; empty: the log
+    // is read and the event section has no rows).
+    std::function<bool(DataTable& ts)> downloadEventTable;
 };
 
 class Main : public QMainWindow, public link::LinkHost {
@@ -113,6 +117,9 @@ public:
     // exit code when the program ends here (the fatal dictionary message was
     // shown, "expert", or the command-line export ran). Shows no window.
     std::optional<int> load(const QString& commandLine);
+    // The command-line export over this window's link and state (never
+    // shown): the program's arguments after its name; the exit code.
+    int runCommandLineExport(const QStringList& args);
     // Sets the start state of the fields (start-up step 1).
     void setStartState();
     // Stops the scope loop, drops RTS and DTR and closes the port. Sends

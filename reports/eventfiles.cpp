@@ -3,6 +3,7 @@
 #include "core/cp1252.h"
 #include "core/dictionary.h"
 #include "core/numfmt.h"
+#include "logdata/eventcodes.h"
 
 namespace reports {
 
@@ -18,16 +19,6 @@ double at(const core::DataTable& t, int field, int i) {
 
 QString threeParts(double a, double b, double c, QChar sep) { return part(a) + sep + part(b) + sep + part(c); }
 } // namespace
-
-QString eventName(double code) {
-    static const struct { int code, entry; } names[] = {
-        {1, 64},    {2, 63},    {4, 62},    {8, 61},    {16, 60},   {32, 59},   {64, 65},
-        {129, 113}, {130, 114}, {132, 115}, {136, 116}, {144, 117}, {160, 118}, {192, 119},
-    };
-    for (const auto& n : names)
-        if (code == n.code) return dict(n.entry);
-    return {};
-}
 
 int eventRows(const core::DataTable& ts) {
     if (ts.size() < core::ts::FieldCount) return 0;
@@ -51,7 +42,7 @@ bool eventHasValue(double code) { return code != 1 && code != 32 && !(code > 100
 QString eventCsvLine(const core::DataTable& ts, int i) {
     const double code = at(ts, core::ts::Code, i);
     QString line = eventDateText(ts, i) + QLatin1Char(',') + eventTimeText(ts, i) + QLatin1Char(',') +
-                   eventName(code) + QLatin1Char(',');
+                   logdata::pqString(code) + QLatin1Char(',');
     if (eventHasValue(code)) line += core::formatGeneral(at(ts, core::ts::Value, i));
     return line;
 }

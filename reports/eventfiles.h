@@ -11,10 +11,6 @@
 
 namespace reports {
 
-// The dictionary name of an event code: 1, 2, 4, 8, 16, 32, 64 and the
-// repeat codes 129 to 192; an empty text for any other value.
-QString eventName(double code);
-
 // Rows of the event table (0 when it holds no event dimension).
 int eventRows(const core::DataTable& ts);
 
@@ -26,8 +22,9 @@ QString eventTimeText(const core::DataTable& ts, int i);
 // (32), not a code above 100.
 bool eventHasValue(double code);
 
-// One data line of the event table: date,time,name,value (no line end). The
-// value is written as the PC's number-to-text conversion writes it.
+// One data line of the event table: date,time,name (logdata::pqString),value
+// (no line end). The value is written as the PC's number-to-text conversion
+// writes it.
 QString eventCsvLine(const core::DataTable& ts, int i);
 
 // The event table file: the header lines (fileHeader), the title (entry

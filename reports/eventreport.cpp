@@ -6,6 +6,7 @@
 #include "core/dictionary.h"
 #include "core/numfmt.h"
 #include "link/device.h"
+#include "logdata/eventcodes.h"
 #include "reports/eventfiles.h"
 
 namespace reports {
@@ -229,7 +230,7 @@ private:
             const double code = in_.ts[core::ts::Code][i];
             text(eventDateText(in_.ts, i), 26, y);
             text(eventTimeText(in_.ts, i), 86, y);
-            text(eventName(code), 146, y);
+            text(logdata::pqString(code), 146, y);
             QString value;
             if (eventHasValue(code)) {
                 value = core::formatGeneral(in_.ts[core::ts::Value][i]);

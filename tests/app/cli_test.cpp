@@ -37,7 +37,7 @@ TEST(CommandLine, RunsWithoutADisplay) {
     EXPECT_EQ(expert.code, 0);
 
     const Outcome exportRun = runProgram({"/o", "out.csv", "-t"});
-    EXPECT_NE(exportRun.code, 0);  // no export in this build yet: a clear refusal
+    EXPECT_NE(exportRun.code, 0);  // no unit on COM1: a clear refusal
     EXPECT_NE(exportRun.code, -1); // and never a crash
     EXPECT_TRUE(exportRun.err.contains("export")) << exportRun.err.constData();
 }

@@ -3,6 +3,7 @@
 // dictionary, a pinned report date, content-stream helpers and event tables.
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>

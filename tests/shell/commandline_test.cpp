@@ -32,7 +32,7 @@ TEST(CommandLine, TextJoinsTheArgumentsAfterTheProgram) {
 
 TEST(CommandLine, WithoutWindow) {
     EXPECT_EQ(runWithoutWindow(StartDecision::EndNow, "expert"), 0);
-    // No export yet: a clear refusal with a non-zero code, never success.
+    // No exporter given: a clear refusal with a non-zero code, never success.
     EXPECT_NE(runWithoutWindow(StartDecision::Export, "/o x.csv"), 0);
     QString seen;
     EXPECT_EQ(runWithoutWindow(StartDecision::Export, "/o x.csv -t",

@@ -1,0 +1,183 @@
+#include "reports/cliexport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/cp1252.h"
+#include "core/dictionary.h"
+#include "core/numfmt.h"
+#include "link/device.h"
+#include "platform/uiport.h"
+#include "reports/eventfiles.h"
+
+namespace reports {
+
+namespace {
+QString dict(int k) { return core::dictionary().text(k); }
+
+QString usage() { return QStringLiteral("usage: zbdt /o FILE [-t] [-m] [-c] [-a]"); }
+
+QString failure(const QString& why) { return QStringLiteral("zbdt: export failed: ") + why; }
+
+// While the export talks to the unit, what the connection and the download
+// would show in a message box is kept for the one line of the failure.
+class QuietUi : public platform::UiPort {
+public:
+    QStringList shown;
+    void message(const QString& text, const QString&, platform::MsgIcon) override { shown << text.simplified(); }
+    bool askYesNo(const QString&, const QString&) override { return false; }
+    bool askOkCancel(const QString&, const QString&) override { return false; }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString openFileDialog(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileDialog(const QString&, const QString&, const QString&) override { return {}; }
+    bool openInViewer(const QString&) override { return false; }
+    QString desktopFolder() override { return {}; }
+};
+
+QString num(double v, const char16_t* pattern) { return core::dotRule(core::formatNumber(v, pattern)); }
+
+enum class Layout { A, B, C };
+
+Layout layoutOf(const link::UnitState& u) {
+    if (u.deviceModel != 1) return Layout::A;
+    if (link::versionAtOrAbove(u.firmwareVersion, QStringLiteral("2.00")) && u.voltageRating == 120) return Layout::B;
+    return Layout::C;
+}
+
+QStringList measurementCaptions(const link::UnitState& u) {
+    QStringList c = {dict(55), dict(56), dict(201)};
+    const Layout l = layoutOf(u);
+    if (l == Layout::A)
+        c << dict(143) + QLatin1Char(' ') + dict(140) << dict(143) + QLatin1Char(' ') + dict(141)
+          << QStringLiteral("N-G ") + dict(139) << dict(202) << dict(129) << dict(130) << dict(131);
+    else if (l == Layout::B)
+        c << QStringLiteral("N-G ") + dict(139);
+    return c;
+}
+
+QStringList measurementRow(const link::UnitState& u, const QString& date, const QString& time) {
+    QStringList r = {date, time};
+    switch (layoutOf(u)) {
+    case Layout::A:
+        r << num(u.vlnRms, u"##0.00") << num(u.iRms, u"##0.0000")
+          << core::dotRule(core::formatGeneralSingle(u.pAvg)) << num(u.vngRms, u"##0.000")
+          << num(u.lineFrequency, u"00.00") << num(u.powerFactor, u"0.000") << num(u.crestFactor, u"0.000")
+          << num(u.energyKwh, u"###0.0000");
+        break;
+    case Layout::B: r << num(u.vlnRms, u"##0") << num(u.vngRms, u"##0"); break;
+    case Layout::C: r << num(u.vlnRms, u"##0"); break;
+    }
+    return r;
+}
+} // namespace
+
+std::optional<ExportOptions> parseExportArguments(const QStringList& args, QString* error) {
+    auto refuse = [&](const QString& why) -> std::optional<ExportOptions> {
+        if (error) *error = why + QStringLiteral("; ") + usage();
+        return std::nullopt;
+    };
+    const qsizetype o = args.indexOf(QStringLiteral("/o"));
+    if (o < 0) return refuse(QStringLiteral("no output file: \"/o\" is missing"));
+    if (o + 1 >= args.size() || args[o + 1].isEmpty()) return refuse(QStringLiteral("no file name after \"/o\""));
+    ExportOptions out;
+    out.file = args[o + 1];
+    for (qsizetype i = o + 2; i < args.size(); ++i) {
+        const QString w = args[i].toLower();
+        if (w == QLatin1String("-t")) out.events = true;
+        else if (w == QLatin1String("-a")) out.append = true;
+        else if (w == QLatin1String("-m")) out.measurements = true;
+        else if (w == QLatin1String("-c")) out.counts = true;
+        else return refuse(QStringLiteral("unknown option \"%1\"").arg(args[i]));
+    }
+    if (!out.events && !out.measurements && !out.counts) out.events = out.measurements = out.counts = true;
+    return out;
+}
+
+QStringList exportHeaderLines(const link::UnitState& u, const QDateTime& now) {
+    return {now.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")),
+            QStringLiteral("ID: ") + u.userId,
+            dict(22) + QStringLiteral(": ") + u.firmwareVersion,
+            dict(199) + QStringLiteral(": 4.4"),
+            dict(23) + QStringLiteral(": ") + u.chipId,
+            dict(136) + QStringLiteral(": ") + QString::number(u.voltageRating)};
+}
+
+QByteArray exportText(const ExportOptions& o, const link::UnitState& u, const core::DataTable& ts,
+                      const QDateTime& now, bool appending) {
+    QStringList lines;
+    if (!appending) lines << exportHeaderLines(u, now);
+    const QString date = now.toString(QStringLiteral("MM/dd/yy")), time = now.toString(QStringLiteral("HH:mm:ss"));
+    if (o.measurements) {
+        if (!appending) lines << measurementCaptions(u).join(QLatin1Char(','));
+        lines << measurementRow(u, date, time).join(QLatin1Char(','));
+    }
+    if (o.counts) {
+        const bool first = u.deviceModel != 1;
+        const QList<int> entries = first ? QList<int>{55, 56, 59, 60, 61, 62, 63, 64, 65} : QList<int>{55, 56, 59, 61, 62, 64};
+        if (!appending) {
+            lines << dict(168);
+            QStringList c;
+            for (int k : entries) c << dict(k);
+            lines << c.join(QLatin1Char(','));
+        }
+        QStringList r = {date, time};
+        if (first)
+            for (int32_t v : {u.surgeCount, u.ovCutoffCount, u.ovRecordCount, u.uvRecordCount, u.uvCutoffCount,
+                              u.powerOffCount, u.overloadCount})
+                r << QString::number(v);
+        else
+            for (int32_t v : {u.surgeCount, u.ovRecordCount, u.uvRecordCount, u.powerOffCount}) r << QString::number(v);
+        lines << r.join(QLatin1Char(','));
+    }
+    if (o.events) {
+        if (!appending) lines << dict(145) << QStringList{dict(55), dict(56), dict(57), dict(58)}.join(QLatin1Char(','));
+        for (int i = 0, n = eventRows(ts); i < n; ++i) lines << eventCsvLine(ts, i);
+    }
+    return core::joinAnsiLines(lines);
+}
+
+ExportResult commandLineExport(const QStringList& args, link::UnitState& unit, const ExportServices& s) {
+    QString why;
+    const auto o = parseExportArguments(args, &why);
+    if (!o) return {2, failure(why)};
+
+    // The file is checked before the unit is asked: a folder that does not
+    // exist or cannot be written fails at once.
+    const QFileInfo target(o->file);
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isDir()) return {3, failure(QStringLiteral("cannot write %1: the folder %2 does not exist").arg(o->file, folder.filePath()))};
+    if (target.isDir()) return {3, failure(QStringLiteral("cannot write %1: it is a folder").arg(o->file))};
+    const bool appending = o->append && target.isFile();
+    QByteArray existing;
+    if (appending) {
+        QFile f(o->file);
+        if (!f.open(QIODevice::ReadOnly)) return {3, failure(QStringLiteral("cannot read %1 to append to it: %2").arg(o->file, f.errorString()))};
+        existing = f.readAll();
+    }
+
+    ExportResult result;
+    QuietUi quiet;
+    platform::UiPort* const previous = &platform::ui();
+    platform::setUi(&quiet);
+    if (!s.connect || !s.connect()) {
+        QString detail = quiet.shown.join(QStringLiteral("; "));
+        if (detail.isEmpty()) detail = QStringLiteral("no unit answered at either baud rate");
+        result = {4, failure(QStringLiteral("%1; nothing was written to %2").arg(detail, o->file))};
+    } else {
+        core::DataTable ts;
+        // A download that fails leaves the event section without rows; a
+        // failed measurement leaves the readings as they were.
+        if (s.download && !s.download(ts)) ts.clear();
+        if (s.measure) s.measure();
+        const QDateTime now = s.now ? s.now() : QDateTime::currentDateTime();
+        QString error;
+        if (!core::writeFileAtomic(o->file, existing + exportText(*o, unit, ts, now, appending), &error))
+            result = {3, failure(QStringLiteral("cannot write %1: %2").arg(o->file, error))};
+    }
+    if (s.disconnect) s.disconnect();
+    platform::setUi(previous);
+    return result;
+}
+
+} // namespace reports

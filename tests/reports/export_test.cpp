@@ -1,0 +1,240 @@
+// The command-line export: its arguments, its file in every section
+// combination byte for byte, its failures, and the real program against the
+// simulated unit of both families.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "reports/cliexport.h"
+#include "reportstest.h"
+#include "tools/unitsim/unitsim.h"
+
+using namespace reportstest;
+using reports::ExportOptions;
+
+namespace {
+
+link::UnitState firstFamily() {
+    link::UnitState u;
+    u.deviceModel = 0;
+    u.voltageRating = 120;
+    u.firmwareVersion = QStringLiteral("1.GB0");
+    u.chipId = QStringLiteral("0A.1B.2C");
+    u.userId = QStringLiteral("UNIT-1");
+    u.vlnRms = 121.456f;
+    u.iRms = 2.5f;
+    u.pAvg = 300.25f;
+    u.vngRms = 0.1234f;
+    u.lineFrequency = 59.987f;
+    u.powerFactor = 0.98f;
+    u.crestFactor = 1.414f;
+    u.energyKwh = 12.5f;
+    u.surgeCount = 1;
+    u.ovCutoffCount = 2;
+    u.ovRecordCount = 3;
+    u.uvRecordCount = 4;
+    u.uvCutoffCount = 5;
+    u.powerOffCount = 6;
+    u.overloadCount = 7;
+    return u;
+}
+
+QDateTime now() { return QDateTime(QDate(2024, 3, 7), QTime(9, 5, 41)); }
+
+const QByteArray kHead = "03/07/2024 09:05:41\r\nID: UNIT-1\r\nFirmware Version: 1.GB0\r\nSoftware Version: 4.4\r\n"
+                         "Chip ID: 0A.1B.2C\r\nVoltage Rating: 120\r\n";
+const QByteArray kMeasCols = "Date,Time,Line Voltage,Load Current,Load Power,N-G Voltage,Line Frequency,Power Factor,"
+                             "Crest Factor,Energy Usage\r\n";
+const QByteArray kMeasRow = "03/07/24,09:05:41,121.46,2.5000,300.25,0.123,59.99,0.980,1.414,12.5000\r\n";
+const QByteArray kCountHead = "Event Counts\r\nDate,Time,Surge,Over Voltage Shutdown,Over Voltage Record,"
+                              "Under Voltage Record,Under Voltage Shutdown,Power Outage,Overload\r\n";
+const QByteArray kCountRow = "03/07/24,09:05:41,1,2,3,4,5,6,7\r\n";
+const QByteArray kEventHead = "Event Log\r\nDate,Time,Event,Value\r\n";
+const QByteArray kEventRows = "01/01/24,00:00:00,Under Voltage Record,96\r\n01/02/24,01:01:07,Surge,\r\n";
+
+} // namespace
+
+TEST(Export, ArgumentsAreWholeWords) {
+    struct Case {
+        QStringList args;
+        const char* file; // nullptr: refused
+        bool t, a, m, c;
+    };
+    const QList<Case> cases = {
+        {{"/o", "out.txt"}, "out.txt", true, false, true, true},
+        {{"/o", "out.txt", "-a"}, "out.txt", true, true, true, true},
+        {{"/o", "out.txt", "-m"}, "out.txt", false, false, true, false},
+        {{"/o", "out.txt", "-c", "-T"}, "out.txt", true, false, false, true},
+        {{"-m", "/o", "out.txt"}, "out.txt", true, false, true, true},  // before "/o": ignored
+        {{"/o", "log-c.txt"}, "log-c.txt", true, false, true, true},   // the name sets nothing
+        {{"/o", "My Files/out.txt", "-t"}, "My Files/out.txt", true, false, false, false},
+        {{"/O", "out.txt"}, nullptr},
+        {{"/o"}, nullptr},
+        {{"/o", ""}, nullptr},
+        {{"/o", "out.txt", "x-m-c"}, nullptr},
+        {{}, nullptr},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        const auto o = reports::parseExportArguments(c.args, &why);
+        ASSERT_EQ(o.has_value(), c.file != nullptr) << c.args.join(' ').toStdString();
+        if (!o) {
+            EXPECT_TRUE(why.contains(QLatin1String("usage: zbdt /o FILE"))) << why.toStdString();
+            continue;
+        }
+        EXPECT_EQ(o->file, QString::fromUtf8(c.file));
+        EXPECT_EQ(std::tuple(o->events, o->append, o->measurements, o->counts), std::tuple(c.t, c.a, c.m, c.c))
+            << c.args.join(' ').toStdString();
+    }
+}
+
+TEST(Export, FileInEverySectionCombination) {
+    loadEnglish();
+    const core::DataTable ts = events(2, {4, 32}, {96, 7});
+    for (int mask = 1; mask < 8; ++mask) {
+        ExportOptions o;
+        o.events = mask & 1;
+        o.measurements = mask & 2;
+        o.counts = mask & 4;
+        QByteArray whole = kHead, rows;
+        if (o.measurements) whole += kMeasCols + kMeasRow, rows += kMeasRow;
+        if (o.counts) whole += kCountHead + kCountRow, rows += kCountRow;
+        if (o.events) whole += kEventHead + kEventRows, rows += kEventRows;
+        EXPECT_EQ(reports::exportText(o, firstFamily(), ts, now(), false).toStdString(), whole.toStdString()) << mask;
+        EXPECT_EQ(reports::exportText(o, firstFamily(), ts, now(), true).toStdString(), rows.toStdString()) << mask;
+    }
+    // The second family: layouts B (firmware 2.00 or later at 120 V) and C, four counts.
+    ExportOptions all{QStringLiteral("x"), true, false, true, true};
+    link::UnitState u = firstFamily();
+    u.deviceModel = 1;
+    u.firmwareVersion = QStringLiteral("2.00");
+    const QByteArray b = reports::exportText(all, u, core::DataTable(), now(), false);
+    EXPECT_TRUE(b.contains("Date,Time,Line Voltage,N-G Voltage\r\n03/07/24,09:05:41,121,0\r\n")) << b.toStdString();
+    EXPECT_TRUE(b.contains("Date,Time,Surge,Over Voltage Record,Under Voltage Record,Power Outage\r\n03/07/24,09:05:41,1,3,4,6\r\n"));
+    EXPECT_TRUE(b.endsWith(kEventHead));
+    u.voltageRating = 240;
+    EXPECT_TRUE(reports::exportText(all, u, core::DataTable(), now(), false).contains("Date,Time,Line Voltage\r\n03/07/24,09:05:41,121\r\n"));
+}
+
+TEST(Export, FailuresKeepTheFileAndSayWhy) {
+    loadEnglish();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept\r\n");
+    }
+    int connects = 0, disconnects = 0;
+    bool unit = false;
+    reports::ExportServices s;
+    s.connect = [&] { ++connects; return unit; };
+    s.disconnect = [&] { ++disconnects; };
+    s.download = [](core::DataTable& ts) { ts = events(1); return true; };
+    s.measure = [] { return true; };
+    s.now = now;
+    link::UnitState state = firstFamily();
+
+    // No unit: non-zero, one line, the file as it was, the link released.
+    auto r = reports::commandLineExport({"/o", file, "-a"}, state, s);
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_FALSE(r.message.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(r.message.startsWith(QLatin1String("zbdt: export failed: ")));
+    EXPECT_EQ(readFile(file), "kept\r\n");
+    EXPECT_EQ(disconnects, 1);
+
+    // A missing folder fails before the unit is asked; so do bad arguments.
+    r = reports::commandLineExport({"/o", dir.filePath(QStringLiteral("nowhere/out.txt"))}, state, s);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.message.contains(QLatin1String("does not exist")));
+    EXPECT_EQ(reports::commandLineExport({"/o"}, state, s).exitCode, 2);
+    EXPECT_EQ(connects, 1);
+
+    // With a unit: -a appends the rows only; -a on a missing file writes it whole.
+    unit = true;
+    ExportOptions o{file, true, true, false, true};
+    r = reports::commandLineExport({"/o", file, "-a", "-t", "-c"}, state, s);
+    EXPECT_EQ(r.exitCode, 0) << r.message.toStdString();
+    EXPECT_EQ(readFile(file), "kept\r\n" + reports::exportText(o, state, events(1), now(), true));
+    const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
+    EXPECT_EQ(reports::commandLineExport({"/o", fresh, "-a", "-t", "-c"}, state, s).exitCode, 0);
+    EXPECT_EQ(readFile(fresh), reports::exportText(o, state, events(1), now(), false));
+}
+
+namespace {
+
+struct ProgramRun {
+    int code;
+    QByteArray err;
+};
+
+// The program itself, started from a copy of its folder with COM1 on the
+// simulated unit (or on nothing).
+ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const QString& com1) {
+    const QString bin = QStringLiteral(ZB_BIN_DIR);
+    if (!QFile::exists(dir.filePath(QStringLiteral("zbdt")))) {
+        QFile::copy(bin + "/zbdt", dir.filePath(QStringLiteral("zbdt")));
+        QFile::setPermissions(dir.filePath(QStringLiteral("zbdt")), QFile::permissions(bin + "/zbdt"));
+        QFile::copy(bin + "/EN.dictionary", dir.filePath(QStringLiteral("EN.dictionary")));
+        QDir().mkpath(dir.filePath(QStringLiteral("Fonts")));
+        for (const char* f : {"LowerTQ.gif", "LowerNU.gif"})
+            QFile::copy(bin + "/Fonts/" + f, dir.filePath(QStringLiteral("Fonts/")) + QLatin1String(f));
+        // No driver check on a pseudo-terminal.
+        QFile cfg(dir.filePath(QStringLiteral("config.txt")));
+        if (cfg.open(QIODevice::WriteOnly)) cfg.write("1\r\nTrue\r\nFalse\r\nEN\r\n");
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("cfg")));
+    env.insert("ZBDT_COM1", com1);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(dir.filePath(QStringLiteral("zbdt")), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError()};
+}
+
+} // namespace
+
+TEST(Export, TheProgramAgainstTheSimulatedUnit) {
+    loadEnglish();
+    QTemporaryDir dir;
+    for (unitsim::Family f : {unitsim::Family::TQ, unitsim::Family::NU}) {
+        unitsim::Simulator sim(unitsim::makeConfig(f));
+        ASSERT_TRUE(sim.start());
+        const QString out = dir.filePath(f == unitsim::Family::TQ ? QStringLiteral("tq.txt") : QStringLiteral("nu.txt"));
+        const ProgramRun r = runProgram(dir, {"/o", out, "-m", "-c"}, QString::fromStdString(sim.slavePath()));
+        EXPECT_EQ(r.code, 0) << r.err.constData();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        const QList<QByteArray> lines = readFile(out).split('\n');
+        ASSERT_GE(lines.size(), 11) << readFile(out).constData();
+        EXPECT_TRUE(lines[6].startsWith("Date,Time,Line Voltage"));
+        EXPECT_TRUE(lines[8].startsWith("Event Counts"));
+        // Appending adds the two data rows.
+        const QByteArray before = readFile(out);
+        EXPECT_EQ(runProgram(dir, {"/o", out, "-m", "-c", "-a"}, QString::fromStdString(sim.slavePath())).code, 0);
+        const QByteArray after = readFile(out);
+        EXPECT_TRUE(after.startsWith(before));
+        EXPECT_EQ(after.mid(before.size()).count("\r\n"), 2);
+    }
+    // No unit on the port: non-zero, one line, nothing written, an existing
+    // file unchanged; a missing folder likewise.
+    const QString kept = dir.filePath(QStringLiteral("kept.txt"));
+    QFile k(kept);
+    ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+    k.write("old\r\n");
+    k.close();
+    for (const QStringList& args : {QStringList{"/o", kept}, QStringList{"/o", kept, "-a"},
+                                    QStringList{"/o", dir.filePath(QStringLiteral("no/such/out.txt"))}}) {
+        const ProgramRun r = runProgram(dir, args, dir.filePath(QStringLiteral("no-such-port")));
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE(r.code, -1);
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(r.err.startsWith("zbdt: export failed: ")) << r.err.constData();
+    }
+    EXPECT_EQ(readFile(kept), "old\r\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("no"))));
+}
