@@ -199,9 +199,15 @@ TEST_F(Download, DroppedLineEndsOnTheErrorPath) {
         app::Main& m = openDataView();
         sim->setFault({unitsim::FaultKind::HangUp, c.command});
         click(m.*c.button);
-        QStringList expected;
-        for (int k : c.messages) expected << entry(k);
-        EXPECT_EQ(ui.messages().join(u'|'), expected.join(u'|'));
+        // Each message is its entry; the communication error adds the port's
+        // own cause after a blank line.
+        const QStringList shown = ui.messages();
+        ASSERT_EQ(shown.size(), int(c.messages.size()));
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            const QString want = entry(c.messages[i]);
+            EXPECT_TRUE(shown[int(i)] == want || shown[int(i)].startsWith(want + "\n\n"))
+                << shown[int(i)].toStdString();
+        }
         EXPECT_FALSE(m.dataMode);
         EXPECT_FALSE(m.unit.connected);
         EXPECT_FALSE(m.dataBtn->value());

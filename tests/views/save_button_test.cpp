@@ -80,8 +80,14 @@ TEST_F(SaveButton, SettingsViewSavesTheSummaryOnRelease) {
     m.settingsMode = true;
     m.saveBtn->show();
     m.unit.ovCutoff = 140;
+    // Set as a read from the unit does: with the controls disabled, so the
+    // settings view's own handlers stay quiet.
+    for (QWidget* w : {static_cast<QWidget*>(m.OLreNumEdit), static_cast<QWidget*>(m.enableGndBtn)})
+        w->setEnabled(false);
     m.OLreNumEdit->setValue(18);
     m.enableGndBtn->setValue(true);
+    m.OLreNumEdit->setEnabled(true);
+    m.enableGndBtn->setEnabled(true);
     click(Qt::RightButton);   // Raw mode is ignored by the summary
     ui.saveFileAnswers.push_back(file("summary.txt"));
 
