@@ -10,6 +10,7 @@
 #include "app/expertbutton.h"
 #include "app/helpbox.h"
 #include "app/liveviews.h"
+#include "app/logsave.h"
 #include "app/modebuttons.h"
 #include "app/savebutton.h"
 #include "app/scopewiring.h"
@@ -224,6 +225,7 @@ Main::Main(QWidget* parent)
     wireLiveViews(*this);
     scope_ = makeScopeView(*this);
     wireSaveButton(*this);
+    wireLogSaves(*this);
     connect(langCombo, &QComboBox::activated, this, [this](int index) {
         if (!langCombo->isEnabled() || index < 0) return;
         changeLanguage(langCombo->itemText(index));

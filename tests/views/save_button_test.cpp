@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdlib>
 
 using apptest::AppFixture;
@@ -189,4 +190,40 @@ TEST_F(SaveButton, ScopeSavesTheHeldFrameWithItsOwnModeAndTimeBase) {
     EXPECT_TRUE(raw.endsWith(m.unit.rawData + "\r\n"));
     EXPECT_EQ(m.unit.rawData.size(), 258);
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+}
+
+// The data view's event log saves as a table or a report by the extension
+// chosen, and its history as a table; a tree without nodes saves no rows.
+TEST_F(SaveButton, LoggedDataSavesTheTableOrTheReportByExtension) {
+    app::Main& m = *win;
+    m.dataMode = true;
+    m.saveBtn->show();
+    m.tsDataBtn->show();
+    m.histDataBtn->show();
+    m.tsData = core::DataTable(core::ts::FieldCount);
+    const double rows[2][8] = {{24, 15, 3, 10, 5, 7, 8, 140}, {24, 16, 3, 11, 0, 0, 1, 0}};
+    for (const auto& r : rows)
+        for (int f = 0; f < core::ts::FieldCount; ++f) m.tsData[f].push_back(r[f]);
+    m.unit.rawData = QByteArray(8196, '\xff');
+    new QTreeWidgetItem(m.TreeView1, QStringList{QStringLiteral("2024")});
+    // The report reads its metrics and title picture from the program's Fonts.
+    const QDir fonts(QStringLiteral(ZB_BIN_DIR) + QStringLiteral("/Fonts"));
+    for (const QString& f : fonts.entryList(QDir::Files))
+        QFile::copy(fonts.filePath(f), folder + QStringLiteral("/Fonts/") + f);
+
+    ui.saveFileAnswers.push_back(file("events.CSV"));
+    click(Qt::LeftButton);
+    const QByteArray csv = readAll(file("events.CSV"));
+    EXPECT_TRUE(csv.contains(entry(145).toLatin1() + "\r\n")) << csv.constData();
+    EXPECT_TRUE(csv.contains("03/15/24,10:05:07,")) << csv.constData();
+    EXPECT_TRUE(csv.endsWith(",\r\n")) << csv.constData();   // the outage has no value
+
+    ui.saveFileAnswers.push_back(file("events.pdf"));
+    click(Qt::LeftButton);
+    EXPECT_TRUE(readAll(file("events.pdf")).startsWith("%PDF-1.3")) << ui.messages().join(u'|').toStdString();
+
+    m.TreeView1->clear();
+    ui.saveFileAnswers.push_back(file("none.csv"));
+    click(Qt::LeftButton);
+    EXPECT_FALSE(readAll(file("none.csv")).contains("03/15/24"));
 }
