@@ -1,5 +1,6 @@
 // The program's entry: start-up decides between the window, ending at once
 // and the command-line export; the window runs the event loop until closed.
+#include "app/cliexportrun.h"
 #include "app/commandline.h"
 #include "app/config.h"
 #include "app/mainwindow.h"
@@ -11,21 +12,26 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    // Without a window (the "expert" switch, the export) the program must
-    // also run where no display exists, e.g. from a scheduled job.
-    {
-        QStringList args;
-        for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-        if (app::decideStart(app::commandLineText(args)) != app::StartDecision::Window &&
-            !std::getenv("QT_QPA_PLATFORM"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        // Without a window, stderr carries the export's one line and nothing
-        // of Qt's own notes (such as the offscreen platform's runtime folder).
-        if (app::decideStart(app::commandLineText(args)) != app::StartDecision::Window)
-            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-                if (type == QtCriticalMsg || type == QtFatalMsg)
-                    std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
-            });
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const app::StartDecision decision = app::decideStart(app::commandLineText(args));
+    if (decision != app::StartDecision::Window) {
+        // Without a window (the "expert" switch, the export) the program must
+        // also run where no display exists, e.g. from a scheduled job, and
+        // stderr carries the export's one line and none of Qt's own notes
+        // (such as the offscreen platform's runtime folder).
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+        });
+    }
+    if (decision == app::StartDecision::Export) {
+        // The export needs neither widgets, fonts nor a display: no window
+        // is built and no GUI application started.
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
+        return app::runHeadlessExport(QCoreApplication::arguments().mid(1));
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));

@@ -1,12 +1,18 @@
 // The same 8-page document (512 rows of filled cells with text, grid lines,
 // rectangles, a JPEG and a link on each page) written by the program's own
 // writer and by libharu, both without compression. Reports time and bytes.
-// Argument 0 writes into the temporary folder on disk: the program's writer
-// ends with fdatasync there (its file replaces the target only once on
-// disk), libharu does not. Argument 1 writes into /dev/shm, where the sync
-// costs nothing, so the two writers compare without it.
+// Both end with the same durable write: the file is written under a
+// temporary name, fdatasync'ed and renamed over the target (the program's
+// writer does this through QSaveFile; libharu's file gets the same steps
+// here). Argument 0 writes into the temporary folder on disk, where the sync
+// costs what it costs; argument 1 into /dev/shm, where it costs nothing, so
+// the two writers compare without it.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <hpdf.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,9 +121,16 @@ qint64 writeHaru(const QString& file) {
         HPDF_Rect rect = {300, float(H - 823), 375, float(H - 811)};
         HPDF_Page_CreateURILinkAnnot(page, rect, "http://www.example.org/");
     }
-    const QByteArray name = file.toLocal8Bit();
-    const bool ok = HPDF_SaveToFile(pdf, name.constData()) == HPDF_OK;
+    // Under a temporary name, synced, then renamed: as QSaveFile does.
+    const QByteArray name = file.toLocal8Bit(), temp = name + ".tmp";
+    bool ok = HPDF_SaveToFile(pdf, temp.constData()) == HPDF_OK;
     HPDF_Free(pdf);
+    if (ok) {
+        const int fd = ::open(temp.constData(), O_WRONLY);
+        ok = fd >= 0 && ::fdatasync(fd) == 0;
+        if (fd >= 0) ok = ::close(fd) == 0 && ok;
+        ok = ok && std::rename(temp.constData(), name.constData()) == 0;
+    }
     return ok ? QFileInfo(file).size() : -1;
 }
 

@@ -71,10 +71,6 @@ struct DataViewContext {
     std::function<void(QWidget*, double)> setTop;
 };
 
-// The event table of the second family from its event table (newest event
-// first), with the record values of the under- and over-voltage records.
-core::DataTable secondModelEvents(const link::UnitState& unit);
-
 class DataView : public QObject {
     Q_OBJECT
 public:

@@ -1,9 +1,11 @@
 #include "logdata/download.h"
 
 #include "logdata/decoders.h"
+#include "logdata/nuevents.h"
 
 #include "link/device.h"
 #include "link/deviceview.h"
+#include "link/importpic.h"
 #include "link/measurements.h"
 #include "link/modcomm.h"
 
@@ -196,10 +198,19 @@ EventLogDownload downloadEventLog(link::Link& link, link::UnitState& unit,
                                   const std::function<bool()>& checkCable) {
     link::DeviceView view;
     link::Device device{link, unit, view};
+    EventLogDownload out;
+    if (unit.deviceModel == 1) {
+        // The second family keeps its events in the memory image, read with
+        // its counts and thresholds.
+        if (!link::importPIC(device)) return out;
+        out.ok = true;
+        out.image = unit.rawData;
+        out.rows = secondModelEvents(unit);
+        return out;
+    }
     DownloadSteps steps;
     steps.checkCable = checkCable;
     steps.preSteps = [&device] { return link::getPDevents(device); };
-    EventLogDownload out;
     unit.rawData.clear();
     if (downloadLog(link, kEventLogKind, steps, out.image) != DownloadEnd::Done) return out;
     unit.rawData = out.image;

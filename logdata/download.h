@@ -69,11 +69,14 @@ DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSte
 // the page in progress (Stopped; nothing is restored).
 DownloadEnd readChartMemory(link::Link& link, const DownloadSteps& steps, QByteArray& image);
 
-// The event-log download with no display: the counters ("g>" ...) as the
-// pre-step, "gE", the 8196-byte image and its decoded rows (the event table,
-// no fields when the log is empty). For the command-line export and tests.
-// `rawData` of the unit is set to the image on success; ok is false when the
-// transfer failed or the image is not an event log.
+// The event-log download with no display, for the command-line export and
+// tests. The first family: the counters ("g>" ...) as the pre-step, "gE",
+// the 8196-byte image and its decoded rows. The second family: its memory
+// image and event age (link::importPIC, which also fills the counts and the
+// thresholds) and the rows of secondModelEvents. The rows are the event
+// table, no fields when the log is empty. `rawData` of the unit is set to
+// the image on success; ok is false when the transfer failed or the image is
+// not an event log.
 struct EventLogDownload {
     bool ok = false;
     QByteArray image;

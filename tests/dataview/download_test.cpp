@@ -3,7 +3,10 @@
 // controls during and after a transfer, a stop, and faults mid-download.
 #include "dataviewfixture.h"
 
+#include "core/cp1252.h"
+#include "link/datetime.h"
 #include "logdata/download.h"
+#include "reports/cliexport.h"
 
 #include <QTimer>
 
@@ -266,4 +269,76 @@ TEST_F(Download, WidgetFreeEventLogForTheCommandLine) {
     EXPECT_EQ(d.rows[core::ts::Code][3], s.tsRecords[3].code);
     EXPECT_EQ(unit.uvRecordCount, 3);
     link::CommClose(1);
+}
+
+namespace {
+
+// The PC's clock held at one local time.
+class PinnedLocalClock : public link::WallClock {
+public:
+    link::SystemTime at;
+    link::SystemTime utcNow() const override { return at; }
+    link::SystemTime localNow() const override { return at; }
+};
+
+} // namespace
+
+// The second family keeps its last 60 events in its memory image, each with
+// the time since the one before, and tells the age of the newest. Downloaded
+// without widgets, they give the unit's own events newest first, timed back
+// from the PC's clock, and the export writes each as its event line. The
+// ring here has gone round (75 events), so the oldest of the 60 is not in
+// the image's first record.
+TEST_F(Download, WidgetFreeEventLogOfTheSecondFamily) {
+    unitsim::Config cfg = unitsim::makeConfig(unitsim::Family::NU);
+    unitsim::UnitState& s = cfg.state;
+    s.events.clear();
+    s.uvRecordCount = s.ovRecordCount = s.powerOutCount = s.surgeCount = 0;
+    using T = unitsim::EventType;
+    const T kinds[] = {T::UvRecord, T::OvRecord, T::Outage, T::Surge, T::Surge, T::UvRecord, T::Outage};
+    // Intervals from seconds to days, so every field of the record varies.
+    for (int i = 0; i < 75; ++i) s.addEvent(kinds[i % 7], 37 + int64_t(i) * 7919 + (i % 5) * 86400);
+    s.newestEventAgeSec = 2 * 86400 + 5 * 3600 + 7 * 60 + 9;
+    QStringList english;
+    ASSERT_TRUE(core::readAnsiLines(folder + QStringLiteral("/EN.dictionary"), english));
+    core::setDictionary(core::Dictionary(english));
+    sim = std::make_unique<unitsim::Simulator>(cfg);
+    ASSERT_TRUE(sim->start());
+    setenv("ZBDT_COM1", sim->slavePath().c_str(), 1);
+    PinnedLocalClock clock;
+    clock.at = {2024, 6, 1, 15, 12, 0, 0, 0};
+    link::setWallClock(&clock);
+
+    link::Link lk;
+    lk.comPort = 1;
+    link::UnitState unit;
+    unit.deviceModel = 1;
+    unit.voltageRating = 120;
+    unit.firmwareVersion = QStringLiteral("2.00");
+    ASSERT_EQ(link::CommOpen(1, QStringLiteral("COM1"), QStringLiteral("baud=9600 parity=N data=8 stop=1")), 0);
+    const logdata::EventLogDownload d = logdata::downloadEventLog(lk, unit);
+    link::CommClose(1);
+    link::setWallClock(nullptr);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(unit.uvRecordCount + unit.ovRecordCount + unit.powerOffCount + unit.surgeCount, 75);
+
+    // The unit's events, newest first, as event lines: UV record 100 V and
+    // OV record 135 V are the unit's record points; outages and surges carry
+    // no value.
+    QStringList want;
+    QDateTime when = QDateTime(QDate(2024, 6, 15), QTime(12, 0, 0), Qt::UTC).addSecs(-s.newestEventAgeSec);
+    for (size_t k = s.events.size(); k-- > s.events.size() - 60;) {
+        const unitsim::RingEvent& e = s.events[k];
+        const char* tail = e.type == T::UvRecord ? "Under Voltage Record,100"
+                         : e.type == T::OvRecord ? "Over Voltage Record,135"
+                         : e.type == T::Outage   ? "Power Outage,"
+                                                 : "Surge,";
+        want << when.toString(QStringLiteral("MM/dd/yy,HH:mm:ss,")) + QLatin1String(tail);
+        when = when.addSecs(-e.intervalSec);
+    }
+    ASSERT_EQ(d.rows.size(), core::ts::FieldCount);
+    reports::ExportOptions events;
+    events.events = true;
+    const QByteArray rows = reports::exportText(events, unit, d.rows, QDateTime(), true);
+    EXPECT_EQ(rows.toStdString(), (want.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toStdString());
 }

@@ -2,6 +2,7 @@
 // raw image files in the offline data view show the same; a foreign file is
 // refused with entry 169 and leaves what was loaded.
 #include "dataviewfixture.h"
+#include "logdata/nuevents.h"
 
 #include <QFile>
 

@@ -206,19 +206,39 @@ TEST(Export, TheProgramAgainstTheSimulatedUnit) {
         unitsim::Simulator sim(unitsim::makeConfig(f));
         ASSERT_TRUE(sim.start());
         const QString out = dir.filePath(f == unitsim::Family::TQ ? QStringLiteral("tq.txt") : QStringLiteral("nu.txt"));
-        const ProgramRun r = runProgram(dir, {"/o", out, "-m", "-c"}, QString::fromStdString(sim.slavePath()));
+        const ProgramRun r = runProgram(dir, {"/o", out, "-m", "-c", "-t"}, QString::fromStdString(sim.slavePath()));
         EXPECT_EQ(r.code, 0) << r.err.constData();
         EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
         const QList<QByteArray> lines = readFile(out).split('\n');
-        ASSERT_GE(lines.size(), 11) << readFile(out).constData();
+        ASSERT_GE(lines.size(), 13) << readFile(out).constData();
         EXPECT_TRUE(lines[6].startsWith("Date,Time,Line Voltage"));
         EXPECT_TRUE(lines[8].startsWith("Event Counts"));
-        // Appending adds the two data rows.
+        EXPECT_TRUE(lines[11].startsWith("Event Log"));
+        // The event rows: the first family's log is empty here; the second
+        // family's three events come newest first.
+        const QList<QByteArray> rows = lines.mid(13, lines.size() - 14);
+        if (f == unitsim::Family::TQ) {
+            EXPECT_TRUE(rows.isEmpty());
+        } else {
+            ASSERT_EQ(rows.size(), 3) << readFile(out).constData();
+            EXPECT_TRUE(rows[0].endsWith(",Surge,\r"));
+            EXPECT_TRUE(rows[1].endsWith(",Under Voltage Record,100\r"));
+            EXPECT_TRUE(rows[2].endsWith(",Power Outage,\r"));
+        }
+        // Appending adds the two data rows and the event rows.
         const QByteArray before = readFile(out);
-        EXPECT_EQ(runProgram(dir, {"/o", out, "-m", "-c", "-a"}, QString::fromStdString(sim.slavePath())).code, 0);
+        EXPECT_EQ(runProgram(dir, {"/o", out, "-m", "-c", "-t", "-a"}, QString::fromStdString(sim.slavePath())).code, 0);
         const QByteArray after = readFile(out);
         EXPECT_TRUE(after.startsWith(before));
-        EXPECT_EQ(after.mid(before.size()).count("\r\n"), 2);
+        EXPECT_EQ(after.mid(before.size()).count("\r\n"), 2 + rows.size());
+        // -a on a file that does not exist writes it whole, as without -a.
+        const QString fresh = out + QStringLiteral(".fresh");
+        const ProgramRun a = runProgram(dir, {"/o", fresh, "-a"}, QString::fromStdString(sim.slavePath()));
+        EXPECT_EQ(a.code, 0) << a.err.constData();
+        EXPECT_TRUE(a.err.isEmpty()) << a.err.constData();
+        const QList<QByteArray> whole = readFile(fresh).split('\n');
+        ASSERT_EQ(whole.size(), lines.size()) << readFile(fresh).constData();
+        for (int i : {1, 2, 4, 5, 6, 8, 9, 11, 12}) EXPECT_EQ(whole[i], lines[i]) << i;
     }
     // No unit on the port: non-zero, one line, nothing written, an existing
     // file unchanged; a missing folder likewise.
