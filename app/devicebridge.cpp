@@ -355,6 +355,7 @@ void wireDevice(Main& m) {
         const int port = int(core::roundHalfEvenToInt(comPortValue(m.comLabelCaption())));
         return link::checkCOMsettings(m.cableStore(), platform::comDevicePath(port));
     };
+    m.hooks.cableCheckAdvice = [&m] { return link::cableCheckAdvice(m.cableStore()); };
 
     // COM setup view. A disabled button runs none of these (CWButton).
     QObject::connect(m.saveComBtn, &CWButton::valueChanged, &m, [&m](bool pressed) {

@@ -95,6 +95,9 @@ struct ViewHooks {
     std::function<void()> scopeRelease;
     // The cable driver settings check used by connectSub (true: settings right).
     std::function<bool()> checkCOMsettings;
+    // Added below its failure message: what to install when the cable's
+    // latency timer is wrong and cannot be set by this user.
+    std::function<QString()> cableCheckAdvice;
     // The command-line export: takes the command line, gives the exit code.
     std::function<int(const QString&)> commandLineExport;
     // The command-line export's event log: downloaded and decoded into the
@@ -185,6 +188,7 @@ public:
     // ---------------------------------------------------------------
     bool performComCheck() const override { return config.performComCheck; }
     bool checkCOMsettings() override;
+    QString cableCheckAdvice() override { return hooks.cableCheckAdvice ? hooks.cableCheckAdvice() : QString(); }
     QString comLabelCaption() const override;
     bool dataButtonPressed() const override;
     void setViewButtonValue(link::ViewButton button, bool value) override;

@@ -124,7 +124,7 @@ bool configureCable(platform::CableStore& store, DeviceView& v) {
         v.changed(What::Button, int(Btn::configComBtn));
     }
     setSetupButtonsEnabled(v, true);
-    if (!outcome) platform::ui().message(dict(44));
+    if (!outcome) platform::ui().message(dict(44) + cableCheckAdvice(store));
     return outcome;
 }
 
@@ -148,6 +148,35 @@ bool checkCOMsettings(platform::CableStore& store, const QString& portDevicePath
         ++checked;
     }
     return checked > 0;
+}
+
+QString cableCheckAdvice(platform::CableStore& store) {
+    QStringList keys;
+    if (!store.listDevices(keys)) return QString();
+    QStringList locked;
+    uint32_t shown = 0;
+    for (const QString& key : keys) {
+        uint32_t latency = 0;
+        if (!platform::keyIsCable(key) || !store.getLatency(key, latency) || latency == platform::kWantedLatency ||
+            store.canSetLatency(key))
+            continue;
+        const QString name = key.section(QLatin1Char('+'), 2);
+        locked << (name.isEmpty() ? key : name);
+        shown = latency;
+    }
+    if (locked.isEmpty()) return QString();
+    const QString which = locked.size() == 1
+                              ? QStringLiteral("The cable's latency timer (%1) is %2 ms instead of %3 ms")
+                                    .arg(locked.first())
+                                    .arg(shown)
+                                    .arg(platform::kWantedLatency)
+                              : QStringLiteral("The latency timers of the cables %1 are not %2 ms")
+                                    .arg(locked.join(QStringLiteral(", ")))
+                                    .arg(platform::kWantedLatency);
+    return QStringLiteral("\n\n") + which +
+           QStringLiteral(", and only the system administrator may change it. Install the udev rule %1 "
+                          "(README.md, \"Serial ports on Linux\"), then unplug the cable and plug it in again.")
+               .arg(QLatin1String(kCableRule));
 }
 
 } // namespace zb::link

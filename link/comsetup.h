@@ -28,6 +28,16 @@ bool configureCable(platform::CableStore& store, DeviceView& view);
 // settings. A port that is not such a cable passes. Changes nothing.
 bool checkCOMsettings(platform::CableStore& store, const QString& portDevicePath);
 
+// The udev rule that sets the cable's latency timer (and its group) when the
+// cable is plugged in; README.md, "Serial ports on Linux", says how to install it.
+inline constexpr const char* kCableRule = "packaging/60-zbdt-usb-serial.rules";
+
+// What to do when a cable's latency timer is wrong and this user may not
+// change it: a paragraph that names each such device and the udev rule, to go
+// below the failed check's message. Empty when every cable's timer is right or
+// can be set here (Configure Cable then does it), or nothing can be read.
+QString cableCheckAdvice(platform::CableStore& store);
+
 } // namespace zb::link
 
 using namespace zb;

@@ -50,7 +50,7 @@ bool Connection::connectSub() {
     QString rate = QLatin1String(unit_.deviceModel == 1 ? "9600" : "115200");
     host_.resetMeters();
     if (host_.performComCheck() && !host_.checkCOMsettings())
-        platform::ui().message(core::dictionary().text(68));
+        platform::ui().message(core::dictionary().text(68) + host_.cableCheckAdvice());
 
     const double n = core::leadingNumber(host_.comLabelCaption());
     link_.comPort = (std::isfinite(n) && std::fabs(n) < 1e9) ? int(core::roundHalfEvenToInt(n)) : 0;

@@ -41,6 +41,9 @@ public:
     virtual bool performComCheck() const = 0;
     // The cable driver settings check; true when the settings are right.
     virtual bool checkCOMsettings() = 0;
+    // Words to add below the failed check's message (what to install so the
+    // settings can be right); empty when there is nothing to add.
+    virtual QString cableCheckAdvice() { return QString(); }
     // Caption of the hidden label COMlbl (the saved COM port number as text).
     virtual QString comLabelCaption() const = 0;
     // Value of dataBtn (true while pressed).

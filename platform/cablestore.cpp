@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace platform {
 
 bool keyIsCable(const QString& key, bool* wellFormed) {
@@ -84,7 +86,22 @@ bool SysfsCableStore::portIsCable(const QString& devicePath) {
     return idsOf(name, vid, pid) && vid == QLatin1String("0403") && pid == QLatin1String("6001");
 }
 
+bool SysfsCableStore::canSetLatency(const QString& key) {
+    const QByteArray path = QFile::encodeName(root_ + QStringLiteral("/bus/usb-serial/devices/") + ttyOf(key) +
+                                              QStringLiteral("/latency_timer"));
+    return ::access(path.constData(), W_OK) == 0;
+}
+
 // ---- memory
+
+bool MemoryCableStore::portIsCable(const QString& devicePath) {
+    return cablePorts.isEmpty() ? portCable : cablePorts.contains(devicePath);
+}
+
+bool MemoryCableStore::canSetLatency(const QString& key) {
+    auto it = devices.find(key);
+    return it != devices.end() && !it->latencyLocked;
+}
 
 bool MemoryCableStore::listDevices(QStringList& keys) {
     if (!driverPresent) return false;
@@ -103,6 +120,7 @@ bool MemoryCableStore::setLatency(const QString& key, uint32_t value) {
     auto it = devices.find(key);
     if (it == devices.end()) return false;
     ++writes;
+    if (it->latencyLocked) return false;
     if (!it->writeProtected) { it->latency = value; it->hasLatency = true; }
     return true;
 }

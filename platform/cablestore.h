@@ -32,6 +32,9 @@ public:
     // Whether the device at a port path is a cable of this make. A port that
     // is not such a device needs no driver settings.
     virtual bool portIsCable(const QString& devicePath) = 0;
+    // Whether this user may change a device's latency timer (on Linux only
+    // root may, which is why packaging/ ships a udev rule that sets it).
+    virtual bool canSetLatency(const QString& key) = 0;
 };
 
 // True when a device key names the cable: split at "+", the first part is
@@ -49,6 +52,7 @@ public:
     bool getConfigData(const QString& key, QByteArray& bytes) override;
     bool setConfigData(const QString& key, const QByteArray& bytes) override;
     bool portIsCable(const QString& devicePath) override;
+    bool canSetLatency(const QString& key) override;
 
 private:
     QString ttyOf(const QString& key) const;
@@ -65,9 +69,12 @@ public:
         QByteArray configData = QByteArray(16, '\0');
         bool hasConfigData = true;
         bool writeProtected = false; // writes report success but change nothing
+        bool latencyLocked = false;  // this user may not change the latency timer
     };
     bool driverPresent = true;   // false: the device list cannot be read
-    bool portCable = true;       // answer of portIsCable
+    bool portCable = true;       // answer of portIsCable for a path not in cablePorts
+    QSet<QString> cablePorts;    // device paths that are cables (when not empty,
+                                 // every other path is not)
     QStringList order;           // keys in listing order
     QMap<QString, Device> devices;
     int writes = 0;              // number of write calls that reached a device
@@ -79,7 +86,8 @@ public:
     bool setLatency(const QString& key, uint32_t value) override;
     bool getConfigData(const QString& key, QByteArray& bytes) override;
     bool setConfigData(const QString& key, const QByteArray& bytes) override;
-    bool portIsCable(const QString&) override { return portCable; }
+    bool portIsCable(const QString& devicePath) override;
+    bool canSetLatency(const QString& key) override;
 };
 
 } // namespace platform

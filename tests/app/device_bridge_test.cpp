@@ -280,6 +280,45 @@ TEST_F(DeviceBridgeTest, CableConfigurationAndCheckUseTheWindowsStore) {
     }
 }
 
+// Connecting runs the cable check on the port COMlbl names. A cable whose
+// latency timer is wrong shows the check's message and the connection goes
+// on; when this user cannot set the timer the message also names the udev
+// rule; a port that is not the cable is not checked at all.
+TEST_F(DeviceBridgeTest, TheCableCheckOnConnectNamesTheUdevRuleWhenTheTimerIsLocked) {
+    struct Case { const char* name; bool portIsCable; bool locked; bool ruleNamed; };
+    const Case cases[] = {
+        {"cable, timer locked", true, true, true},
+        {"cable, timer settable", true, false, false},
+        {"another port", false, true, false},
+    };
+    unitsim::Simulator& sim = startUnit(unitsim::makeConfig(unitsim::Family::TQ));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        ASSERT_FALSE(start().has_value());
+        app::Main& m = *win;
+        ASSERT_TRUE(m.config.performComCheck);
+        auto store = std::make_unique<platform::MemoryCableStore>();
+        platform::MemoryCableStore::Device d;  // latency 16
+        d.latencyLocked = c.locked;
+        store->add(QStringLiteral("VID_0403+PID_6001+ttyUSB0"), d);
+        store->cablePorts = {c.portIsCable ? QString::fromStdString(sim.slavePath())
+                                           : QStringLiteral("/dev/ttyUSB0")};
+        m.setCableStore(std::move(store));
+
+        m.setupBtn->setValue(true);
+        EXPECT_TRUE(m.unit.connected) << shown().toStdString();
+        QStringList expected;
+        if (c.portIsCable) expected << entry(68) + (c.ruleNamed ? QStringLiteral(
+            "\n\nThe cable's latency timer (ttyUSB0) is 16 ms instead of 2 ms, and only the system "
+            "administrator may change it. Install the udev rule packaging/60-zbdt-usb-serial.rules (README.md, "
+            "\"Serial ports on Linux\"), then unplug the cable and plug it in again.") : QString());
+        EXPECT_EQ(ui.messages(), expected);
+        win->shutDown();
+        win.reset();
+    }
+}
+
 TEST_F(DeviceBridgeTest, ReadingsReachTheirMetersWhileTheViewIsHidden) {
     unitsim::Config cfg = unitsim::makeConfig(unitsim::Family::TQ);
     cfg.state.lineVolts = 150;  // above the 140 V shutdown point

@@ -209,44 +209,158 @@ TEST_F(Cable, EveryFailureIsReported) {
     }
 }
 
-TEST_F(Cable, APortThatIsNoCablePassesTheCheck) {
-    store.driverPresent = false;
-    store.portCable = false;
+// The check looks at the port it is given: only a cable's port needs the settings.
+TEST_F(Cable, OnlyTheCablesPortNeedsTheSettings) {
+    store.add("VID_0403+PID_6001+ttyUSB0", dev());  // latency 16: wrong
+    store.cablePorts = {"/dev/ttyUSB0"};
+    EXPECT_FALSE(checkCOMsettings(store, "/dev/ttyUSB0"));
+    EXPECT_TRUE(checkCOMsettings(store, "/dev/pts/3"));
+    store.driverPresent = false;  // nothing to read: the cable fails, another port passes
+    EXPECT_FALSE(checkCOMsettings(store, "/dev/ttyUSB0"));
     EXPECT_TRUE(checkCOMsettings(store, "/dev/pts/3"));
 }
 
-TEST_F(Cable, SysfsStoreReadsAndWritesTheLatencyTimer) {
+// When this user may not set a wrong latency timer, the failed configuration
+// says so and names the udev rule; a timer it may set gets no such words.
+TEST_F(Cable, ATimerThatCannotBeSetNamesTheUdevRule) {
+    const QString rule = QString::fromLatin1(kCableRule);
+    const QString advice = "\n\nThe cable's latency timer (ttyUSB1) is 16 ms instead of 2 ms, and only the "
+                           "system administrator may change it. Install the udev rule " + rule +
+                           " (README.md, \"Serial ports on Linux\"), then unplug the cable and plug it in again.";
+    struct Case {
+        const char* name;
+        std::function<void(MemoryCableStore&)> setup;
+        QString advice;  // cableCheckAdvice before configuring
+    };
+    auto locked = [](uint32_t latency) {
+        auto d = dev(latency);
+        d.latencyLocked = true;
+        return d;
+    };
+    const Case cases[] = {
+        {"locked and wrong", [&](MemoryCableStore& s) { s.add("VID_0403+PID_6001+ttyUSB1", locked(16)); }, advice},
+        {"settable and wrong", [](MemoryCableStore& s) { s.add("VID_0403+PID_6001+ttyUSB1", dev(16)); }, ""},
+        {"locked and right", [&](MemoryCableStore& s) { s.add("VID_0403+PID_6001+ttyUSB1", locked(2)); }, ""},
+        {"another make locked", [&](MemoryCableStore& s) { s.add("VID_10C4+PID_EA60+ttyUSB1", locked(16)); }, ""},
+        {"two locked", [&](MemoryCableStore& s) {
+             s.add("VID_0403+PID_6001+ttyUSB0", locked(16));
+             s.add("VID_0403+PID_6001+ttyUSB1", locked(1));
+         }, "\n\nThe latency timers of the cables ttyUSB0, ttyUSB1 are not 2 ms, and only the system administrator "
+            "may change it. Install the udev rule " + rule +
+            " (README.md, \"Serial ports on Linux\"), then unplug the cable and plug it in again."},
+        {"no driver", [](MemoryCableStore& s) { s.driverPresent = false; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryCableStore s;
+        c.setup(s);
+        EXPECT_EQ(cableCheckAdvice(s), c.advice);
+        ui.clear();
+        const bool configured = configureCable(s, view);
+        if (!c.advice.isEmpty()) {
+            EXPECT_FALSE(configured);
+            EXPECT_EQ(ui.messages(), QStringList{E(44) + c.advice});
+        } else {
+            for (const QString& m : ui.messages()) EXPECT_FALSE(m.contains(rule)) << m;
+        }
+    }
+}
+
+// A directory laid out as /sys is for USB-serial devices, and device files
+// named as the kernel names them.
+class FakeSysfs : public Cable {
+protected:
     QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    QDir r(root.path());
-    // A USB device 1-1 (0403:6001) with its interface and tty, and another make.
-    auto makeTty = [&](const QString& usb, const QString& vid, const QString& pid, const QString& tty, const char* latency) {
+    QDir r{root.path()};
+    // A USB device (vendor, product) with one interface and its tty, whose
+    // latency_timer holds `latency` (or is a link to `latencyTarget`).
+    void makeTty(const QString& usb, const QString& vid, const QString& pid, const QString& tty,
+                 const char* latency, const QString& latencyTarget = QString()) {
         const QString dev = "devices/pci0/" + usb;
         r.mkpath(dev + "/" + usb + ":1.0/" + tty);
-        QFile v(r.filePath(dev + "/idVendor")); v.open(QIODevice::WriteOnly); v.write(vid.toLatin1() + "\n"); v.close();
-        QFile p(r.filePath(dev + "/idProduct")); p.open(QIODevice::WriteOnly); p.write(pid.toLatin1() + "\n"); p.close();
-        QFile l(r.filePath(dev + "/" + usb + ":1.0/" + tty + "/latency_timer"));
-        l.open(QIODevice::WriteOnly); l.write(latency); l.close();
+        writeFile(dev + "/idVendor", vid.toLatin1() + "\n");
+        writeFile(dev + "/idProduct", pid.toLatin1() + "\n");
+        const QString timer = dev + "/" + usb + ":1.0/" + tty + "/latency_timer";
+        if (latencyTarget.isEmpty()) writeFile(timer, latency);
+        else QFile::link(latencyTarget, r.filePath(timer));
         r.mkpath("bus/usb-serial/devices");
         QFile::link(r.filePath(dev + "/" + usb + ":1.0/" + tty), r.filePath("bus/usb-serial/devices/" + tty));
-    };
+        r.mkpath("dev");
+        writeFile("dev/" + tty, "");
+    }
+    void writeFile(const QString& rel, const QByteArray& bytes) {
+        QFile f(r.filePath(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QString devPath(const QString& name) { return r.filePath("dev/" + name); }
+};
+
+TEST_F(FakeSysfs, SysfsStoreReadsAndWritesTheLatencyTimer) {
+    ASSERT_TRUE(root.isValid());
     makeTty("1-1", "0403", "6001", "ttyUSB0", "16\n");
     makeTty("1-2", "10c4", "ea60", "ttyUSB1", "1\n");
     platform::SysfsCableStore sysfs(root.path());
     QStringList keys;
     ASSERT_TRUE(sysfs.listDevices(keys));
     EXPECT_EQ(keys, (QStringList{"VID_0403+PID_6001+ttyUSB0", "VID_10C4+PID_EA60+ttyUSB1"}));
-    EXPECT_FALSE(checkCOMsettings(sysfs, root.filePath("bus/usb-serial/devices/ttyUSB0")));
-    // A pseudo-terminal is no cable.
-    EXPECT_FALSE(sysfs.portIsCable("/dev/ptmx"));
+    EXPECT_FALSE(checkCOMsettings(sysfs, devPath("ttyUSB0")));
+    EXPECT_TRUE(sysfs.canSetLatency(keys[0]));
+    EXPECT_EQ(cableCheckAdvice(sysfs), QString());
     EXPECT_TRUE(configureCable(sysfs, view));
     uint32_t latency = 0;
     ASSERT_TRUE(sysfs.getLatency(keys[0], latency));
     EXPECT_EQ(latency, 2u);
     EXPECT_TRUE(sysfs.getLatency(keys[1], latency));
     EXPECT_EQ(latency, 1u);
-    EXPECT_TRUE(checkCOMsettings(sysfs, "/dev/ttyUSB0"));
+    EXPECT_TRUE(checkCOMsettings(sysfs, devPath("ttyUSB0")));
     EXPECT_FALSE(platform::SysfsCableStore(root.filePath("missing")).listDevices(keys));
+}
+
+// The port's device is looked up: the cable (also through a link to it) is
+// checked, another make's adapter, a built-in port and a device the kernel
+// does not list pass whatever the cable's settings.
+TEST_F(FakeSysfs, TheCheckTellsTheCablesPortFromOthers) {
+    ASSERT_TRUE(root.isValid());
+    makeTty("1-1", "0403", "6001", "ttyUSB0", "16\n");
+    makeTty("1-2", "10c4", "ea60", "ttyUSB1", "16\n");
+    writeFile("dev/ttyS0", "");
+    writeFile("dev/ttyUSB7", "");
+    QFile::link(devPath("ttyUSB0"), devPath("zbdt-cable"));
+    platform::SysfsCableStore sysfs(root.path());
+    const struct { const char* port; bool cable; } cases[] = {
+        {"ttyUSB0", true}, {"zbdt-cable", true}, {"ttyUSB1", false}, {"ttyS0", false}, {"ttyUSB7", false},
+        {"missing", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        EXPECT_EQ(sysfs.portIsCable(devPath(c.port)), c.cable);
+        EXPECT_EQ(checkCOMsettings(sysfs, devPath(c.port)), !c.cable);  // the cable's timer is 16
+    }
+}
+
+// A latency timer nobody here may write (a read-only kernel setting refuses
+// root too, so it stands in for the driver's file as a user sees it): the
+// configuration fails and its message names the device and the udev rule.
+TEST_F(FakeSysfs, ATimerThatCannotBeWrittenNamesTheUdevRule) {
+    ASSERT_TRUE(root.isValid());
+    const QString readOnly = "/proc/sys/kernel/ngroups_max";
+    uint32_t value = 0;
+    {
+        QFile f(readOnly);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        value = f.readLine().trimmed().toUInt();
+        ASSERT_NE(value, 2u);
+    }
+    makeTty("1-1", "0403", "6001", "ttyUSB3", nullptr, readOnly);
+    platform::SysfsCableStore sysfs(root.path());
+    ASSERT_FALSE(sysfs.canSetLatency("VID_0403+PID_6001+ttyUSB3"));
+    EXPECT_FALSE(checkCOMsettings(sysfs, devPath("ttyUSB3")));
+    const QString advice = cableCheckAdvice(sysfs);
+    EXPECT_TRUE(advice.contains(QStringLiteral("(ttyUSB3) is %1 ms instead of 2 ms").arg(value))) << advice;
+    EXPECT_FALSE(configureCable(sysfs, view));
+    EXPECT_EQ(ui.messages(), QStringList{E(44) + advice});
+    EXPECT_TRUE(advice.contains(QString::fromLatin1(kCableRule))) << advice;
 }
 
 } // namespace
