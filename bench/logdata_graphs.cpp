@@ -2,7 +2,9 @@
 // (6911 records and the download-time row) and the chart-memory plot of a
 // full 12-page memory (19660 samples). One iteration is one press of the
 // graph button (series built, plots given their data, graph redrawn), or one
-// chart plot. The graph is 800 x 560 pixels, offscreen.
+// chart plot. The graph is 800 x 560 pixels, offscreen, with the styles the
+// window gives it: the data view's markers, steps and fill for the history
+// graphs, the live chart's plain lines with all eight traces on for the chart.
 #include "controls/cwbutton.h"
 #include "controls/cwgraph.h"
 #include "controls/cwslide.h"
@@ -46,7 +48,27 @@ struct Rig {
         graph = new CWGraph(&window);
         graph->setGeometry(0, 0, 800, 560);
         c.CWGraph2 = graph;
+        c.setupLiveChart = [this] {
+            for (int k = 1; k <= 8; ++k) {
+                CWGraphPlot p = graph->plots(k);
+                p.setLineStyle(CWGraphPlot::kLineSolid);
+                p.setPointStyle(CWGraphPlot::kPointNone);
+                p.setOption(CWGraphPlot::kOptionFill, false);
+                p.setOption(CWGraphPlot::kOptionSmooth, false);
+                p.setVisible(true);
+                graph->annotations(k).setVisible(true);
+            }
+            for (int a : {2, 4, 7}) graph->axes(a).setAutoScale(false);
+            graph->axes(2).setRange(-25, 175);
+            graph->axes(3).setRange(-3, 21);
+            graph->axes(4).setRange(-400, 2800);
+            graph->axes(5).setRange(-1, 7);
+            graph->axes(6).setRange(-10, 70);
+            graph->axes(7).setRange(-0.25, 1.75);
+            graph->axes(8).setRange(-1420, 9940);
+        };
         view = std::make_unique<logdata::DataView>(std::move(c));
+        openDataView();
         window.resize(1000, 700);
         window.show();
 
@@ -62,11 +84,23 @@ struct Rig {
             hist[4][i] = minutes % 60;
             hist[6][i] = 150 + (i % 48) * 3;
             hist[7][i] = 400 + (i % 48) * 9;
-            hist[8][i] = 119 + (i % 7) * 0.3;
+            hist[8][i] = 114 + (i * 37 % 23) * 0.5;
             hist[9][i] = 124 + i % 5;
             hist[10][i] = 110 + i % 4;
             hist[11][i] = 2 + (i % 11) * 0.2;
         }
+    }
+    // The styles the window sets when the data view opens.
+    void openDataView() {
+        for (int p = 1; p <= 7; ++p) graph->plots(p).setVisible(false);
+        for (int p : {1, 2, 3, 6, 7}) graph->plots(p).setPointStyle(CWGraphPlot::kPointCircle);
+        graph->plots(1).setLineStyle(CWGraphPlot::kLineSteps);
+        graph->plots(1).setOption(CWGraphPlot::kOptionFill, true);
+        graph->plots(1).setOption(CWGraphPlot::kOptionSmooth, true);
+        graph->axes(2).setRange(0, 300);
+        graph->axes(4).setAutoScale(true);
+        graph->axes(7).setAutoScale(true);
+        graph->axes(7).setMinimum(0);
     }
     void fillChart() {
         const int n = 12 * 32768 / 20;
@@ -95,6 +129,7 @@ Rig& rig() {
 void press(benchmark::State& state, CWButton* logdata::DataViewContext::*button) {
     Rig& r = rig();
     CWButton* b = r.view->context().*button;
+    r.openDataView();
     for (auto _ : state) {
         b->setValue(true);
         state.PauseTiming();
@@ -111,6 +146,7 @@ void BM_ChartMemoryPlot(benchmark::State& state) {
     Rig& r = rig();
     for (auto _ : state) {
         state.PauseTiming();
+        r.openDataView();
         r.fillChart();
         state.ResumeTiming();
         r.view->plotChartData();

@@ -93,6 +93,77 @@ const QColor kTraceColours[CWGraph::kPlotCount] = {
 
 CWTicker* tickerOf(QCPAxis* a) { return static_cast<CWTicker*>(a->ticker().data()); }
 
+// A trace whose area fill is drawn pixel column by pixel column.
+//
+// QCustomPlot fills the area under a trace with one polygon through every
+// vertex of the trace. A long, busy trace (a history of several thousand
+// records, several vertices per pixel column) makes that polygon a comb
+// of thousands of edges crossing each scan line, and the scan converter
+// sorts the crossings of a line one by one: tens of milliseconds per redraw.
+// Without antialiasing the polygon fills exactly the pixels whose centres it
+// holds, so in each pixel column the fill runs from the base line to the
+// trace's level at the column's centre. Those runs are written straight into
+// an image that is drawn once, the same pixels in the same colour. Sparse
+// traces, antialiased or scaled painting and printing keep the polygon.
+class CWPlotGraph : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void drawFill(QCPPainter* painter, QVector<QPointF>* lines) const override {
+        if (!columnFill(painter, *lines)) QCPGraph::drawFill(painter, lines);
+    }
+
+private:
+    bool columnFill(QCPPainter* painter, const QVector<QPointF>& lines) const {
+        const QBrush brush = painter->brush();
+        if (brush.style() == Qt::NoBrush || brush.color().alpha() == 0) return true;
+        if (brush.style() != Qt::SolidPattern || channelFillGraph() || lineStyle() == lsImpulse ||
+            keyAxis()->orientation() != Qt::Horizontal || painter->modes().testFlag(QCPPainter::pmVectorized) ||
+            !painter->transform().isIdentity() || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+            return false;
+        const QRect area = clipRect().adjusted(-1, -1, 1, 1);
+        if (area.isEmpty() || lines.size() < area.width()) return false; // sparse: the polygon is cheap
+        applyFillAntialiasingHint(painter);
+        if (painter->antialiasing()) return false;
+
+        // Rows whose centres lie between the base line and the level y: a
+        // centre on the upper edge is outside, one on the lower edge inside,
+        // as the scan converter decides.
+        const double base = getFillBasePoint(lines.first()).y();
+        const auto rows = [&](double y) {
+            const double a = std::min(y, base) - area.top(), b = std::max(y, base) - area.top();
+            const int r0 = int(std::clamp(std::floor(a + 0.5), 0.0, double(area.height())));
+            const int r1 = int(std::clamp(std::floor(b + 0.5), 0.0, double(area.height())));
+            return std::pair(r0, r1);
+        };
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QRgb colour = brush.color().rgba64().premultiplied().toArgb32();
+        const auto stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+        QRgb* const pixels = reinterpret_cast<QRgb*>(image.bits());
+        const auto finite = [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+        // Each column centre c + 0.5 within a segment [xa, xb) of the trace
+        // (a gap, marked by a point that is not a number, has none).
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QPointF p = lines[i], q = lines[i + 1];
+            if (!finite(p) || !finite(q)) continue;
+            const double xa = std::min(p.x(), q.x()), xb = std::max(p.x(), q.x());
+            if (!(xb > xa)) continue;
+            const int c0 = std::max(area.left(), int(std::ceil(xa - 0.5)));
+            const int c1 = std::min(area.right(), int(std::ceil(xb - 0.5)) - 1);
+            const double slope = (q.y() - p.y()) / (q.x() - p.x());
+            for (int c = c0; c <= c1; ++c) {
+                const auto [r0, r1] = rows(p.y() + slope * (c + 0.5 - p.x()));
+                QRgb* px = pixels + qsizetype(r0) * stride + (c - area.left());
+                for (int r = r0; r < r1; ++r, px += stride) *px = colour;
+            }
+        }
+        painter->drawImage(area.topLeft(), image);
+        return true;
+    }
+};
+
 } // namespace
 
 // ---- construction ----
@@ -135,7 +206,7 @@ CWGraph::CWGraph(QWidget* parent) : QCustomPlot(parent) {
     for (int i = 0; i < kPlotCount; ++i) {
         PlotState& p = plots_[size_t(i)];
         p.yAxis = i < 6 ? i + 2 : i + 1; // plots 6 and 7 share axis 7
-        p.graph = addGraph(xAxis, axes_[size_t(p.yAxis - 1)].axis);
+        p.graph = new CWPlotGraph(xAxis, axes_[size_t(p.yAxis - 1)].axis);
         p.graph->setAdaptiveSampling(true);
         p.color = kTraceColours[i];
         p.options.fill(false);

@@ -33,7 +33,9 @@
 // being reported as a press.
 //
 // Pens are one pixel wide: wider pens make QCustomPlot's adaptive sampling
-// far slower on long traces.
+// far slower on long traces. The area fill of a dense trace (plot option 7,
+// a vertex or more per pixel column) is drawn column by column, the same
+// pixels as QCustomPlot's polygon fill in a fraction of its time.
 #include <qcustomplot.h>
 
 #include <QColor>

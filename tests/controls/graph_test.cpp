@@ -181,6 +181,75 @@ TEST(CWGraph, HundredThousandPointsDrawAndRedraw) {
     EXPECT_FALSE(f.g.grab().isNull());
 }
 
+// A dense trace's area fill is drawn column by column; the pixels must be
+// those of the plain polygon fill. The reference is a plain QCustomPlot graph
+// with the same data and styles on the same axes, drawn alone.
+TEST(CWGraph, DenseAreaFillHasThePixelsOfThePolygonFill) {
+    ShownGraph f;
+    CWGraph& g = f.g;
+    QCPGraph* plain = g.addGraph(g.xAxis, g.axes(2).qcpAxis());
+    const auto image = [&](bool ours) {
+        g.plots(1).setVisible(ours);
+        plain->setVisible(!ours);
+        g.refresh();
+        return g.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    struct Case {
+        const char* name;
+        int lineStyle;
+        double lo, hi;       // y axis
+        int gapEvery;        // a value that is not a number every so many points
+        bool halfPixels;     // levels exactly on pixel-row centres
+    };
+    const Case cases[] = {
+        {"steps above the base", CWGraphPlot::kLineSteps, 0, 120, 0, false},
+        {"steps on row centres", CWGraphPlot::kLineSteps, 0, 120, 0, true},
+        {"steps across the base", CWGraphPlot::kLineSteps, -60, 60, 0, false},
+        {"lines across the base", CWGraphPlot::kLineSolid, -60, 60, 0, false},
+        {"steps with gaps", CWGraphPlot::kLineSteps, 0, 120, 700, false},
+        {"base below the axis", CWGraphPlot::kLineSteps, 40, 120, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWGraphPlot p = g.plots(1);
+        p.setLineStyle(c.lineStyle);
+        p.setOption(CWGraphPlot::kOptionFill, true);
+        p.setOption(CWGraphPlot::kOptionSmooth, true);
+        g.axes(1).setRange(0, 1);
+        g.axes(2).setRange(c.lo, c.hi);
+        g.refresh();
+        QCPAxis* ya = g.axes(2).qcpAxis();
+        const int n = 6912;
+        QVector<double> x(n), y(n);
+        unsigned seed = 12345;
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            x[i] = double(i) / n;
+            const double r = double((seed >> 8) % 10000) / 10000.0;
+            y[i] = c.lo + (c.hi - c.lo) * (i % 300 < 40 ? 0.5 : r) * 0.9 + (c.lo < 0 ? 0 : 5);
+            if (c.halfPixels) y[i] = ya->pixelToCoord(std::floor(ya->coordToPixel(y[i])) + 0.5);
+            if (c.gapEvery && i % c.gapEvery == 5) y[i] = std::numeric_limits<double>::quiet_NaN();
+        }
+        p.plotXY(x, y);
+        plain->setData(x, y, true);
+        plain->setPen(p.qcpGraph()->pen());
+        plain->setBrush(p.qcpGraph()->brush());
+        plain->setLineStyle(p.qcpGraph()->lineStyle());
+        plain->setAntialiasedFill(true);
+
+        const QImage ours = image(true), reference = image(false);
+        ASSERT_EQ(ours.size(), reference.size());
+        int differ = 0;
+        QString where;
+        for (int yy = 0; yy < ours.height(); ++yy)
+            for (int xx = 0; xx < ours.width(); ++xx)
+                if (ours.pixel(xx, yy) != reference.pixel(xx, yy) && ++differ <= 5)
+                    where += QStringLiteral(" (%1,%2)").arg(xx).arg(yy);
+        EXPECT_EQ(differ, 0) << where.toStdString();
+    }
+    g.plots(1).setVisible(false);
+}
+
 TEST(CWGraph, CursorsAndAnnotations) {
     ShownGraph f;
     CWGraph& g = f.g;
