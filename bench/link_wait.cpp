@@ -72,6 +72,42 @@ void BM_SilentReplyWatchdogOneSecond(benchmark::State& state) {
     link::CommClose(43);
 }
 
+// A 10 ms pause, as between the meter readings: how far past its end it
+// returns (the cycle's pauses add up this overshoot seven times).
+void BM_TenMsPauseOvershoot(benchmark::State& state) {
+    link::Link lk;
+    lk.comPort = 41; // not open
+    double over = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        lk.wait(10);
+        over += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() - 10000;
+    }
+    state.counters["overshoot_us"] = over / double(state.iterations());
+}
+
+// One reading's exchange ("g4", two bytes back) with the simulated unit
+// answering at once: what the tool and the pseudo-terminal add per exchange.
+void BM_ExchangeUnpaced(benchmark::State& state) {
+    unitsim::Simulator sim(unitsim::makeConfig(unitsim::Family::TQ));
+    if (!sim.start()) {
+        state.SkipWithError("simulator");
+        return;
+    }
+    setenv("ZBDT_COM44", sim.slavePath().c_str(), 1);
+    link::CommOpen(44, "COM44", "baud=115200 parity=N data=8 stop=1");
+    link::Link lk;
+    lk.comPort = 44;
+    QByteArray reply;
+    int failures = 0;
+    for (auto _ : state)
+        if (!lk.commandExchange("g4", 2, 100, reply)) ++failures;
+    state.counters["failures"] = failures;
+    link::CommClose(44);
+}
+
+BENCHMARK(BM_TenMsPauseOvershoot)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExchangeUnpaced)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_IdleWaitOneSecond)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdleWaitOneSecondPortOpen)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SilentReplyWatchdogOneSecond)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

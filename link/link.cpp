@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <sys/prctl.h>
 
 namespace zb::link {
 
@@ -141,6 +142,14 @@ void Link::wait(double ms) {
         QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()
             ? QAbstractEventDispatcher::instance()
             : nullptr;
+    // The last part of a pause is slept: with the system's default timer
+    // slack (50 us) every such sleep ends late by that much, seven times a
+    // measurement cycle. Asked once per thread.
+    static thread_local bool slackSet = false;
+    if (!slackSet) {
+        slackSet = true;
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    }
     QTimer endTimer;
     endTimer.setSingleShot(true);
     endTimer.setTimerType(Qt::PreciseTimer);

@@ -391,9 +391,14 @@ QString serialHangupText(const QString& path) {
 }
 
 uint32_t serialLineErrorFlags(int fd, SerialErrorCounts& last) {
-    if (fd < 0) return 0;
+    if (fd < 0 || last.unsupported) return 0;
     serial_icounter_struct ic{};
-    if (::ioctl(fd, TIOCGICOUNT, &ic) != 0) return 0;
+    if (::ioctl(fd, TIOCGICOUNT, &ic) != 0) {
+        // Every read asks: a driver without counters would cost a system
+        // call per read for nothing.
+        if (errno == ENOTTY || errno == EINVAL) last.unsupported = true;
+        return 0;
+    }
     uint32_t flags = 0;
     if (last.valid) {
         if (ic.buf_overrun != last.bufOverrun) flags |= 0x1;

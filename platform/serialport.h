@@ -79,10 +79,12 @@ QString serialHangupText(const QString& path);
 struct SerialErrorCounts {
     int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
     bool valid = false;
+    bool unsupported = false; // the driver keeps no counters: not asked again
 };
 // Line error flags that appeared since `last` (frame 0x8, overrun 0x2,
 // parity 0x4, break 0x10, queue overrun 0x1); 0 where the driver keeps no
-// counters. Updates `last`.
+// counters (a pseudo-terminal, some adapters), which is asked once per
+// `last` only. Updates `last`.
 uint32_t serialLineErrorFlags(int fd, SerialErrorCounts& last);
 
 // The system's text for an errno value (strerror, thread-safe form); empty

@@ -101,9 +101,12 @@ TEST_F(SimLink, WatchdogEndsLateOrMissingReplies) {
     EXPECT_TRUE(lk.timedOut);
     EXPECT_FALSE(lk.Timer1.isActive());
 
-    // The late reply was flushed by the tick or is flushed by the next exchange.
+    // The late reply comes after the exchange has given up; the next exchange
+    // flushes it. The simulator has written it once idle, but the terminal
+    // hands it on a moment later: wait until it is really queued on our side.
     sim.setShaping({});
     sim.waitIdle(1000);
+    ASSERT_TRUE(link::commWaitReadable(lk.comPort, 5000));
     sim.update([](unitsim::UnitState& s) { s.amps = 2.0; });
     EXPECT_FLOAT_EQ(lk.getUnscaledFraction("g6", 2, false), 512.0f / 65536.0f);
     // Cut reply and silent unit: failure, watchdog off.
