@@ -157,7 +157,14 @@ int serialClose(int fd) {
 
 int serialPurge(int fd) {
     if (fd < 0) return EBADF;
-    return ::tcflush(fd, TCIOFLUSH) == 0 ? 0 : errno;
+    // What has arrived is always dropped. The sending side is flushed only
+    // while bytes still wait there (a write that timed out): a write returns
+    // once its bytes have left the driver, and on a pseudo-terminal a flush
+    // of the output also drops what the other end has not read yet, so an
+    // unconditional flush would lose the command written just before.
+    int queued = 0;
+    const int which = (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued <= 0) ? TCIFLUSH : TCIOFLUSH;
+    return ::tcflush(fd, which) == 0 ? 0 : errno;
 }
 
 int serialGetState(int fd, termios& t) {

@@ -4,6 +4,7 @@
 #include "simfixture.h"
 
 #include "controls/cwgraph.h"
+#include "common/wrotenothing.h"
 #include "link/modcomm.h"
 #include "tools/unitsim/unitsim.h"
 
@@ -210,6 +211,7 @@ TEST_F(ModeButtons, ComButtonShowsTheSetupViewWithoutConnecting) {
     startUnit(unitsim::Family::TQ);
     writeConfig("3\t;COM Port\r\nTrue\t;Banner Display Toggle\r\nTrue\t;Perform COM Port Settings Check\r\n"
                 "EN\t;Language\r\n");
+    setenv("ZBDT_COM3", sim->slavePath().c_str(), 1);  // the saved port is the unit's
     ASSERT_FALSE(start().has_value());
     app::Main& m = *win;
     m.comBtn->setValue(true);
@@ -222,7 +224,8 @@ TEST_F(ModeButtons, ComButtonShowsTheSetupViewWithoutConnecting) {
     EXPECT_FALSE(m.langCombo->isHidden());
     EXPECT_FALSE(m.comBtn->isHidden());
     EXPECT_FALSE(m.unit.connected);
-    EXPECT_TRUE(sim->commands().empty());
+    EXPECT_TRUE(testutil::wroteNothing(*sim, 3));
+    unsetenv("ZBDT_COM3");
 }
 
 TEST_F(ModeButtons, ClosingTheWindowDuringAPressEndsQuietly) {
@@ -237,5 +240,5 @@ TEST_F(ModeButtons, ClosingTheWindowDuringAPressEndsQuietly) {
     EXPECT_FALSE(m.unit.connected);
     EXPECT_FALSE(link::commIsOpen(1));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(sim->commands().empty());
+    EXPECT_TRUE(testutil::wroteNothing(*sim, 1));
 }

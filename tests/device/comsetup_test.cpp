@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/wrotenothing.h"
 #include "devicetest.h"
 #include "platform/serialport.h"
 #include "link/comsetup.h"
@@ -97,7 +98,7 @@ TEST_F(ComScan, PassesOverAPortHeldElsewhere) {
     devtest::mapCom(3, sim->slavePath());
     ASSERT_TRUE(detectComPort(conn, view));
     EXPECT_EQ(view.comNumber, 3);
-    EXPECT_TRUE(held.commands().empty());
+    EXPECT_TRUE(testutil::wroteNothing(held, 5));
     CommClose(5);
     held.stop();
 }

@@ -1,5 +1,6 @@
 // First family (115200 baud) queries and commands against the simulated unit:
 // what reaches the wire and what the tool decodes.
+#include "common/wrotenothing.h"
 #include "devicetest.h"
 #include "common/commalocale.h"
 #include "core/numfmt.h"
@@ -86,7 +87,7 @@ TEST_F(FirstFamily, ReadingsThatAreOffSendNothingAndShowTheirUnit) {
     view.countsOn = false;
     view.energyOn = false;
     ASSERT_TRUE(getMeasurements(dev));
-    EXPECT_TRUE(sim->commands().empty());
+    EXPECT_TRUE(testutil::wroteNothing(*sim, kPort));
     const char* units[] = {"V", "A", "W", "V", "Hz", "PF", "CF"};
     for (int i = 0; i < kMeterCount; ++i) EXPECT_EQ(view.meters[i].label, units[i]);
 
@@ -114,8 +115,12 @@ TEST_F(FirstFamily, PowerFactorLetterPicksTheTooltip) {
         sim->update([&](unitsim::UnitState& s) { s.pfLetter = c.first; s.powerFactor = -0.5; });
         ASSERT_TRUE(getPF(dev));
         EXPECT_EQ(view.pfToolTip, E(c.second)) << c.first;
-        // ones' complement: -0.5 travels as ~64 and reads -63.../128 * 2
-        EXPECT_NEAR(unit.powerFactor, -0.5, 0.008);
+        // -0.5 travels as the ones' complement of 0x40, 0xBF, and reads back
+        // exactly; a sign-and-magnitude reading would give -0.492.
+        const auto sent = sim->sentLog();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().bytes, std::string("\xBF") + c.first);
+        EXPECT_EQ(unit.powerFactor, -0.5f);
     }
 }
 

@@ -1,5 +1,6 @@
 // Second family (9600 baud) queries, commands and the memory image against
 // the simulated unit.
+#include "common/wrotenothing.h"
 #include "devicetest.h"
 #include "link/commands.h"
 #include "link/importpic.h"
@@ -75,6 +76,27 @@ TEST_F(SecondFamily, VoltagesAreAveragedOverFiftySamples) {
     EXPECT_FLOAT_EQ(unit.vlnRms, 208);
     ASSERT_TRUE(getVNGnu(dev));
     EXPECT_FLOAT_EQ(unit.vngRms, 120);
+}
+
+// The calibrations on raw samples: every request answered with the same
+// byte, the volts those bytes give on a 120 V unit worked out by hand.
+TEST_F(SecondFamily, CalibrationsGiveTheWorkedValues) {
+    start();
+    // "v": code 173: a = 173 - 48 - 5 = 120, 120 V. Code 60: a = 7, v = 25.83,
+    // below 30 so 21.83, 22 V. Code 55: a = 2, 17.67 rounds to 18, below 20 so 0.
+    const std::pair<int, float> line[] = {{173, 120}, {60, 22}, {55, 0}};
+    for (const auto& [code, volts] : line) {
+        sim->update([code = code](unitsim::UnitState& s) { s.nuLineCode = code; });
+        ASSERT_TRUE(getVLGnu(dev)) << code;
+        EXPECT_EQ(unit.vlnRms, volts) << code;
+    }
+    // "p": the plain average; above 3 one more, below 3 nothing.
+    const std::pair<int, float> neutral[] = {{2, 0}, {3, 3}, {4, 5}, {9, 10}};
+    for (const auto& [code, volts] : neutral) {
+        sim->update([code = code](unitsim::UnitState& s) { s.nuNeutralCode = code; });
+        ASSERT_TRUE(getVNGnu(dev)) << code;
+        EXPECT_EQ(unit.vngRms, volts) << code;
+    }
 }
 
 TEST_F(SecondFamily, MissedSampleRestartsTheAverage) {
@@ -225,7 +247,7 @@ TEST_F(SecondFamily, ThresholdCodesAreConfirmedByTheirEcho) {
     clearLogs();
     view.editor(Edit::OVco).value = 151;
     EXPECT_FALSE(setThresholds(dev));
-    EXPECT_TRUE(sim->byteLog().empty());
+    EXPECT_TRUE(testutil::wroteNothing(*sim, kPort));
 }
 
 TEST_F(SecondFamily, UnacknowledgedCommands) {
@@ -239,8 +261,8 @@ TEST_F(SecondFamily, UnacknowledgedCommands) {
     ASSERT_TRUE(setOutletsOn(dev));
     ASSERT_TRUE(sim->waitForCommands(3, 1000));
     EXPECT_EQ(sim->state().outlets, unitsim::Outlets::On);
-    // Each command waits for the unit to take the previous one: the flush of a
-    // command sent at once would drop bytes still on their way.
+    // Each state is looked at once the unit has taken the command (the
+    // back-to-back case has its own test).
     ASSERT_TRUE(setOutletsCyc(dev));
     ASSERT_TRUE(sim->waitForCommands(5, 1000));
     ASSERT_TRUE(setEnableAutoTX(dev, true));
@@ -264,6 +286,27 @@ TEST_F(SecondFamily, UnacknowledgedCommands) {
     ASSERT_TRUE(setUserID(dev));
     EXPECT_EQ(unit.userId, "Cabin 7");
     EXPECT_TRUE(setOutletsOn(dev));
+}
+
+// Commands the unit does not acknowledge, sent one right after the other:
+// each begins by flushing the port, which must not cost the unit the command
+// written just before it. The unit reads every one whole and in order.
+TEST_F(SecondFamily, UnacknowledgedCommandsBackToBack) {
+    start();
+    std::vector<std::string> want;
+    for (int round = 0; round < 40; ++round) {
+        ASSERT_TRUE(setOutletsOn(dev));
+        ASSERT_TRUE(setClrPDCounts(dev));
+        ASSERT_TRUE(setClrTSdata(dev));
+        want.insert(want.end(), {"O", "z", "z"});
+    }
+    ASSERT_TRUE(setYorCT(dev, false));
+    want.push_back("n");
+    EXPECT_TRUE(sim->waitForCommands(want.size(), 10000));
+    EXPECT_EQ(commandNames(), want);
+    ASSERT_FALSE(sim->commands().empty());
+    EXPECT_EQ(sim->commands().back().args, "2");
+    EXPECT_TRUE(sim->unknownBytes().empty()) << testutil::hexBytes(sim->unknownBytes());
 }
 
 TEST_F(SecondFamily, AutoTransmitWrittenAndReadBack) {

@@ -52,6 +52,13 @@ TEST(UnitsimTqCommands, ArgumentBytesAreNeverTakenForCommands) {
     EXPECT_EQ(cmds[0].args, "g");
     // Leading junk and an unknown command are skipped; the next command is still found.
     EXPECT_EQ(rig.port->ask("xqgzgN", 4), "1KD1");
+    // They are logged as unknown; argument bytes are not. An unknown name
+    // whose second byte may begin a command gives up only its first.
+    EXPECT_EQ(rig.sim.unknownBytes(), "xqgz");
+    EXPECT_EQ(rig.port->ask("sgN", 4), "1KD1");
+    EXPECT_EQ(rig.sim.unknownBytes(), "xqgzs");
+    rig.sim.clearLog();
+    EXPECT_EQ(rig.sim.unknownBytes(), "");
 }
 
 TEST(UnitsimTqCommands, HalfReceivedCommandIsDroppedAfterTheArgumentTimeout) {

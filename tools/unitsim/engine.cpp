@@ -451,7 +451,10 @@ std::vector<Engine::Reply> Engine::feed(const std::string& bytes, Clock::time_po
         }
         if (pending_.size() < nameLen) {
             // Still reading the command name.
-            if (family == Family::TQ && pending_.empty() && c != 'g' && c != 's') continue;
+            if (family == Family::TQ && pending_.empty() && c != 'g' && c != 's') {
+                unknown.push_back(c);
+                continue;
+            }
             if (pending_.empty()) pendingSince_ = now;
             pending_.push_back(c);
             if (pending_.size() < nameLen) continue;
@@ -459,6 +462,7 @@ std::vector<Engine::Reply> Engine::feed(const std::string& bytes, Clock::time_po
             if (n < 0) {
                 // Unknown: drop it, but a 'g' or 's' may start the next command.
                 bool restart = family == Family::TQ && (c == 'g' || c == 's');
+                unknown += restart ? pending_.substr(0, pending_.size() - 1) : pending_;
                 resetParser();
                 if (restart) { pending_.push_back(c); pendingSince_ = now; }
                 continue;
@@ -535,12 +539,15 @@ std::string Engine::reply(const std::string& command) {
     case 'g': return s.centerTap ? "180" : "120";
     case 's': return nuOutletText(s.outlets);
     case 'v': {
+        if (s.nuLineCode >= 0 && s.nuLineCode <= 255) return std::string(1, static_cast<char>(s.nuLineCode));
         bool ct = s.centerTap;
         return std::string(1, bestCode(s.lineVolts, 0, 255, [&](int c) {
             return nuLineReading(c - 48, rating, ct);
         }));
     }
     case 'p':
+        if (s.nuNeutralCode >= 0 && s.nuNeutralCode <= 255)
+            return std::string(1, static_cast<char>(s.nuNeutralCode));
         return std::string(1, bestCode(s.neutralGroundVolts, 0, 255,
                                        [](int c) { return nuNeutralReading(c); }));
     case 'j': return yn(s.autoTx);

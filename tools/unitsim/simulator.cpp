@@ -399,8 +399,22 @@ std::vector<CommandRecord> Simulator::commands() const {
     return d->cmdLog;
 }
 
+std::string Simulator::unknownBytes() const {
+    std::lock_guard<std::mutex> lk(d->mu);
+    return d->engine.unknown;
+}
+
+bool Simulator::waitForUnknownTail(const std::string& tail, int timeoutMs) const {
+    std::unique_lock<std::mutex> lk(d->mu);
+    return d->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] {
+        const std::string& u = d->engine.unknown;
+        return u.size() >= tail.size() && u.compare(u.size() - tail.size(), tail.size(), tail) == 0;
+    });
+}
+
 void Simulator::clearLog() {
     std::lock_guard<std::mutex> lk(d->mu);
+    d->engine.unknown.clear();
     d->rxLog.clear();
     d->txLog.clear();
     d->cmdLog.clear();

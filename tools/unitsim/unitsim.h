@@ -107,6 +107,9 @@ struct UnitState {
     double energyKwh = 12.5;            // "g9"
     std::time_t energyStartUtc = 1700000000;  // "g9" start of the count (UTC)
     double batteryVolts = 2.81;         // "gY"
+    // NU: when 0..255, "v" or "p" answers this byte as it stands instead of the
+    // code nearest to lineVolts or neutralGroundVolts (a test's own raw sample).
+    int nuLineCode = -1, nuNeutralCode = -1;
 
     // ---- event counters (TQ "g>" "g@" "g?" "gA" "gB" "gC" "g_"; NU image counts)
     uint32_t powerOutCount = 0, uvCutoffCount = 0, uvRecordCount = 0, ovRecordCount = 0,
@@ -271,9 +274,15 @@ public:
     std::vector<ByteChunk> byteLog() const;
     std::vector<ByteChunk> sentLog() const;
     std::vector<CommandRecord> commands() const;
-    void clearLog();  // clears all three logs
+    // Received bytes (at the unit's own rate) that started no known command,
+    // in the order they came: a command name the unit does not have, or a
+    // byte that cannot begin one. A stray byte from the tool shows up here.
+    std::string unknownBytes() const;
+    void clearLog();  // clears all four logs
     // Waits until at least n commands are in the command log (true) or the time runs out.
     bool waitForCommands(size_t n, int timeoutMs) const;
+    // Waits until the unknown-byte log ends with `tail` (true) or the time runs out.
+    bool waitForUnknownTail(const std::string& tail, int timeoutMs) const;
     // Waits until nothing is left to send and everything written is in sentLog() (true), or the time runs out.
     bool waitIdle(int timeoutMs) const;
 
@@ -370,6 +379,7 @@ public:
     // applied here (the command is refused); the Simulator shapes the other kinds.
     std::function<FaultKind(const std::string& command)> faultHook;
     LiveMotion live;  // applied on every tick
+    std::string unknown;  // bytes that started no known command (see Simulator::unknownBytes)
 
     struct Reply {
         std::string command;  // the recognised command with its name, e.g. "s7"
