@@ -1,7 +1,7 @@
-// The command-line export: the program's own (headless, for main()) and the
-// window's (Main::runCommandLineExport, for a window that was loaded with an
-// export command line). Both run reports::commandLineExport over a
-// connection, the event-log download of logdata/ and one measurement cycle.
+// The command-line export over a connection, the event-log download of
+// logdata/ and one measurement cycle; the program's own runs it with no
+// window (runHeadlessExport). Nothing here touches a widget, so the export
+// links without the window's code (app/windowexport.cpp has the window's).
 #include "app/cliexportrun.h"
 
 #include <QCoreApplication>
@@ -9,7 +9,6 @@
 
 #include "app/config.h"
 #include "app/language.h"
-#include "app/mainwindow.h"
 #include "core/numfmt.h"
 #include "link/comsetup.h"
 #include "link/connection.h"
@@ -57,8 +56,8 @@ private:
     platform::SysfsCableStore store_;
 };
 
-// The export over a connection: `checkCable` is the cable driver check the
-// first family's download runs first; `download` may replace the download.
+} // namespace
+
 int exportOver(const QStringList& args, link::Link& link, link::UnitState& unit, link::Connection& conn,
                const std::function<bool()>& checkCable,
                const std::function<bool(core::DataTable&)>& download) {
@@ -81,8 +80,6 @@ int exportOver(const QStringList& args, link::Link& link, link::UnitState& unit,
     return r.exitCode;
 }
 
-} // namespace
-
 int runHeadlessExport(const QStringList& args) {
     const Config config = loadConfig().config;
     if (!config.comDevicePath.isEmpty())
@@ -97,20 +94,6 @@ int runHeadlessExport(const QStringList& args) {
     HeadlessHost host(unit, config);
     link::Connection conn(link, unit, host);
     return exportOver(args, link, unit, conn, [&host] { return host.checkCOMsettings(); }, {});
-}
-
-int Main::runCommandLineExport(const QStringList& args) {
-    // dataMode is set while the log downloads, as the data view's transfers
-    // expect.
-    const auto download = [this](core::DataTable& ts) {
-        if (hooks.downloadEventTable) return hooks.downloadEventTable(ts);
-        dataMode = true;
-        logdata::EventLogDownload log = logdata::downloadEventLog(link, unit, [this] { return checkCOMsettings(); });
-        dataMode = false;
-        ts = std::move(log.rows);
-        return log.ok;
-    };
-    return exportOver(args, link, unit, conn, {}, download);
 }
 
 } // namespace app

@@ -1,57 +1,60 @@
-// The program's entry: start-up decides between the window, ending at once
-// and the command-line export; the window runs the event loop until closed.
+// The program's entry (zbdt): start-up decides between the window, ending at
+// once and the command-line export. It links Qt's core alone, so the export
+// and the "expert" switch load no widget, GUI or display library at all; the
+// window is the program zbdt-window beside it, which takes its place.
 #include "app/cliexportrun.h"
 #include "app/commandline.h"
 #include "app/config.h"
-#include "app/mainwindow.h"
-#include "platform/uiport.h"
-#include "platform/uiport_qt.h"
+#include "app/language.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QStringList>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The window's program in this program's folder.
+std::string windowProgram() {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "zbdt-window";
+    std::string path(self, size_t(n));
+    return path.substr(0, path.rfind('/') + 1) + "zbdt-window";
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     const app::StartDecision decision = app::decideStart(app::commandLineText(args));
-    if (decision != app::StartDecision::Window) {
-        // Without a window (the "expert" switch, the export) the program must
-        // also run where no display exists, e.g. from a scheduled job, and
-        // stderr carries the export's one line and none of Qt's own notes
-        // (such as the offscreen platform's runtime folder).
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-            if (type == QtCriticalMsg || type == QtFatalMsg)
-                std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
-        });
+    if (decision == app::StartDecision::Window) {
+        const std::string window = windowProgram();
+        argv[0] = const_cast<char*>(window.c_str());
+        execv(window.c_str(), argv);
+        std::fprintf(stderr, "zbdt: cannot start the window program %s: %s\n", window.c_str(), std::strerror(errno));
+        return 127;
     }
-    if (decision == app::StartDecision::Export) {
-        // The export needs neither widgets, fonts nor a display: no window
-        // is built and no GUI application started.
-        QCoreApplication core(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
-        return app::runHeadlessExport(QCoreApplication::arguments().mid(1));
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
-    const QString line = app::commandLineText(app.arguments());
-    // Message boxes in the window; on the command line (export or "expert")
-    // messages go to stderr and nothing waits for a user.
-    platform::QtUi qtUi;
-    if (app::decideStart(line) == app::StartDecision::Window) platform::setUi(&qtUi);
 
-    // The window wires its device layer itself (the settings reads, the
-    // cable driver check, the COM setup view).
-    app::Main w;
-    if (const auto code = w.load(line)) {
-        platform::setUi(nullptr);
-        return *code;
-    }
-    qtUi.setParent(&w);
-    w.show();
-    const int rc = app.exec();
-    w.shutDown();
-    platform::setUi(nullptr);
-    return rc;
+    // Without a window the program runs where no display exists, e.g. from a
+    // scheduled job; stderr carries the export's one line and none of Qt's
+    // own notes.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+    });
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
+    if (decision == app::StartDecision::Export) return app::runHeadlessExport(QCoreApplication::arguments().mid(1));
+
+    // "expert": the settings and the dictionary are read as at any start
+    // (a missing dictionary is fatal), then the program ends.
+    const app::Config config = app::loadConfig().config;
+    app::ExpertTexts expert;
+    if (!app::startupDictionary(config.languageCode, expert)) return 1;
+    return app::runWithoutWindow(decision, app::commandLineText(args));
 }

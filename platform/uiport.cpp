@@ -2,6 +2,10 @@
 
 #include "platform/uiport_console.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace platform {
 
 namespace {
@@ -21,5 +25,11 @@ UiPort& ui() {
 }
 
 void setUi(UiPort* port) { current() = port; }
+
+QString desktopOrHome() {
+    const QString d = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!d.isEmpty() && QFileInfo(d).isDir()) return d;
+    return QDir::homePath();
+}
 
 } // namespace platform

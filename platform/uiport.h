@@ -43,4 +43,8 @@ public:
 UiPort& ui();
 void setUi(UiPort* port); // nullptr restores the command-line port
 
+// The Desktop folder when it exists, else the home folder. Shared by the
+// ports (here, so the command-line port needs nothing of the Qt one).
+QString desktopOrHome();
+
 } // namespace platform

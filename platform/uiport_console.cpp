@@ -1,6 +1,6 @@
 #include "platform/uiport_console.h"
 
-#include "platform/uiport_qt.h"
+#include "platform/uiport.h"
 
 namespace platform {
 

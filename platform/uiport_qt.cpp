@@ -12,12 +12,6 @@
 
 namespace platform {
 
-QString desktopOrHome() {
-    const QString d = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!d.isEmpty() && QFileInfo(d).isDir()) return d;
-    return QDir::homePath();
-}
-
 QString QtUi::titleOr(const QString& title) const {
     if (!title.isEmpty()) return title;
     if (parent_ && !parent_->windowTitle().isEmpty()) return parent_->windowTitle();

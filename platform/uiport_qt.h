@@ -35,7 +35,4 @@ private:
     QPointer<QWidget> parent_;
 };
 
-// The Desktop folder when it exists, else the home folder. Shared by the ports.
-QString desktopOrHome();
-
 } // namespace platform

@@ -41,3 +41,13 @@ TEST(CommandLine, RunsWithoutADisplay) {
     EXPECT_NE(exportRun.code, -1); // and never a crash
     EXPECT_TRUE(exportRun.err.contains("export")) << exportRun.err.constData();
 }
+
+// zbdt decides before anything of a window is loaded: the export and
+// "expert" run from its folder alone (above); the window is the program
+// zbdt-window beside it, and without that program zbdt says so and fails.
+TEST(CommandLine, TheWindowIsItsOwnProgram) {
+    const Outcome window = runProgram({});
+    EXPECT_EQ(window.code, 127);
+    EXPECT_TRUE(window.err.contains("cannot start the window program")) << window.err.constData();
+    EXPECT_TRUE(window.err.contains("zbdt-window")) << window.err.constData();
+}
