@@ -133,9 +133,19 @@ TEST(CWButton, PaintsBothStatesWithAndWithoutPictures) {
     const QImage off = b.grab().toImage();
     b.setValue(true);
     const QImage on = b.grab().toImage();
+    auto redPixels = [](const QImage& img) {
+        const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x) n += rgb.pixelColor(x, y) == QColor(Qt::red);
+        return n;
+    };
+    EXPECT_EQ(redPixels(on), 0); // pictures hidden
     b.setImageVisible(true);
     b.setEnabled(false);
-    EXPECT_FALSE(b.grab().isNull());
+    // The picture, scaled to the button's height (34 of 40 pixels), is drawn
+    // also on a disabled button; only the caption may cover some of it.
+    EXPECT_GT(redPixels(b.grab().toImage()), 34 * 34 / 2);
     EXPECT_NE(off, on); // the pressed look differs from the released one
 }
 

@@ -176,9 +176,21 @@ TEST(CWGraph, HundredThousandPointsDrawAndRedraw) {
     }
     f.g.axes(1).setRange(x.front(), x.back());
     f.g.axes(2).setRange(100, 140);
+    const QColor trace(255, 0, 255);
+    for (int k = 1; k <= 8; ++k) f.g.plots(k).setColor(trace);
     f.g.refresh();
     EXPECT_EQ(f.g.plots(8).pointCount(), n);
-    EXPECT_FALSE(f.g.grab().isNull());
+    // The traces are drawn: their colour fills many pixels of the picture.
+    const QImage img = f.g.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(img.size(), f.g.size() * img.devicePixelRatio());
+    int traced = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            traced += std::abs(c.red() - trace.red()) + std::abs(c.green() - trace.green()) +
+                          std::abs(c.blue() - trace.blue()) < 60;
+        }
+    EXPECT_GT(traced, 200);
 }
 
 // A dense trace's area fill is drawn column by column; the pixels must be

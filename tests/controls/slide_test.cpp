@@ -123,18 +123,43 @@ TEST(CWSlide, PaintsMetersAndTheStackedSlide) {
 
     CWSlide stack;
     stack.setOrientation(Qt::Vertical);
-    stack.resize(50, 300);
+    stack.resize(120, 300);  // room for the scale's labels beside the bars
     stack.axis().setRange(0, 100);
     stack.axis().setTicks(1e-9, 0); // absurd spacing: no ticks, no hang
     stack.setPointerCount(7);
-    for (int i = 1; i <= 7; ++i) stack.pointers(i).setValue(i * 14);
-    EXPECT_FALSE(stack.grab().isNull());
+    const QColor colours[7] = {QColor(255, 0, 0), QColor(0, 0, 255), QColor(255, 255, 0), QColor(0, 255, 255),
+                               QColor(255, 0, 255), QColor(128, 0, 128), QColor(255, 128, 0)};
+    for (int i = 1; i <= 7; ++i) {
+        stack.pointers(i).setValue(i * 14);
+        stack.pointers(i).setColor(colours[i - 1]);
+    }
+    // Every pointer's band shows, the lowest value at the bottom, each higher
+    // one above the one before.
+    const QImage img = stack.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    double lastMeanY = 1e9;
+    for (int i = 0; i < 7; ++i) {
+        long long sumY = 0, count = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) == colours[i]) sumY += y, ++count;
+        ASSERT_GT(count, 20) << "pointer " << i + 1;
+        const double meanY = double(sumY) / double(count);
+        EXPECT_LT(meanY, lastMeanY) << "pointer " << i + 1;
+        lastMeanY = meanY;
+    }
 
-    CWSlide empty; // equal ends
+    CWSlide empty; // equal ends: the pointer sits at the start, no bar
+    empty.resize(200, 40);
     empty.axis().setRange(5, 5);
     empty.setValue(7);
     EXPECT_EQ(empty.value(), 5);
-    EXPECT_FALSE(empty.grab().isNull());
+    empty.pointers(1).setColor(QColor(255, 0, 0));
+    const QImage flat = empty.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(flat.size(), empty.size() * flat.devicePixelRatio());
+    bool red = false;
+    for (int y = 0; y < flat.height() && !red; ++y)
+        for (int x = 0; x < flat.width() && !red; ++x) red = flat.pixelColor(x, y) == QColor(255, 0, 0);
+    EXPECT_FALSE(red);
 }
 
 } // namespace

@@ -7,12 +7,26 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace linktest;
 
 namespace {
+
+// Polls for a condition; the half-minute bound is reached only by a hung test.
+template <class Done>
+bool waitUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
 
 QString report() {
     QString r;
@@ -158,11 +172,11 @@ TEST(ModComm, ClosedPortTouchesNoDescriptor) {
     const int other = ::open(second.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(other, 0);
     second.send("keep");
+    // One write arrives whole: once the terminal is readable all four are there.
+    pollfd readable{other, POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, 30000), 1);
     int queued = 0;
-    for (int i = 0; i < 200 && queued < 4; ++i) {
-        ::ioctl(other, FIONREAD, &queued);
-        usleep(1000);
-    }
+    ::ioctl(other, FIONREAD, &queued);
     ASSERT_EQ(queued, 4);
 
     QByteArray data;
@@ -213,27 +227,26 @@ TEST(ModComm, ReadWriteLinesAndEvents) {
     pumpCount = 0;
     EXPECT_EQ(link::CommWrite(16, all), 256);
     EXPECT_EQ(pumpCount, 11);
-    for (int i = 0; i < 500 && peer.received().size() < 256; ++i) usleep(1000);
+    ASSERT_TRUE(waitUntil([&] { return peer.received().size() >= 256; }));
     EXPECT_EQ(QByteArray::fromStdString(peer.received()), all);
 
     // A read asking for less than is queued still takes what is there.
     const std::string block(3000, '\xA5');
     peer.send(block);
     QByteArray got, piece;
-    for (int i = 0; i < 500 && got.size() < 3000; ++i) {
+    while (got.size() < 3000) {
+        ASSERT_TRUE(waitUntil([] { return link::commWaitReadable(16, 1); }));
         const int n = link::CommRead(16, piece, 100);
-        ASSERT_GE(n, 0);
+        ASSERT_GT(n, 0);
         EXPECT_EQ(n, piece.size());
         got += piece;
-        if (n == 0) usleep(1000);
     }
     EXPECT_EQ(got.toStdString(), block);
 
     // Flush empties what had arrived.
     peer.send("stale");
-    for (int i = 0; i < 200 && !link::commWaitReadable(16, 1); ++i) {
-    }
-    usleep(5000);
+    // One write arrives whole: once the port is readable all of it is there.
+    ASSERT_TRUE(waitUntil([] { return link::commWaitReadable(16, 1); }));
     EXPECT_EQ(link::CommFlush(16), 0);
     EXPECT_EQ(link::CommRead(16, data, 100), 0);
 

@@ -46,7 +46,11 @@ TEST_F(PdfTest, HugeAndOddNumbersNeverCrashOrUseExponents) {
     }
     EXPECT_FALSE(w->PDFSetFont(0, 70000, 0));
     w->PDFSetFont(0, 32767, 0);
-    EXPECT_TRUE(w->PDFTextOut(QByteArray(20000, 'W'), 1, 1) || !w->lastError().isEmpty());
+    // Too wide to measure at 32767 points: refused, and nothing goes on the page.
+    const qsizetype before = w->pageContent().size();
+    EXPECT_FALSE(w->PDFTextOut(QByteArray(20000, 'W'), 1, 1));
+    EXPECT_EQ(w->lastError(), QStringLiteral("Overflow: the text is too wide to measure."));
+    EXPECT_EQ(w->pageContent().size(), before);
     EXPECT_FALSE(w->PDFCell(QByteArray(300, 'W'), 10, 10, 50, 10)); // too wide to measure at 32767 points
     w->PDFSetFont(0, 10, 0);
     EXPECT_TRUE(w->PDFCell(QByteArray(300, 'W'), 10, 10, -5, 10)); // every character a line of its own

@@ -61,8 +61,9 @@ TEST(UnitsimFaults, HangUpClosesTheLine) {
     rig.sim.setFault(fault(FaultKind::HangUp));
     std::string got = rig.port->ask("gP", 10, 300);
     EXPECT_EQ(got, std::string("SIMUL"));
-    EXPECT_TRUE(rig.sim.waitIdle(500));
-    for (int i = 0; i < 50 && rig.sim.running(); ++i) std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_TRUE(rig.sim.waitIdle(30000));
+    // The thread ends right after the hang-up; waited for, not timed.
+    for (int i = 0; i < 30000 && rig.sim.running(); ++i) std::this_thread::sleep_for(milliseconds(1));
     EXPECT_FALSE(rig.sim.running());
     EXPECT_TRUE(rig.port->hungUp());
 }
@@ -153,7 +154,7 @@ TEST(UnitsimLog, EveryReadIsTimeStampedSoWriteBoundariesShow) {
     // "s:" then ten one-byte writes, each 20 ms after the simulator has logged the one before,
     // so a slow wake-up of its thread can neither merge two writes nor shorten a gap.
     auto waitLogged = [&](size_t n) {
-        for (int i = 0; i < 1000 && rig.sim.byteLog().size() < n; ++i)
+        for (int i = 0; i < 30000 && rig.sim.byteLog().size() < n; ++i)
             std::this_thread::sleep_for(milliseconds(1));
     };
     rig.port->write("s:");
