@@ -21,6 +21,13 @@ protected:
     link::Device dev{lnk, unit, view};
     devtest::FixedClock pc;
 
+    // Waits until what the peer pushed can be read at the tool's port.
+    static bool arrived() {
+        for (int i = 0; i < 30000; ++i)
+            if (link::commWaitReadable(kPort, 1)) return true;
+        return false;
+    }
+
     void SetUp() override {
         devtest::installNumberedDictionary();
         devtest::mapCom(kPort, peer.path());
@@ -98,14 +105,14 @@ TEST_F(OddReplies, SecondFamilyThresholdWriteDoesNotFlushFirst) {
     ASSERT_TRUE(setThresholds(dev));
     // A byte left in the port is taken for the echo.
     peer.push("Q");
-    lnk.wait(30);
+    ASSERT_TRUE(arrived());
     EXPECT_FALSE(setThresholds(dev));
     // The first family's commands flush before they write.
     unit.deviceModel = 0;
     peer.set("sH", "");
     peer.set("Y", "K");
     peer.push("O");
-    lnk.wait(30);
+    ASSERT_TRUE(arrived());
     EXPECT_FALSE(setEnableOLshutdown(dev, true)); // "O" + "K" never meet
 }
 
