@@ -13,4 +13,7 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=$cc" "-DCMAKE_C_COMPILER_LAUNCHER=$cc")
 fi
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${ZB_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@" >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+# ZB_BUILD_ONLY: build only these targets (and what they need).
+targets=()
+for t in ${ZB_BUILD_ONLY:-}; do targets+=(--target "$t"); done
+cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"

@@ -12,7 +12,12 @@ if ! command -v clang++ >/dev/null; then
   exit 1
 fi
 B=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$B" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  cc="env;CCACHE_BASEDIR=$PWD;CCACHE_NOHASHDIR=1;ccache"
+  launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=$cc")
+fi
+CC=clang CXX=clang++ cmake -S . -B "$B" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DZB_BUILD_FUZZ=ON -DZB_BUILD_TESTS=OFF -DZB_BUILD_BENCH=OFF >/dev/null
 targets=$(sed -n 's/^\([a-z0-9]*\)_fuzz\.cpp$/fuzz_\1/p' < <(ls fuzz))
 [ -n "$targets" ] || { echo "fuzz.sh: no targets"; exit 0; }

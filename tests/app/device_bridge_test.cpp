@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <cstdlib>
+#include "common/pcnumber.h"
 
 using apptest::AppFixture;
 
@@ -106,7 +107,7 @@ TEST_F(DeviceBridgeTest, FirstFamilySettingsFillTheView) {
     EXPECT_NEAR(m.timeNumEdit->value(), expected, 5.0 / 86400);
     EXPECT_TRUE(m.Timer3.isActive());
 
-    EXPECT_EQ(m.EUlbl->text(), entry(91) + QStringLiteral(": 94%, 2.81V"));
+    EXPECT_EQ(m.EUlbl->text(), entry(91) + testfix::pcNumber(": 94%, 2.81V"));
     EXPECT_FALSE(m.EUlbl->isHidden());
 
     struct Switch { CWButton* b; bool value; int text, tip; };
@@ -338,10 +339,10 @@ TEST_F(DeviceBridgeTest, ReadingsReachTheirMetersWhileTheViewIsHidden) {
     const QColor red = controls::fromBgr(link::kRed), yellow = controls::fromBgr(link::kYellow);
     EXPECT_DOUBLE_EQ(m.VlnSlide->value(), 150.0);
     EXPECT_EQ(m.VlnSlide->pointer().color(), red);
-    EXPECT_EQ(m.VlnLbl->text(), QStringLiteral("150.00 V"));
+    EXPECT_EQ(m.VlnLbl->text(), testfix::pcNumber("150.00 V"));
     EXPECT_NEAR(m.ISlide->value(), 16.0, 0.01);
     EXPECT_EQ(m.ISlide->pointer().color(), yellow);
-    EXPECT_EQ(m.Ilbl->text(), QStringLiteral("16.00 A"));
+    EXPECT_EQ(m.Ilbl->text(), testfix::pcNumber("16.00 A"));
     EXPECT_DOUBLE_EQ(m.fSlide->axis().minimum(), 55.0);
     EXPECT_DOUBLE_EQ(m.fSlide->axis().maximum(), 65.0);
     EXPECT_EQ(m.fSlide->pointer().color(), red);
@@ -350,7 +351,7 @@ TEST_F(DeviceBridgeTest, ReadingsReachTheirMetersWhileTheViewIsHidden) {
     // where the slide shows it.
     sim.update([](unitsim::UnitState& s) { s.lineVolts = 150.5; });
     ASSERT_TRUE(app::runDevice(m, link::getVLNrms));
-    EXPECT_EQ(m.VlnLbl->text(), QStringLiteral("150.50 V"));
+    EXPECT_EQ(m.VlnLbl->text(), testfix::pcNumber("150.50 V"));
     EXPECT_DOUBLE_EQ(m.VlnSlide->value(), 150.0);
 
     // Once the meters were reset on the window (every connection does so),

@@ -270,13 +270,16 @@ TEST(ExpertNominalVoltage, TypedAnswers) {
         {QStringLiteral(" 230 "), 230}, {std::nullopt, 208},        {QStringLiteral(""), 208},
         {QStringLiteral("volts"), 208}, {QStringLiteral("99999"), 208}, {QStringLiteral("2,30"), 208},
     };
+    // The table is written for a PC with a decimal point, whatever this one uses.
+    const core::NumLocale pcLocale = core::numLocale();
+    core::setNumLocale(core::NumLocale::dot());
     for (const Case& c : cases)
         EXPECT_EQ(confirmNominalVoltage(240, 208, c.answer), c.want) << c.answer.value_or("<cancel>").toStdString();
     // The PC's decimal separator.
     core::setNumLocale(core::NumLocale::comma());
     EXPECT_EQ(confirmNominalVoltage(240, 208, QStringLiteral("250,9")), 250);
     EXPECT_EQ(confirmNominalVoltage(240, 208, QStringLiteral("250.9")), 208);
-    core::setNumLocale(core::NumLocale::dot());
+    core::setNumLocale(pcLocale);
 }
 
 TEST(ExpertNominalVoltage, TheInputBoxShowsTheProposal) {

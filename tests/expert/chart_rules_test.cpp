@@ -7,6 +7,7 @@
 #include "expert/rules.h"
 #include "marks.h"
 #include "tables.h"
+#include "common/pcnumber.h"
 
 using namespace expert;
 using namespace testtables;
@@ -125,7 +126,7 @@ TEST(ExpertChartRules, SquareWaveTextGivesTheShareOfThePeriod) {
     Findings f;
     runChart(chart(401, some(0, 29, [](Sample& s) { s.cf = 1.0; })), f);
     EXPECT_EQ(f.texts[47],
-              QStringLiteral("Equipment was probably powered by a UPS with square wave output 7.50% of the data "
+              testfix::pcNumber("Equipment was probably powered by a UPS with square wave output 7.50% of the data "
                              "acquisition period."));
 }
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include "common/zone.h"
 #include "pdftext.h"
 
 #include "app/expertbutton.h"
@@ -47,6 +48,8 @@ protected:
         report = folder + QStringLiteral("/expert.pdf");
     }
     QString reportText() { return testtables::pdfText(report); }
+    // The logs below are laid out in New York's hours.
+    testfix::ScopedZone zone{"America/New_York"};
     QString report;
 };
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
+#include "common/pcnumber.h"
 
 using apptest::SimAppFixture;
 
@@ -70,7 +71,7 @@ TEST(ChartRules, SlideValueGivesTheIntervalAndTheTooltip) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(views::chartIntervalMs(c.value), c.ms);
         EXPECT_EQ(views::chartIntervalToolTip(c.value),
-                  entry(45) + " (" + entry(133) + " " + c.shown + " " + entry(134) + ")");
+                  entry(45) + " (" + entry(133) + " " + testfix::pcNumber(c.shown) + " " + entry(134) + ")");
     }
 }
 
@@ -87,7 +88,7 @@ TEST(ChartRules, ValueLabelsByTraceAndModel) {
         {4, 2.4, true, "2 V"},        {2, 1.5, true, "1.5 A"},       {9, 1, false, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(views::chartValueCaption(c.trace, c.value, c.second), QString::fromUtf8(c.text))
+        EXPECT_EQ(views::chartValueCaption(c.trace, c.value, c.second), testfix::pcNumber(c.text))
             << c.trace << " " << c.value;
 }
 

@@ -7,6 +7,7 @@
 #include "views/graphinteraction.h"
 
 #include <QTest>
+#include "common/pcnumber.h"
 
 using apptest::AppFixture;
 using views::AxisRange;
@@ -62,7 +63,7 @@ TEST(GraphRules, TooltipNamesTimeValueAndUnit) {
         {t, 1, 9, false, false, "02/05/24 12:34:56  1.000 "},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(views::graphToolTip(c.x, c.y, c.plot, c.scope, c.maxMin), QString::fromUtf8(c.text)) << c.text;
+        EXPECT_EQ(views::graphToolTip(c.x, c.y, c.plot, c.scope, c.maxMin), testfix::pcNumber(c.text)) << c.text;
 }
 
 namespace {
@@ -174,13 +175,13 @@ TEST_F(GraphEvents, DoubleClickFillsTheWindowAndGivesTheSizeBack) {
 TEST_F(GraphEvents, TooltipFollowsTheView) {
     const double t = controls::dateTimeToSerialDay(QDateTime(QDate(2024, 2, 5), QTime(12, 34, 56)));
     emit g->plotMouseMoved(t, 230.125, 0);
-    EXPECT_EQ(g->toolTip(), QStringLiteral("02/05/24 12:34:56  230.125 V"));
+    EXPECT_EQ(g->toolTip(), testfix::pcNumber("02/05/24 12:34:56  230.125 V"));
     win->dataMode = true;
     win->maxMinHistBtn->setValue(true);
     emit g->plotMouseMoved(t, 98.5, 5);
-    EXPECT_EQ(g->toolTip(), QStringLiteral("02/05/24 12:34:56  98.500 V Min"));
+    EXPECT_EQ(g->toolTip(), testfix::pcNumber("02/05/24 12:34:56  98.500 V Min"));
     win->dataMode = false;
     win->CH1togBtn->show();
     emit g->plotMouseMoved(0.001, 1.25, 1);
-    EXPECT_EQ(g->toolTip(), QStringLiteral("1.25 A"));
+    EXPECT_EQ(g->toolTip(), testfix::pcNumber("1.25 A"));
 }

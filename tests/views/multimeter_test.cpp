@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include "common/pcnumber.h"
 
 using viewtest::entry;
 using viewtest::LiveUnit;
@@ -139,7 +140,7 @@ TEST_F(Multimeter, ReadingsShowByTheDisplayRules) {
         EXPECT_EQ(colour(s), c.colour);
         // The needle, within its step and on the scale.
         EXPECT_NEAR(s->value(), std::clamp(c.reading, s->axis().minimum(), s->axis().maximum()), 0.5);
-        if (c.label) EXPECT_EQ(bridge.meterLabel(c.meter)->text(), QString::fromLatin1(c.label));
+        if (c.label) EXPECT_EQ(bridge.meterLabel(c.meter)->text(), testfix::pcNumber(c.label));
         if (c.scaleMax > 0) EXPECT_EQ(s->axis().maximum(), c.scaleMax);
     }
     EXPECT_EQ(win->fSlide->axis().minimum(), 45);  // 50.2 Hz: a 50 Hz scale
@@ -307,5 +308,5 @@ TEST_F(Multimeter, ClearAsksAndSendsTheCommandOnlyAfterYes) {
     EXPECT_EQ(sim->state().energyKwh, 0.0);
     ASSERT_TRUE(waitCycles("g9", 1));
     EXPECT_EQ(win->SGrecTxt->text(), QStringLiteral("0"));
-    EXPECT_EQ(win->EUtxt->text(), QStringLiteral("0.0000"));
+    EXPECT_EQ(win->EUtxt->text(), testfix::pcNumber("0.0000"));
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include "common/pcnumber.h"
 
 using apptest::AppFixture;
 using namespace views;
@@ -203,7 +204,7 @@ TEST_F(ScopeButtons, PerDivisionAndTimeBaseButtons) {
 
     press(m.p2downBtn, 7);
     EXPECT_EQ(m.ampsPerDiv, 0.0625f);
-    EXPECT_EQ(m.CH2togBtn->offText(), QStringLiteral("Ch2: 0.0625A/Div"));
+    EXPECT_EQ(m.CH2togBtn->offText(), testfix::pcNumber("Ch2: 0.0625A/Div"));
     press(m.p3upBtn, 9);
     EXPECT_EQ(m.wattsPerDiv, 6400);
 
