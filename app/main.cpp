@@ -18,13 +18,17 @@
 
 namespace {
 
-// The window's program in this program's folder.
+// The window's program in this program's folder; empty when this program's
+// own path cannot be read (never a name looked up in the working folder or
+// the search path, where any file of that name could be started).
 std::string windowProgram() {
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "zbdt-window";
+    if (n <= 0) return {};
     std::string path(self, size_t(n));
-    return path.substr(0, path.rfind('/') + 1) + "zbdt-window";
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return path.substr(0, slash + 1) + "zbdt-window";
 }
 
 } // namespace
@@ -35,6 +39,10 @@ int main(int argc, char** argv) {
     const app::StartDecision decision = app::decideStart(app::commandLineText(args));
     if (decision == app::StartDecision::Window) {
         const std::string window = windowProgram();
+        if (window.empty()) {
+            std::fprintf(stderr, "zbdt: cannot find this program's own folder to start the window program\n");
+            return 127;
+        }
         argv[0] = const_cast<char*>(window.c_str());
         execv(window.c_str(), argv);
         std::fprintf(stderr, "zbdt: cannot start the window program %s: %s\n", window.c_str(), std::strerror(errno));
