@@ -232,11 +232,16 @@ void CWSlide::paintEvent(QPaintEvent*) {
     p.drawRect(t.adjusted(0, 0, -1, -1));
 
     // Pointers as bars from the scale's start, largest first so that smaller
-    // (lower) running values stay visible on top of larger ones.
+    // (lower) running values stay visible on top of larger ones. Of equal
+    // values the higher pointer goes first: pointer k ends the k-th segment
+    // of a running total, so an empty segment (a pointer equal to the one
+    // before it) must not cover the segment below it.
     std::vector<int> order(pointers_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return pointers_[size_t(a)].value > pointers_[size_t(b)].value; });
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const double va = pointers_[size_t(a)].value, vb = pointers_[size_t(b)].value;
+        return va > vb || (va == vb && a > b);
+    });
     const QRect inner = t.adjusted(2, 2, -2, -2);
     for (int i : order) {
         const double f = frac(pointers_[size_t(i)].value);

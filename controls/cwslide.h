@@ -4,8 +4,9 @@
 // A scale (Axis: Minimum, Maximum, AutoScale, major and minor tick spacing)
 // with one or more pointers (Pointers(1..n): PointerValue, ReadoutOn 1/0,
 // PointerColor). Pointers are drawn as filled bars from the scale's start,
-// the largest first, so stacked running values (the event slide's seven
-// pointers) show as coloured segments; a single pointer reads as a bar meter.
+// the largest first (of equal ones the higher index first, so the lower one
+// shows), so stacked running values (the event slide's seven pointers) show
+// as coloured segments; a single pointer reads as a bar meter.
 // SlideColor is the colour of the slide's track.
 //
 // Value is the value of pointer 1. Values outside the scale are clamped to it

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -160,6 +161,36 @@ TEST(CWSlide, PaintsMetersAndTheStackedSlide) {
     for (int y = 0; y < flat.height() && !red; ++y)
         for (int x = 0; x < flat.width() && !red; ++x) red = flat.pixelColor(x, y) == QColor(255, 0, 0);
     EXPECT_FALSE(red);
+}
+
+// The event slide's pointers are running totals: pointer k ends kind k's
+// segment. Pointers with equal values leave the lower one on top, so an
+// empty kind hides nothing of the kind before it.
+TEST(CWSlide, StackedPointersWithEqualValuesShowTheLowerIndex) {
+    CWSlide stack;
+    stack.setOrientation(Qt::Vertical);
+    stack.resize(50, 300);
+    stack.axis().setRange(0, 100);
+    stack.axis().setTicks(0, 0);
+    stack.setScaleLabelsVisible(false);
+    stack.setPointerCount(5);
+    const QColor colours[] = {Qt::red, Qt::blue, Qt::yellow, Qt::green, Qt::cyan};
+    const double values[] = {30, 30, 60, 60, 100};
+    for (int i = 1; i <= 5; ++i) {
+        stack.pointers(i).setColor(colours[i - 1]);
+        stack.pointers(i).setValue(values[i - 1]);
+    }
+    // The colours met going up the bar, each run once.
+    const QImage img = stack.grab().toImage();
+    std::vector<QRgb> seen;
+    for (int y = img.height() - 1; y >= 0; --y) {
+        const QRgb c = img.pixel(8, y) | 0xff000000u;
+        const bool pointerColour = std::any_of(std::begin(colours), std::end(colours),
+                                               [&](const QColor& k) { return k.rgb() == c; });
+        if (pointerColour && (seen.empty() || seen.back() != c)) seen.push_back(c);
+    }
+    const std::vector<QRgb> expected = {QColor(Qt::red).rgb(), QColor(Qt::yellow).rgb(), QColor(Qt::cyan).rgb()};
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace
