@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -237,6 +238,8 @@ CWGraph::CWGraph(QWidget* parent) : QCustomPlot(parent) {
         a.text->setVisible(false);
         a.text->position->setCoords(0, 0);
     }
+    // Captions are fitted to the plot area as each redraw lays it out.
+    connect(this, &QCustomPlot::afterLayout, this, [this] { placeAnnotations(false); });
 }
 
 CWGraph::~CWGraph() = default;
@@ -375,18 +378,53 @@ void CWGraph::placeCursor(int i) {
     queueReplot();
 }
 
-void CWGraph::placeAnnotation(int i) {
-    AnnotationState& a = annotations_[size_t(i)];
-    const double textWidth = QFontMetricsF(a.text->font()).horizontalAdvance(a.text->text());
-    const double room = double(width()) - textWidth - 2;
-    const double x = (width() > 0 && a.x > room) ? std::max(0.0, room) : a.x;
-    a.text->position->setCoords(x, a.y);
-    queueReplot();
+void CWGraph::placeAnnotations(bool queue) {
+    // The plot area as last laid out (the whole graph before the first
+    // layout). Captions keep a small margin from its right edge and end
+    // above its bottom, where the time axis has its labels.
+    const QRect laidOut = axisRect()->rect();
+    const QRectF area = laidOut.width() > 0 && laidOut.height() > 0 ? QRectF(laidOut) : QRectF(rect());
+    constexpr double margin = 3;
+    struct Box {
+        AnnotationState* a;
+        double x, y, w, h;
+    };
+    std::vector<Box> boxes;
+    for (AnnotationState& a : annotations_) {
+        const QRectF r = QFontMetricsF(a.text->font())
+                             .boundingRect(QRectF(), Qt::TextDontClip | Qt::AlignLeft | Qt::AlignTop, a.text->text());
+        Box b{&a, a.x, a.y, r.width(), r.height()};
+        const double room = area.right() - margin - b.w;
+        if (b.x > room) b.x = std::max(0.0, room);
+        boxes.push_back(b);
+    }
+    // The shown captions stand in a column (the chart's value labels): when
+    // the lowest would reach below the plot area, the column is drawn closer
+    // together from its top caption down so that the lowest ends there.
+    double top = 0, lowY = 0, lowH = 0, lowEnd = -1;
+    bool any = false;
+    for (const Box& b : boxes) {
+        if (!b.a->text->visible() || b.a->text->text().isEmpty()) continue;
+        top = any ? std::min(top, b.y) : b.y;
+        if (!any || b.y + b.h > lowEnd) {
+            lowEnd = b.y + b.h;
+            lowY = b.y;
+            lowH = b.h;
+        }
+        any = true;
+    }
+    const double bottom = area.bottom() - margin;
+    if (any && lowEnd > bottom) {
+        const double f = lowY > top ? std::max(0.0, (bottom - lowH - top) / (lowY - top)) : 0.0;
+        for (Box& b : boxes) b.y = std::max(0.0, std::min(top + (b.y - top) * f, bottom - b.h));
+    }
+    for (const Box& b : boxes) b.a->text->position->setCoords(b.x, b.y);
+    if (queue) queueReplot();
 }
 
 void CWGraph::resizeEvent(QResizeEvent* e) {
     QCustomPlot::resizeEvent(e);
-    for (int i = 0; i < kAnnotationCount; ++i) placeAnnotation(i);
+    placeAnnotations();
 }
 
 int CWGraph::cursorNear(double ypx) const {
@@ -713,7 +751,7 @@ bool CWGraphAnnotation::visible() const {
 void CWGraphAnnotation::setVisible(bool on) {
     if (!isValid()) return;
     g_->annotations_[size_t(index_ - 1)].text->setVisible(on);
-    g_->queueReplot();
+    g_->placeAnnotations();
 }
 QString CWGraphAnnotation::caption() const {
     return isValid() ? g_->annotations_[size_t(index_ - 1)].text->text() : QString();
@@ -721,7 +759,13 @@ QString CWGraphAnnotation::caption() const {
 void CWGraphAnnotation::setCaption(const QString& text) {
     if (!isValid()) return;
     g_->annotations_[size_t(index_ - 1)].text->setText(text);
-    g_->placeAnnotation(index_ - 1);
+    g_->placeAnnotations();
+}
+QRectF CWGraphAnnotation::shownRect() const {
+    if (!isValid()) return {};
+    const QCPItemText* t = g_->annotations_[size_t(index_ - 1)].text;
+    const QRectF r = QFontMetricsF(t->font()).boundingRect(QRectF(), Qt::TextDontClip | Qt::AlignLeft | Qt::AlignTop, t->text());
+    return QRectF(t->position->coords(), r.size());
 }
 double CWGraphAnnotation::x() const { return isValid() ? g_->annotations_[size_t(index_ - 1)].x : 0.0; }
 double CWGraphAnnotation::y() const { return isValid() ? g_->annotations_[size_t(index_ - 1)].y : 0.0; }
@@ -732,7 +776,7 @@ void CWGraphAnnotation::setPosition(double xPx, double yPx) {
     auto& a = g_->annotations_[size_t(index_ - 1)];
     a.x = xPx;
     a.y = yPx;
-    g_->placeAnnotation(index_ - 1);
+    g_->placeAnnotations();
 }
 QColor CWGraphAnnotation::color() const {
     return isValid() ? g_->annotations_[size_t(index_ - 1)].text->color() : QColor();
@@ -748,5 +792,5 @@ QFont CWGraphAnnotation::font() const {
 void CWGraphAnnotation::setFont(const QFont& f) {
     if (!isValid()) return;
     g_->annotations_[size_t(index_ - 1)].text->setFont(f);
-    g_->placeAnnotation(index_ - 1);
+    g_->placeAnnotations();
 }

@@ -178,14 +178,19 @@ public:
     void setVisible(bool on);
     QString caption() const;             // Caption text
     void setCaption(const QString& text);
-    // The caption's top-left corner in pixels from the graph's top-left. A
-    // caption that would run past the graph's right edge is drawn moved
-    // left so that it ends there; x() keeps the position as set.
+    // The caption's top-left corner in pixels from the graph's top-left; x()
+    // and y() keep the position as set. Captions are drawn inside the plot
+    // area: one that would run past its right edge is moved left to end
+    // there, and when the lowest shown caption would reach below the plot
+    // area (into the time axis's labels) the shown captions, a column of
+    // value labels, are drawn closer together from the top one down so that
+    // the lowest ends there. shownRect() is the caption's box as drawn.
     double x() const;
     void setX(double px);
     double y() const;
     void setY(double px);
     void setPosition(double xPx, double yPx);
+    QRectF shownRect() const;
     QColor color() const;
     void setColor(const QColor& c);
     QFont font() const;
@@ -290,7 +295,7 @@ private:
     void applyAxisTicks(int i);
     void autoScaleAxes();
     void placeCursor(int i);
-    void placeAnnotation(int i);
+    void placeAnnotations(bool queue = true);
     void queueReplot();
     int cursorNear(double ypx) const;
 

@@ -163,6 +163,9 @@ DownloadEnd readChartMemory(link::Link& link, const DownloadSteps& steps, QByteA
                 // A stall: ask for the page again from its start, five times at most.
                 link.wait(400);
                 if (++attempts >= 5) return fail();
+                // The unit may only have paused: what it still sends of this
+                // reply must not run into the page asked for again.
+                drainUntilQuiet(link, 500, 10000);
                 page.clear();
                 request = true;
             } else if (link.timedOut) {

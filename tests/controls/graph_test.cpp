@@ -293,6 +293,57 @@ TEST(CWGraph, CursorsAndAnnotations) {
     EXPECT_NE(g.grab().toImage(), withCursor);
 }
 
+// The chart's eight value labels at their design places (a column near the
+// right edge, the last one low in the graph) on a graph of the design size
+// at 96 and at 120 dots per inch: drawn inside the plot area, clear of the
+// time axis's labels, in order and apart.
+TEST(CWGraph, ValueLabelsAreDrawnInsideThePlotArea) {
+    const char* const captions[8] = {"121.75 V", "9.75 A", "1104.0 W", "0.5 V",
+                                     "60.0 Hz", "0.875", "1.375", "39.062 kWh"};
+    const double designY[8] = {22, 64, 108, 152, 196, 238, 282, 326}; // of 397
+    struct Case { int w, h, fontPx; bool moved; }; // moved: drawn higher than placed
+    const Case cases[] = {{489, 358, 16, true}, {611, 448, 20, true}, {1400, 1000, 16, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        CWGraph g;
+        g.resize(c.w, c.h);
+        g.axes(1).setRange(45000, 45003); // dates: two lines of labels under the plot
+        QFont window(QStringLiteral("Carlito"));
+        window.setPixelSize(c.fontPx);      // the window's 12 points
+        g.setFont(window);
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+        const double x = c.w * 470.0 / 495.0;
+        for (int k = 1; k <= 8; ++k) {
+            CWGraphAnnotation a = g.annotations(k);
+            QFont f = a.font();
+            f.setPixelSize(c.fontPx);
+            a.setFont(f);
+            a.setCaption(QString::fromLatin1(captions[k - 1]));
+            a.setPosition(x, c.h * designY[k - 1] / 397.0);
+            a.setVisible(true);
+        }
+        g.refresh();
+        const QRectF area = g.axisRect()->rect();
+        QRectF above;
+        bool anyMoved = false;
+        for (int k = 1; k <= 8; ++k) {
+            const QRectF r = g.annotations(k).shownRect();
+            EXPECT_LE(r.right(), area.right()) << k;
+            EXPECT_LE(r.bottom(), area.bottom()) << k;
+            EXPECT_GE(r.top(), 0) << k;
+            if (k > 1) EXPECT_GE(r.top(), above.bottom()) << k; // in order, none on another
+            above = r;
+            anyMoved = anyMoved || r.top() != g.annotations(k).y();
+        }
+        EXPECT_EQ(anyMoved, c.moved); // a graph with room keeps the column's places
+        // A hidden caption does not count: the first one alone stays put.
+        for (int k = 2; k <= 8; ++k) g.annotations(k).setVisible(false);
+        g.refresh();
+        EXPECT_EQ(g.annotations(1).shownRect().top(), g.annotations(1).y());
+    }
+}
+
 TEST(CWGraph, PressKeyAndDoubleClickEvents) {
     ShownGraph f;
     QSignalSpy press(&f.g, &CWGraph::mouseButtonPressed);

@@ -9,6 +9,7 @@
 #include "reports/cliexport.h"
 
 #include <QTimer>
+#include <thread>
 
 using namespace dvtest;
 
@@ -119,6 +120,43 @@ TEST_F(Download, ChartMemoryReadsPagesUntilTheErasedPart) {
         EXPECT_TRUE(m.measBtn->isEnabled());
         restart();
     }
+}
+
+// A page reply that pauses longer than a poll is asked for again from its
+// start. The rest of the first reply is still on its way then; it must not
+// run into the page read again, or the image is shifted and the tail of the
+// chart turns to garbage.
+TEST_F(Download, ChartPageAskedForAgainAfterAPauseStartsClean) {
+    unitsim::UnitState s = tqState();
+    s.chartLogging = 'Y';
+    s.chartPages = 4;
+    s.chartBlocks = someChart(2500);  // ends in page 1
+    startUnit(s);
+    app::Main& m = openDataView();
+    sim->clearLog();
+    unitsim::Shaping paused = sim->shaping();
+    paused.splitPieces = 2;
+    paused.splitGapMs = 850;
+    sim->setShaping(paused);
+    // Only the first reply pauses: once page 0 has been asked for, replies go out whole.
+    std::thread calm([this] {
+        if (sim->waitForCommands(1, 30000)) sim->setShaping(unitsim::Shaping{});
+    });
+    click(m.cmDataBtn);
+    calm.join();
+
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+    std::vector<QByteArray> pages;
+    for (const auto& cmd : sim->commands()) pages.push_back(QByteArray::fromStdString(cmd.args));
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_EQ(pages.back(), logdata::chartPageAddress(1));
+    std::string stream = unitsim::buildChartStream(s);
+    stream.resize(2 * 32768, char(0xFF));
+    const QByteArray want = QByteArray::fromStdString(stream);
+    ASSERT_EQ(m.unit.rawData.size(), want.size());
+    qsizetype first = 0;
+    while (first < want.size() && m.unit.rawData[first] == want[first]) ++first;
+    EXPECT_EQ(first, want.size()) << "first byte that differs";
 }
 
 TEST_F(Download, PageAddressesOfTheTwelvePages) {
