@@ -309,7 +309,7 @@ bool qdrPDF::PDFLink(double x, double y, const QByteArray& text, const QByteArra
     QByteArray shown;
     if (linkOnImage_) {
         wd = std::floor(linkImageWidth_);
-        h = int(std::clamp(std::floor(linkImageHeight_), -32768.0, 32767.0));
+        h = int(std::clamp(core::roundHalfEvenToInt(std::floor(linkImageHeight_)), -32768LL, 32767LL)); // NaN: 0
     } else if (kind == LinkShape::Ellipse || kind == LinkShape::Cell) {
         const auto w = widthCurrent(linkShapeText_);
         if (!w) return false;

@@ -209,7 +209,7 @@ bool qdrPDF::PDFDrawRectangle(double x, double y, double w, double h, const QByt
     setColorNumber(ColorKind::Text, 0xFFFFFF);
     linkShapeText_ = kLinkWord;
     linkShape_ = LinkShape::Rectangle;
-    linkRectWidth_ = int(std::clamp(core::roundHalfEven(w), double(INT_MIN), double(INT_MAX)));
+    linkRectWidth_ = int(std::clamp(core::roundHalfEvenToInt(w), (long long)INT_MIN, (long long)INT_MAX)); // NaN: 0
     if (!objectLink(url, "RECTANGLE", std::floor(x + 5), std::floor(y + h / 2))) {
         content_.truncate(mark);
         linkShape_ = LinkShape::None;
