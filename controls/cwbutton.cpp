@@ -172,7 +172,10 @@ void CWButton::paintEvent(QPaintEvent*) {
     }
 
     QColor textColor = on ? QColor(255, 255, 255) : QColor(20, 20, 20);
-    if (!isEnabled()) textColor = QColor(130, 130, 130);
+    // Disabled: the state's caption colour faded, grey on the raised face and
+    // a pale tint on the pressed, coloured one, so that a busy caption such
+    // as a power cycle's stays readable.
+    if (!isEnabled()) textColor = on ? QColor(225, 235, 225) : QColor(130, 130, 130);
     p.setPen(textColor);
     p.setFont(font());
     p.drawText(content, Qt::AlignCenter | Qt::TextWordWrap, text());

@@ -282,7 +282,12 @@ void CWSlide::paintEvent(QPaintEvent*) {
         const Pointer& p1 = pointers_.front();
         const QString s = p1.readoutOn ? core::formatNumber(p1.value, readoutFormat_) + unitText_
                                        : unitText_.trimmed();
-        p.setPen(Qt::white);
-        p.drawText(t, Qt::AlignCenter, s);
+        // Only a track that can hold the text shows it: a readout cut off
+        // at the track's edges reads wrong (the chart's interval slide gives
+        // its value in its tooltip as well).
+        if (fm.height() <= t.height()) {
+            p.setPen(Qt::white);
+            p.drawText(t, Qt::AlignCenter, s);
+        }
     }
 }

@@ -20,7 +20,8 @@
 //
 // The readout: when readoutVisible() is set, the slide paints pointer 1's
 // value followed by unitText() as it stands (" V" gives "121.0 V") while its
-// ReadoutOn is 1, and the unit alone while it is 0. Off by default (the window's value labels show the reading).
+// ReadoutOn is 1, and the unit alone while it is 0, when the track is tall
+// enough for the text (a readout is never drawn cut off). Off by default (the window's value labels show the reading).
 #include <QColor>
 #include <QString>
 #include <QWidget>

@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +123,26 @@ TEST(CWButton, MomentaryModeIsPressedOnlyWhileHeld) {
     ASSERT_EQ(spy.count(), 2);
     EXPECT_TRUE(spy[0][0].toBool());
     EXPECT_FALSE(spy[1][0].toBool());
+}
+
+// A disabled button keeps its caption readable on either face; a busy
+// caption ("Cycling...") stands on the pressed, coloured face.
+TEST(CWButton, DisabledCaptionStaysReadableOnBothFaces) {
+    const auto lum = [](const QColor& c) { return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue(); };
+    for (bool pressed : {false, true}) {
+        SCOPED_TRACE(pressed);
+        CWButton b(QStringLiteral("Power Cycle"), QStringLiteral("Cycling..."));
+        b.resize(170, 100);
+        b.setValue(pressed);
+        b.setEnabled(false);
+        const QImage img = b.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Along the middle row: the caption's strokes against the face.
+        const int y = img.height() / 2;
+        const double face = lum(img.pixelColor(8, y));
+        double most = 0;
+        for (int x = 8; x < img.width() - 8; ++x) most = std::max(most, std::abs(lum(img.pixelColor(x, y)) - face));
+        EXPECT_GT(most, 60);
+    }
 }
 
 TEST(CWButton, PaintsBothStatesWithAndWithoutPictures) {

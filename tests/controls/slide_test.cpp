@@ -163,6 +163,28 @@ TEST(CWSlide, PaintsMetersAndTheStackedSlide) {
     EXPECT_FALSE(red);
 }
 
+// A readout too tall for the slide's track is left out rather than cut off
+// (the chart's interval slide at the window's font); a taller slide shows it.
+TEST(CWSlide, AReadoutThatDoesNotFitTheTrackIsNotDrawn) {
+    struct Case { int height; bool drawn; };
+    for (const Case c : {Case{45, false}, Case{90, true}}) {
+        SCOPED_TRACE(c.height);
+        CWSlide s;
+        QFont f(QStringLiteral("Carlito"));
+        f.setPixelSize(16);
+        s.setFont(f);
+        s.resize(203, c.height);
+        s.axis().setRange(0, 60);
+        s.axis().setTicks(10, 5);
+        s.setValue(1);
+        s.setUnitText(QStringLiteral(" s"));
+        s.setReadoutFormat(QStringLiteral("0"));
+        const QImage without = s.grab().toImage();
+        s.setReadoutVisible(true);
+        EXPECT_EQ(s.grab().toImage() != without, c.drawn);
+    }
+}
+
 // The event slide's pointers are running totals: pointer k ends kind k's
 // segment. Pointers with equal values leave the lower one on top, so an
 // empty kind hides nothing of the kind before it.
