@@ -25,7 +25,7 @@ namespace {
 
 // The connection's window side when there is no window: it keeps the unit's
 // counts as the window would and shows nothing.
-class HeadlessHost : public link::LinkHost {
+class HeadlessHost : public link::WindowlessHost {
 public:
     HeadlessHost(link::UnitState& unit, const Config& config) : unit_(unit), config_(config) {}
     void resetMeters() override {
@@ -37,18 +37,8 @@ public:
         const int port = int(core::roundHalfEvenToInt(comPortValue(config_.comPortText)));
         return link::checkCOMsettings(store_, platform::comDevicePath(port));
     }
+    QString cableCheckAdvice() override { return link::cableCheckAdvice(store_); }
     QString comLabelCaption() const override { return config_.comPortText; }
-    bool dataButtonPressed() const override { return false; }
-    void setViewButtonValue(link::ViewButton, bool) override {}
-    void setComButtonVisible(bool) override {}
-    bool setBannerPicture(int, const QString&) override { return true; }
-    void setWindowCaption(const QString&) override {}
-    void setUserIdText(const QString&) override {}
-    void setYorCTbuttonValue(bool) override {}
-    void setYorCTbuttonEnabled(bool) override {}
-    bool scopeRunning() const override { return false; }
-    void setScopeRunning(bool) override {}
-    void setNominalVoltage(double) override {}
 
 private:
     link::UnitState& unit_;

@@ -19,23 +19,11 @@
 namespace {
 
 // The window side of the link, doing nothing.
-class QuietHost : public link::LinkHost {
+class QuietHost : public link::WindowlessHost {
 public:
-    void resetMeters() override {}
-    bool performComCheck() const override { return false; }
-    bool checkCOMsettings() override { return true; }
     QString comLabelCaption() const override { return QStringLiteral("42"); }
-    bool dataButtonPressed() const override { return false; }
-    void setViewButtonValue(link::ViewButton, bool) override {}
-    void setComButtonVisible(bool) override {}
-    bool setBannerPicture(int, const QString&) override { return true; }
-    void setWindowCaption(const QString&) override {}
-    void setUserIdText(const QString&) override {}
-    void setYorCTbuttonValue(bool) override {}
-    void setYorCTbuttonEnabled(bool) override {}
     bool scopeRunning() const override { return running; }
     void setScopeRunning(bool r) override { running = r; }
-    void setNominalVoltage(double) override {}
     bool running = false;
 };
 

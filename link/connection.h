@@ -71,6 +71,28 @@ public:
     virtual void setNominalVoltage(double volts) = 0;
 };
 
+// A window side with no window: every call that shows something does
+// nothing, no check is asked for, the scope never runs. Programs and tests
+// without a window take it and override what they need.
+class WindowlessHost : public LinkHost {
+public:
+    void resetMeters() override {}
+    bool performComCheck() const override { return false; }
+    bool checkCOMsettings() override { return true; }
+    QString comLabelCaption() const override { return QStringLiteral("1"); }
+    bool dataButtonPressed() const override { return false; }
+    void setViewButtonValue(ViewButton, bool) override {}
+    void setComButtonVisible(bool) override {}
+    bool setBannerPicture(int, const QString&) override { return true; }
+    void setWindowCaption(const QString&) override {}
+    void setUserIdText(const QString&) override {}
+    void setYorCTbuttonValue(bool) override {}
+    void setYorCTbuttonEnabled(bool) override {}
+    bool scopeRunning() const override { return false; }
+    void setScopeRunning(bool) override {}
+    void setNominalVoltage(double) override {}
+};
+
 // The connection procedures of the main window, over the link's exchange,
 // the unit's state and the host. The objects passed in must outlive it.
 class Connection {

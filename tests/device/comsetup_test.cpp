@@ -15,24 +15,10 @@ using devtest::E;
 
 namespace {
 
-class NullHost : public LinkHost {
+class NullHost : public WindowlessHost {
 public:
     QList<ViewButton> released;
-    void resetMeters() override {}
-    bool performComCheck() const override { return false; }
-    bool checkCOMsettings() override { return true; }
-    QString comLabelCaption() const override { return QStringLiteral("1"); }
-    bool dataButtonPressed() const override { return false; }
     void setViewButtonValue(ViewButton b, bool v) override { if (!v) released << b; }
-    void setComButtonVisible(bool) override {}
-    bool setBannerPicture(int, const QString&) override { return true; }
-    void setWindowCaption(const QString&) override {}
-    void setUserIdText(const QString&) override {}
-    void setYorCTbuttonValue(bool) override {}
-    void setYorCTbuttonEnabled(bool) override {}
-    bool scopeRunning() const override { return false; }
-    void setScopeRunning(bool) override {}
-    void setNominalVoltage(double) override {}
 };
 
 class ComScan : public ::testing::Test {
