@@ -58,15 +58,39 @@ inline link::SystemTime at(int y, int mo, int d, int h, int mi, int s) {
 }
 
 // A pseudo-terminal peer that answers each command with a fixed reply, for
-// replies the simulated unit never gives.
+// replies the simulated unit never gives. What arrives is cut into the known
+// commands (the longest that fits first), however the reads split or join the
+// writes: two commands read as one chunk get both their replies, and a command
+// split over two reads is answered once whole. A byte that starts no known
+// command is dropped.
 class ScriptedPeer {
 public:
     ScriptedPeer() {
         peer_.setResponder([this](const std::string& received) {
             std::lock_guard<std::mutex> lk(mu_);
             std::vector<testfix::PtyPeer::Piece> out;
-            auto it = replies_.find(received);
-            if (it != replies_.end() && !it->second.empty()) out.push_back({0, it->second});
+            pending_ += received;
+            while (!pending_.empty()) {
+                const std::string* best = nullptr;
+                bool partial = false;
+                for (const auto& [command, reply] : replies_) {
+                    if (command.empty()) continue;
+                    if (pending_.compare(0, command.size(), command) == 0) {
+                        if (!best || command.size() > best->size()) best = &command;
+                    } else if (command.size() > pending_.size() && command.compare(0, pending_.size(), pending_) == 0) {
+                        partial = true;
+                    }
+                }
+                if (best) {
+                    const std::string& reply = replies_[*best];
+                    if (!reply.empty()) out.push_back({0, reply});
+                    pending_.erase(0, best->size());
+                } else if (partial) {
+                    break;
+                } else {
+                    pending_.erase(0, 1);
+                }
+            }
             return out;
         });
     }
@@ -81,6 +105,7 @@ public:
 private:
     std::mutex mu_;
     std::map<std::string, std::string> replies_; // command -> reply
+    std::string pending_;                        // received, not yet a whole command
     testfix::PtyPeer peer_;                      // last: its thread stops first
 };
 

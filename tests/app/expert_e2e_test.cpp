@@ -8,7 +8,7 @@
 #include <QFile>
 
 #include "common/zone.h"
-#include "pdftext.h"
+#include "expert/pdftext.h"
 
 #include "app/expertbutton.h"
 #include "dataview/dataviewfixture.h"

@@ -5,11 +5,11 @@
 
 #include <QFile>
 
-#include "pdftext.h"
+#include "expert/pdftext.h"
 
 #include "app/appfixture.h"
 #include "app/expertbutton.h"
-#include "tables.h"
+#include "expert/tables.h"
 
 using namespace testtables;
 using Kind = platform::ScriptedUi::Kind;
