@@ -104,10 +104,19 @@ TEST_F(Download, ChartMemoryReadsPagesUntilTheErasedPart) {
         click(m.cmDataBtn);
 
         EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+        // The pages in order, each once; on a busy machine the unit may start
+        // a reply after the first poll, and that page is then asked for again
+        // (the stall rule), right after its first request and never later.
         std::vector<std::string> pages;
+        int asked = 0;
         for (const auto& cmd : sim->commands()) {
             EXPECT_EQ(cmd.command, "g`");
+            if (!pages.empty() && cmd.args == pages.back()) {
+                EXPECT_LT(++asked, 5) << "a page is asked for five times at most";
+                continue;
+            }
             pages.push_back(cmd.args);
+            asked = 0;
         }
         ASSERT_EQ(int(pages.size()), c.pagesRead);
         for (int k = 0; k < c.pagesRead; ++k)

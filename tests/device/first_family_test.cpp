@@ -116,7 +116,9 @@ TEST_F(FirstFamily, PowerFactorLetterPicksTheTooltip) {
         ASSERT_TRUE(getPF(dev));
         EXPECT_EQ(view.pfToolTip, E(c.second)) << c.first;
         // -0.5 travels as the ones' complement of 0x40, 0xBF, and reads back
-        // exactly; a sign-and-magnitude reading would give -0.492.
+        // exactly; a sign-and-magnitude reading would give -0.492. The reply
+        // can be read before the simulator has logged it: let the log settle.
+        ASSERT_TRUE(sim->waitIdle(10000));
         const auto sent = sim->sentLog();
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.back().bytes, std::string("\xBF") + c.first);

@@ -408,6 +408,16 @@ std::string buildChartStream(const UnitState& s) {
     return out + "END";
 }
 
+const std::string& Engine::chartStream() {
+    if (!chartCached_ || chartCacheMemory_ != state.chartMemory || chartCacheBlocks_ != state.chartBlocks) {
+        chartCache_ = buildChartStream(state);
+        chartCacheMemory_ = state.chartMemory;
+        chartCacheBlocks_ = state.chartBlocks;
+        chartCached_ = true;
+    }
+    return chartCache_;
+}
+
 Engine::Engine(Family f, UnitState s) : family(f), state(std::move(s)) {}
 
 void Engine::resetParser() {
@@ -586,7 +596,7 @@ Engine::Reply Engine::complete(const std::string& cmd, const std::string& args,
             const int page = (addr - 0x200) / 0x80;
             std::string data;
             if (addr >= 0x200 && (addr - 0x200) % 0x80 == 0 && page < s.chartPages) {
-                const std::string stream = buildChartStream(s);
+                const std::string& stream = chartStream();
                 const size_t from = static_cast<size_t>(page) * 32768;
                 if (from < stream.size()) data = stream.substr(from, 32768);
             }

@@ -71,6 +71,7 @@ struct HistRecord {
 // One 10-second sample of the TQ chart memory ("g`").
 struct ChartSample {
     double volts = 120, amps = 0, watts = 0, ngVolts = 0, hertz = 60, pf = 1, cf = 1.414, kwh = 0;
+    friend bool operator==(const ChartSample&, const ChartSample&) = default;
 };
 // A block of the chart memory: a header ("STR", "CDF" or "PWR" after an outage) at a
 // UTC time, then samples 10 s apart starting 10 s after it.
@@ -78,6 +79,7 @@ struct ChartBlock {
     std::string tag = "STR";
     std::time_t utc = 0;
     std::vector<ChartSample> samples;
+    friend bool operator==(const ChartBlock&, const ChartBlock&) = default;
 };
 
 struct UnitState {
@@ -415,6 +417,13 @@ private:
     FaultKind scopeFault_ = FaultKind::None;  // the request's fault, for every piece of its frame
     Reply scopeBegin(const std::string& cmd, Reply r, Clock::time_point now);  // scope.cpp
     Reply scopeStep(Clock::time_point now);                                     // scope.cpp
+    // The chart memory's stream, built again only when the memory changed, so
+    // a page request is answered at once, as a unit does, however full it is.
+    const std::string& chartStream();
+    std::string chartCache_;
+    std::string chartCacheMemory_;
+    std::vector<ChartBlock> chartCacheBlocks_;
+    bool chartCached_ = false;
     Reply complete(const std::string& cmd, const std::string& args, Clock::time_point now);
 };
 
