@@ -179,7 +179,7 @@ public:
     // multimeter, outlets, data, COM setup; None when no flag is set.
     View activeView() const;
     // Resets the multimeter displays and zeroes the event counts.
-    void resetMeters();
+    void resetMeters() override;
     // Changes the language to the code chosen in langCombo.
     void changeLanguage(const QString& code);
 

@@ -12,7 +12,13 @@ if command -v ccache >/dev/null 2>&1; then
   cc="env;CCACHE_BASEDIR=$PWD;CCACHE_NOHASHDIR=1;ccache"
   launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=$cc" "-DCMAKE_C_COMPILER_LAUNCHER=$cc")
 fi
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${ZB_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@" >/dev/null
+# clang when present (the install script brings it): it builds this project
+# in about two thirds of gcc's time. CXX=g++ picks gcc.
+compiler=()
+if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
+  compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+fi
+cmake -S . -B "$BUILD_DIR" "${compiler[@]}" -DCMAKE_BUILD_TYPE="${ZB_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@" >/dev/null
 # ZB_BUILD_ONLY: build only these targets (and what they need).
 targets=()
 for t in ${ZB_BUILD_ONLY:-}; do targets+=(--target "$t"); done

@@ -41,7 +41,10 @@ if [ "$sanitize" = 1 ]; then
   flags="-fsanitize=$san -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS -DQT_FORCE_ASSERTS"
   only=""
   [ "$pure" = 1 ] && only="$pure_programs"
+  # -O1 with line tables only: the reports keep file and line, the build is
+  # quicker than the normal one.
   ZB_BUILD_ONLY="$only" bash scripts/build.sh -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$san" -DZB_BUILD_BENCH=OFF
   # Qt and the system libraries keep memory until exit: leaks are not checked.
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1

@@ -2,6 +2,7 @@
 // serial code a user runs: the settings reads of the settings button fill
 // the view's controls, the COM setup view finds, stores and prepares the
 // port, and readings reach their meters also while the meters are hidden.
+#include "common/entry.h"
 #include "appfixture.h"
 
 #include "app/devicebridge.h"
@@ -23,7 +24,7 @@ using apptest::AppFixture;
 
 namespace {
 
-QString entry(int k) { return core::dictionary().text(k); }
+using testfix::entry;
 
 class DeviceBridgeTest : public AppFixture {
 protected:

@@ -23,7 +23,7 @@ constexpr std::time_t kMidnight = 1717214400;
 
 // A month of half-hours: the power peaks every evening at 18:00, the
 // voltage sags every morning at 07:30, the load grows day by day.
-std::vector<unitsim::HistRecord> busyMonth() {
+std::vector<unitsim::HistRecord> busyHistoryMonth() {
     std::vector<unitsim::HistRecord> out;
     for (int i = 0; i < 30 * 48; ++i) {
         const int pos = i % 48;
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(ExpertEndToEnd, MonthOfHistory) {
     unitsim::UnitState s = tqState();
-    s.histRecords = busyMonth();
+    s.histRecords = busyHistoryMonth();
     startUnit(s);
     app::Main& m = openDataView();
     click(m.histDataBtn);

@@ -1,6 +1,7 @@
 // The view buttons against the simulated unit, through the serial code a
 // user runs: press, release, the link kept between views and closed with
 // the last one, the failure path, and the data view without a unit.
+#include "common/entry.h"
 #include "simfixture.h"
 
 #include "controls/cwgraph.h"
@@ -15,7 +16,7 @@ using apptest::SimAppFixture;
 
 namespace {
 
-QString entry(int k) { return core::dictionary().text(k); }
+using testfix::entry;
 
 class ModeButtons : public SimAppFixture {};
 

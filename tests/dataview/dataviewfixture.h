@@ -1,6 +1,7 @@
 #pragma once
 // A window on a simulated unit (or on none) with its data view open, and the
 // simulator's records for the logs.
+#include "common/entry.h"
 #include "app/appfixture.h"
 
 #include "app/dataviewwiring.h"
@@ -17,7 +18,7 @@
 
 namespace dvtest {
 
-inline QString entry(int k) { return core::dictionary().text(k); }
+using testfix::entry;
 
 // Records of every event code over a month and a year boundary.
 inline std::vector<unitsim::TsRecord> someEvents(int n, std::time_t start = 1703980800 /* 2023-12-31 */) {

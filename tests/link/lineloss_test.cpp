@@ -17,12 +17,6 @@ namespace {
 
 const QString kFast = QStringLiteral("baud=115200 parity=N data=8 stop=1");
 
-QString report() {
-    QString r;
-    link::commErrorReport(r);
-    return r;
-}
-
 // Each way of waiting for the unit, on a port whose line is already gone.
 void expectEveryReaderEndsAtOnce(link::Link& lk) {
     const struct {

@@ -28,6 +28,13 @@
 
 namespace linktest {
 
+// The serial module's report of its last error.
+inline QString report() {
+    QString r;
+    link::commErrorReport(r);
+    return r;
+}
+
 using testfix::installNumberedDictionary;
 using testfix::mapCom;
 using testfix::PtyPeer;

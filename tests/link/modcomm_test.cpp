@@ -28,12 +28,6 @@ bool waitUntil(Done done) {
     return true;
 }
 
-QString report() {
-    QString r;
-    link::commErrorReport(r);
-    return r;
-}
-
 const QString kSettings = QStringLiteral("baud=115200 parity=N data=8 stop=1");
 
 int pumpCount = 0;

@@ -9,12 +9,6 @@ using pdf::qdrPDF;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // A metrics file whose characters run from 32 to 126 (width 500 + code),
 // then unencoded characters.
 QByteArray smallAfm() {

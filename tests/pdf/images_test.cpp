@@ -33,12 +33,6 @@ QByteArray syntheticJpeg(int unit, int components, int total = 300, int sof = 0x
     return b;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 const char* const kRefused = "";
 
 } // namespace

@@ -3,6 +3,7 @@
 // a fixed clock and collected messages, writing into a temporary folder.
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -39,6 +40,12 @@ inline qsizetype countContaining(const QList<QByteArray>& ls, const QByteArray& 
     qsizetype n = 0;
     for (const QByteArray& l : ls) n += l.contains(part) ? 1 : 0;
     return n;
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
 }
 
 inline QByteArray readAll(const QString& path) {

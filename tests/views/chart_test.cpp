@@ -1,6 +1,7 @@
 // The live chart: label places, interval slide, value labels, the chart
 // table's open sample, and the sampling ticks against the simulated unit of
 // both families through the serial code a user runs.
+#include "common/entry.h"
 #include "app/simfixture.h"
 
 #include "app/chartwiring.h"
@@ -19,7 +20,7 @@ using apptest::SimAppFixture;
 
 namespace {
 
-QString entry(int k) { return core::dictionary().text(k); }
+using testfix::entry;
 
 double localSerialNow() { return link::serialDate(link::wallClock().localNow()); }
 

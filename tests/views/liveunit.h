@@ -3,6 +3,7 @@
 // family and rating on COM1, the window started on it, waits for what a test expects
 // (never a fixed sleep), clicks as a user makes them, and the commands the
 // unit received.
+#include "common/entry.h"
 #include "app/simfixture.h"
 
 #include "controls/cwbutton.h"
@@ -17,7 +18,7 @@
 
 namespace viewtest {
 
-inline QString entry(int k) { return core::dictionary().text(k); }
+using testfix::entry;
 
 class LiveUnit : public apptest::SimAppFixture {
 protected:

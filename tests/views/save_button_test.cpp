@@ -2,6 +2,7 @@
 // the save on the release of an ordinary press, and the writer the dispatch
 // picks from what the window shows, with the window's data (the scope's
 // frame saved while the loop holds, against the simulated unit).
+#include "common/entry.h"
 #include "app/appfixture.h"
 
 #include "app/savebutton.h"
@@ -22,7 +23,7 @@ using apptest::AppFixture;
 
 namespace {
 
-QString entry(int k) { return core::dictionary().text(k); }
+using testfix::entry;
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

@@ -2,6 +2,7 @@
 // the window, and the capture loop against the simulated unit through the
 // serial code a user runs (requests, characters awaited, decoding, the
 // failure count, the ways out, hold, the one-shot trigger, window moves).
+#include "common/entry.h"
 #include "app/appfixture.h"
 
 #include "controls/cwgraph.h"
@@ -21,7 +22,7 @@ using namespace views;
 
 namespace {
 
-QString entry(int k) { return core::dictionary().text(k); }
+using testfix::entry;
 
 QByteArray bytes(std::initializer_list<int> b) {
     QByteArray out;
