@@ -2,9 +2,29 @@
 # Configures and builds everything into build/ (or $ZB_BUILD_DIR). ccache is
 # used when present (the install script brings it), so a rebuild of unchanged
 # files is a cache hit.
+#   scripts/build.sh [cmake options]       build/ (or $ZB_BUILD_DIR)
+#   scripts/build.sh --sanitize [cmake options]
+#       build-asan/: AddressSanitizer and UndefinedBehaviorSanitizer (any
+#       finding ends the program), Qt's and the C++ library's assertions on,
+#       and the libFuzzer targets (with clang). The sanitized tests and the
+#       fuzzing share this one build.
+# ZB_BUILD_ONLY: build only these targets (and what they need).
+# ZB_BUILD_JOBS: parallel jobs (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR="${ZB_BUILD_DIR:-build}"
+sanitize=0
+if [ "${1:-}" = --sanitize ]; then sanitize=1; shift; fi
+if [ "$sanitize" = 1 ]; then
+  BUILD_DIR=build-asan
+  san="address,undefined,float-cast-overflow"
+  # -O1 with line tables only: the reports keep file and line, and the build
+  # is quicker than the normal one.
+  set -- -DCMAKE_CXX_FLAGS="-fsanitize=$san -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS -DQT_FORCE_ASSERTS" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$san" \
+    -DZB_BUILD_BENCH=OFF -DZB_BUILD_FUZZ=ON "$@"
+else
+  BUILD_DIR="${ZB_BUILD_DIR:-build}"
+fi
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   # Paths inside the checkout are hashed relative to it, so another clone or
@@ -19,7 +39,6 @@ if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
   compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
 cmake -S . -B "$BUILD_DIR" "${compiler[@]}" -DCMAKE_BUILD_TYPE="${ZB_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@" >/dev/null
-# ZB_BUILD_ONLY: build only these targets (and what they need).
 targets=()
 for t in ${ZB_BUILD_ONLY:-}; do targets+=(--target "$t"); done
-cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"
+cmake --build "$BUILD_DIR" -j"${ZB_BUILD_JOBS:-$(nproc)}" "${targets[@]}"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs each one.
+# Builds the libFuzzer targets with clang and runs each one.
 #   scripts/fuzz.sh           10 minutes in all
 #   scripts/fuzz.sh --short   about 30 seconds in all (what the test run uses)
 # Exits non-zero when a target finds a crash (the input is kept in build-fuzz/).
@@ -11,17 +11,14 @@ if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is not installed (scripts/install-deps.sh)" >&2
   exit 1
 fi
+# The targets live in the sanitizer build (build-asan/, shared with
+# `scripts/test.sh --sanitize`); corpus and crashes in build-fuzz/.
 B=build-fuzz
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  cc="env;CCACHE_BASEDIR=$PWD;CCACHE_NOHASHDIR=1;ccache"
-  launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=$cc")
-fi
-CC=clang CXX=clang++ cmake -S . -B "$B" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-  -DZB_BUILD_FUZZ=ON -DZB_BUILD_TESTS=OFF -DZB_BUILD_BENCH=OFF >/dev/null
 targets=$(sed -n 's/^\([a-z0-9]*\)_fuzz\.cpp$/fuzz_\1/p' < <(ls fuzz))
 [ -n "$targets" ] || { echo "fuzz.sh: no targets"; exit 0; }
-cmake --build "$B" -j3 --target $targets >/dev/null
+# Half the cores: the short run goes beside the tests.
+ZB_BUILD_JOBS=$(( ($(nproc) + 1) / 2 )) ZB_BUILD_ONLY="$targets" bash scripts/build.sh --sanitize >/dev/null
+bin=build-asan/bin
 n=$(echo "$targets" | wc -w)
 each=$(( total / n )); [ "$each" -lt 5 ] && each=5
 export QT_QPA_PLATFORM=offscreen
@@ -32,6 +29,6 @@ for t in $targets; do
   [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
   [ "$name" = jpeg ] && seeds+=(assets/Fonts)
   echo "== $t for ${each}s"
-  "$B/bin/$t" -max_total_time="$each" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+  "$bin/$t" -max_total_time="$each" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$B/crashes/$name-" "$corpus" "${seeds[@]}"
 done

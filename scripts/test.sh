@@ -7,7 +7,8 @@
 #                              the link's decoders
 #   --sanitize                 build-asan/ with AddressSanitizer and
 #                              UndefinedBehaviorSanitizer (any finding fails),
-#                              Qt's and the C++ library's assertions on
+#                              Qt's and the C++ library's assertions on (the
+#                              build the fuzzing uses too: scripts/build.sh)
 #   --locale                   as a German user east of the date line runs it:
 #                              LC_ALL=de_DE.UTF-8 and TZ=Pacific/Kiritimati
 #                              (ZB_TEST_TZ picks another zone); the locale is
@@ -36,23 +37,17 @@ pure_programs="test_core test_pdf test_logdata test_expert test_reports test_lin
 pure_link_filter='Decode.*:DateTime.*'
 
 if [ "$sanitize" = 1 ]; then
-  export ZB_BUILD_DIR=build-asan
-  san="address,undefined,float-cast-overflow"
-  flags="-fsanitize=$san -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS -DQT_FORCE_ASSERTS"
   only=""
   [ "$pure" = 1 ] && only="$pure_programs"
-  # -O1 with line tables only: the reports keep file and line, the build is
-  # quicker than the normal one.
-  ZB_BUILD_ONLY="$only" bash scripts/build.sh -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$san" -DZB_BUILD_BENCH=OFF
+  ZB_BUILD_ONLY="$only" bash scripts/build.sh --sanitize
+  B=build-asan
   # Qt and the system libraries keep memory until exit: leaks are not checked.
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
   bash scripts/build.sh
+  B="${ZB_BUILD_DIR:-build}"
 fi
-B="${ZB_BUILD_DIR:-build}"
 stamp build
 
 if [ "$locale" = 1 ]; then
