@@ -6,6 +6,7 @@
 #include "app/commandline.h"
 #include "app/config.h"
 #include "app/language.h"
+#include "link/link.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     });
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
+    zb::link::ReplyWatchdog::stretchFromEnvironment();
     if (decision == app::StartDecision::Export) return app::runHeadlessExport(QCoreApplication::arguments().mid(1));
 
     // "expert": the settings and the dictionary are read as at any start

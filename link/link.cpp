@@ -1,5 +1,6 @@
 #include "link/link.h"
 
+#include "core/numfmt.h"
 #include "link/decode.h"
 #include "link/modcomm.h"
 
@@ -13,6 +14,13 @@
 
 namespace zb::link {
 
+
+void ReplyWatchdog::stretchFromEnvironment() {
+    const QString text = qEnvironmentVariable("ZBDT_REPLY_STRETCH");
+    if (text.isEmpty()) return;
+    const double factor = core::leadingNumber(text);
+    if (std::isfinite(factor) && factor >= 1 && factor <= 10) setStretch(factor);
+}
 
 Link::Link(QObject* parent) : QObject(parent) {
     Timer1.setSingleShot(false);

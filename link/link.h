@@ -26,6 +26,10 @@ public:
     // Factor on every interval set from now on (1 in the program).
     static void setStretch(double factor) { stretch_ = factor > 0 ? factor : 1; }
     static double stretch() { return stretch_; }
+    // A test that runs the program itself on a busy machine may lengthen every
+    // reply limit by ZBDT_REPLY_STRETCH (1 to 10), as the in-process tests do;
+    // unset or out of range, the limits are the unit's own.
+    static void stretchFromEnvironment();
 
 private:
     static int stretched(int ms) { return int(std::min(double(ms) * stretch_, 2e9)); }

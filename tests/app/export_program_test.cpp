@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/watchdog.h"
 #include "reports/reportstest.h"
 #include "tools/unitsim/unitsim.h"
 
@@ -38,6 +39,10 @@ ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const Q
     env.remove("QT_QPA_PLATFORM");
     env.insert("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("cfg")));
     env.insert("ZBDT_COM1", com1);
+    // A busy machine may pause the program or the unit's side for longer than
+    // a 100 ms reply limit: the program's limits are stretched as the
+    // in-process tests' are.
+    env.insert("ZBDT_REPLY_STRETCH", QString::number(testfix::kWatchdogStretch));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
     p.start(dir.filePath(QStringLiteral("zbdt")), args);

@@ -102,7 +102,6 @@ TEST(UnitsimDownloads, ChartMemoryPages) {
 
 TEST(UnitsimScope, FramesFollowTheTimeBaseSteps) {
     Config c = makeConfig(Family::TQ);
-    c.scopeSettleMs = 60;
     c.state.scopeVolts = {-512, 508, 0, 100};
     c.state.scopeAmps = {-1.0 / 128, 255.9921875, 1.5};
     Rig rig(c);
@@ -114,7 +113,8 @@ TEST(UnitsimScope, FramesFollowTheTimeBaseSteps) {
     ASSERT_EQ(a.size(), 514u);
     EXPECT_EQ(a.substr(0, 8), "AA" + bytes({0xFF, 0xFF, 0x7F, 0xFF, 0x00, 0xC0}));
 
-    // "gU" then three "a" 40 ms apart: 1024 samples of three bytes.
+    // "gU" then three "a" 40 ms apart (each well within the settling time,
+    // however late a busy machine sends it): 1024 samples of three bytes.
     rig.port->flush();
     rig.port->sendPaced({"gU", "a", "a", "a"}, 40);
     std::string u = rig.port->read(3074 + 1, 600);
