@@ -38,7 +38,13 @@ compiler=()
 if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
   compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 fi
-cmake -S . -B "$BUILD_DIR" "${compiler[@]}" -DCMAKE_BUILD_TYPE="${ZB_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@" >/dev/null
+# Ninja for a new build folder when present: it starts a program's files
+# before the libraries it links are finished.
+generator=()
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+  generator=(-G Ninja)
+fi
+cmake -S . -B "$BUILD_DIR" "${generator[@]}" "${compiler[@]}" -DCMAKE_BUILD_TYPE="${ZB_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@" >/dev/null
 targets=()
 for t in ${ZB_BUILD_ONLY:-}; do targets+=(--target "$t"); done
 cmake --build "$BUILD_DIR" -j"${ZB_BUILD_JOBS:-$(nproc)}" "${targets[@]}"

@@ -16,8 +16,7 @@ fi
 B=build-fuzz
 targets=$(sed -n 's/^\([a-z0-9]*\)_fuzz\.cpp$/fuzz_\1/p' < <(ls fuzz))
 [ -n "$targets" ] || { echo "fuzz.sh: no targets"; exit 0; }
-# Half the cores: the short run goes beside the tests.
-ZB_BUILD_JOBS=$(( ($(nproc) + 1) / 2 )) ZB_BUILD_ONLY="$targets" bash scripts/build.sh --sanitize >/dev/null
+ZB_BUILD_ONLY="$targets" bash scripts/build.sh --sanitize >/dev/null
 bin=build-asan/bin
 n=$(echo "$targets" | wc -w)
 each=$(( total / n )); [ "$each" -lt 5 ] && each=5
