@@ -30,13 +30,13 @@ if command -v ccache >/dev/null 2>&1; then
   # Paths inside the checkout are hashed relative to it, so another clone or
   # work tree of the project shares the cache.
   cc="env;CCACHE_BASEDIR=$PWD;CCACHE_NOHASHDIR=1;ccache"
-  launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=$cc" "-DCMAKE_C_COMPILER_LAUNCHER=$cc")
+  launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=$cc")
 fi
 # clang when present (the install script brings it): it builds this project
 # in about two thirds of gcc's time. CXX=g++ picks gcc.
 compiler=()
 if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
-  compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  compiler=(-DCMAKE_CXX_COMPILER=clang++)
 fi
 # Ninja for a new build folder when present: it starts a program's files
 # before the libraries it links are finished.
