@@ -177,8 +177,8 @@ TEST_F(Download, PageAddressesOfTheTwelvePages) {
 
 // A press of the busy button stops the transfer: the controls come back, the
 // watchdog is off, nothing is loaded, and the port serves the next request.
-// The unit sends half its reply and then nothing, so the press always comes
-// mid-transfer.
+// The unit sends half its reply and then nothing (the chart memory: its pages
+// at the line rate), so the press always comes mid-transfer.
 TEST_F(Download, StopMidDownloadRestoresTheControls) {
     struct Case {
         const char* command;
@@ -200,7 +200,18 @@ TEST_F(Download, StopMidDownloadRestoresTheControls) {
         s.chartBlocks = someChart(3000);
         startUnit(s);
         app::Main& m = openDataView();
-        sim->setFault({unitsim::FaultKind::DropLine, c.command});
+        if (c.restEntry == 38) {
+            // The chart memory asks for a page again when a poll brings
+            // nothing, and a dropped line never answers again: on a busy
+            // machine the first poll may come before the reply starts. Its
+            // pages go out at the line rate instead (about 3 s a page), so a
+            // progress step comes, however late the first one.
+            unitsim::Shaping paced;
+            paced.pace = true;
+            sim->setShaping(paced);
+        } else {
+            sim->setFault({unitsim::FaultKind::DropLine, c.command});
+        }
         CWButton* request = m.*c.button;
         bool stopped = false;
         QObject::connect(m.dataProgSlide, &CWSlide::valueChanged, [&](double v) {
@@ -221,6 +232,7 @@ TEST_F(Download, StopMidDownloadRestoresTheControls) {
 
         // The port still serves: the next request completes.
         sim->clearFault();
+        sim->setShaping(unitsim::Shaping{});
         QObject::disconnect(m.dataProgSlide, nullptr, nullptr, nullptr);
         click(m.tsDataBtn);
         EXPECT_EQ(m.unit.rawData, QByteArray::fromStdString(unitsim::buildTsImage(s)));
