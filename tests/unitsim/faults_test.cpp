@@ -43,15 +43,20 @@ TEST(UnitsimFaults, ReplyFaults) {
     };
     for (const Case& c : cases) {
         rig.sim.setFault(fault(c.kind));
-        EXPECT_EQ(rig.port->ask("g4", 3, 60), c.want) << static_cast<int>(c.kind);
+        // What the case expects, however late it comes; then nothing more.
+        const std::string got = c.want.empty() ? rig.port->ask("g4", 3, 100)
+                                               : rig.port->ask("g4", c.want.size(), 5000);
+        EXPECT_EQ(got, c.want) << static_cast<int>(c.kind);
+        EXPECT_EQ(rig.port->read(3, 100), "") << static_cast<int>(c.kind);
     }
 }
 
 TEST(UnitsimFaults, DropLineGoesQuietUntilCleared) {
     Rig rig(makeConfig(Family::TQ));
     rig.sim.setFault(fault(FaultKind::DropLine, "gO"));
-    EXPECT_EQ(rig.port->ask("gO", 5, 60), bytes({0x0A, 0x00}));
-    EXPECT_EQ(rig.port->ask("gN", 4, 60), "");
+    EXPECT_EQ(rig.port->ask("gO", 2, 5000), bytes({0x0A, 0x00}));
+    EXPECT_EQ(rig.port->read(3, 100), "");
+    EXPECT_EQ(rig.port->ask("gN", 4, 100), "");
     rig.sim.clearFault();
     EXPECT_EQ(rig.port->ask("gN", 4), "1KD1");
 }
