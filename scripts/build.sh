@@ -9,7 +9,6 @@
 #       and the libFuzzer targets (with clang). The sanitized tests and the
 #       fuzzing share this one build.
 # ZB_BUILD_ONLY: build only these targets (and what they need).
-# ZB_BUILD_JOBS: parallel jobs (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=0
@@ -47,4 +46,4 @@ fi
 cmake -S . -B "$BUILD_DIR" "${generator[@]}" "${compiler[@]}" -DCMAKE_BUILD_TYPE="${ZB_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "$@" >/dev/null
 targets=()
 for t in ${ZB_BUILD_ONLY:-}; do targets+=(--target "$t"); done
-cmake --build "$BUILD_DIR" -j"${ZB_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
+cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"
