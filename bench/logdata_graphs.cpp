@@ -121,9 +121,11 @@ struct Rig {
     }
 };
 
+// Built on first use and never destroyed: its widgets must not outlive the
+// application object, which main() destroys before static objects go.
 Rig& rig() {
-    static Rig r;
-    return r;
+    static Rig* r = new Rig;
+    return *r;
 }
 
 void press(benchmark::State& state, CWButton* logdata::DataViewContext::*button) {
