@@ -1,70 +1,50 @@
-// The program's entry (zbdt): start-up decides between the window, ending at
-// once and the command-line export. It links Qt's core alone, so the export
-// and the "expert" switch load no widget, GUI or display library at all; the
-// window is the program zbdt-window beside it, which takes its place.
-#include "app/cliexportrun.h"
-#include "app/commandline.h"
-#include "app/config.h"
-#include "app/language.h"
-#include "link/link.h"
-
-#include <QCoreApplication>
-#include <QStringList>
+// The program's entry (zbdt). It only chooses the program that runs in its
+// place, from the same folder: an empty command line starts the window
+// (zbdt-window), any other the program without a window (zbdt-cli: the
+// command-line export and "expert", Qt's core alone). It links no library
+// but the C library, so choosing costs next to nothing before the window's
+// own start-up begins; the chosen program makes the start-up decision itself.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <unistd.h>
 
 namespace {
 
-// The window's program in this program's folder; empty when this program's
-// own path cannot be read (never a name looked up in the working folder or
-// the search path, where any file of that name could be started).
-std::string windowProgram() {
+// The command line as the start-up decision reads it (the arguments after
+// the program's name joined by single blanks) is empty: no argument, or one
+// empty argument.
+bool emptyCommandLine(int argc, char** argv) {
+    return argc < 2 || (argc == 2 && argv[1][0] == '\0');
+}
+
+// `name` in this program's folder; false when this program's own path cannot
+// be read (never a name looked up in the working folder or the search path,
+// where any file of that name could be started).
+bool siblingPath(const char* name, char* out, size_t size) {
     char self[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    std::string path(self, size_t(n));
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return path.substr(0, slash + 1) + "zbdt-window";
+    if (n <= 0) return false;
+    self[n] = '\0';
+    char* slash = std::strrchr(self, '/');
+    if (!slash) return false;
+    slash[1] = '\0';
+    return std::snprintf(out, size, "%s%s", self, name) < int(size);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QStringList args;
-    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    const app::StartDecision decision = app::decideStart(app::commandLineText(args));
-    if (decision == app::StartDecision::Window) {
-        const std::string window = windowProgram();
-        if (window.empty()) {
-            std::fprintf(stderr, "zbdt: cannot find this program's own folder to start the window program\n");
-            return 127;
-        }
-        argv[0] = const_cast<char*>(window.c_str());
-        execv(window.c_str(), argv);
-        std::fprintf(stderr, "zbdt: cannot start the window program %s: %s\n", window.c_str(), std::strerror(errno));
+    const bool window = emptyCommandLine(argc, argv);
+    const char* what = window ? "the window program" : "the command-line program";
+    char program[PATH_MAX];
+    if (!siblingPath(window ? "zbdt-window" : "zbdt-cli", program, sizeof program)) {
+        std::fprintf(stderr, "zbdt: cannot find this program's own folder to start %s\n", what);
         return 127;
     }
-
-    // Without a window the program runs where no display exists, e.g. from a
-    // scheduled job; stderr carries the export's one line and none of Qt's
-    // own notes.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
-    });
-    QCoreApplication core(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
-    zb::link::ReplyWatchdog::stretchFromEnvironment();
-    if (decision == app::StartDecision::Export) return app::runHeadlessExport(QCoreApplication::arguments().mid(1));
-
-    // "expert": the settings and the dictionary are read as at any start
-    // (a missing dictionary is fatal), then the program ends.
-    const app::Config config = app::loadConfig().config;
-    app::ExpertTexts expert;
-    if (!app::startupDictionary(config.languageCode, expert)) return 1;
-    return app::runWithoutWindow(decision, app::commandLineText(args));
+    argv[0] = program;
+    execv(program, argv);
+    std::fprintf(stderr, "zbdt: cannot start %s %s: %s\n", what, program, std::strerror(errno));
+    return 127;
 }

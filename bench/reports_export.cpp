@@ -39,7 +39,11 @@ struct ProgramFolder {
         dir = mkdtemp(tmpl);
         const char* other = std::getenv("ZB_EXPORT_BIN");
         const fs::path bin = ZB_BIN_DIR;
-        fs::copy_file(other && *other ? fs::path(other) : bin / "zbdt", dir / "zbdt");
+        const fs::path program = other && *other ? fs::path(other) : bin / "zbdt";
+        fs::copy_file(program, dir / "zbdt");
+        // zbdt runs the export in zbdt-cli beside it.
+        if (fs::exists(program.parent_path() / "zbdt-cli"))
+            fs::copy_file(program.parent_path() / "zbdt-cli", dir / "zbdt-cli");
         fs::copy_file(bin / "EN.dictionary", dir / "EN.dictionary");
         fs::create_directory(dir / "Fonts");
         for (const char* banner : {"LowerTQ.gif", "LowerNU.gif"})

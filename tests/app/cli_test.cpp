@@ -14,8 +14,10 @@ Outcome runProgram(const QStringList& args) {
     // A copy of the program folder, so config.txt is never written beside the build.
     QTemporaryDir dir;
     const QString bin = QStringLiteral(ZB_BIN_DIR);
-    QFile::copy(bin + "/zbdt", dir.path() + "/zbdt");
-    QFile::setPermissions(dir.path() + "/zbdt", QFile::permissions(bin + "/zbdt"));
+    for (const char* program : {"zbdt", "zbdt-cli"}) {
+        QFile::copy(bin + "/" + program, dir.path() + "/" + program);
+        QFile::setPermissions(dir.path() + "/" + program, QFile::permissions(bin + "/" + program));
+    }
     QFile::copy(bin + "/EN.dictionary", dir.path() + "/EN.dictionary");
 
     QProcess p;
@@ -43,11 +45,14 @@ TEST(CommandLine, RunsWithoutADisplay) {
 }
 
 // zbdt decides before anything of a window is loaded: the export and
-// "expert" run from its folder alone (above); the window is the program
+// "expert" run in zbdt-cli beside it (above); the window is the program
 // zbdt-window beside it, and without that program zbdt says so and fails.
+// An empty command line (no argument, or one empty argument) is the window's.
 TEST(CommandLine, TheWindowIsItsOwnProgram) {
-    const Outcome window = runProgram({});
-    EXPECT_EQ(window.code, 127);
-    EXPECT_TRUE(window.err.contains("cannot start the window program")) << window.err.constData();
-    EXPECT_TRUE(window.err.contains("zbdt-window")) << window.err.constData();
+    for (const QStringList& args : {QStringList{}, QStringList{QString()}}) {
+        const Outcome window = runProgram(args);
+        EXPECT_EQ(window.code, 127) << args.size();
+        EXPECT_TRUE(window.err.contains("cannot start the window program")) << window.err.constData();
+        EXPECT_TRUE(window.err.contains("zbdt-window")) << window.err.constData();
+    }
 }

@@ -23,8 +23,10 @@ struct ProgramRun {
 ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const QString& com1) {
     const QString bin = QStringLiteral(ZB_BIN_DIR);
     if (!QFile::exists(dir.filePath(QStringLiteral("zbdt")))) {
-        QFile::copy(bin + "/zbdt", dir.filePath(QStringLiteral("zbdt")));
-        QFile::setPermissions(dir.filePath(QStringLiteral("zbdt")), QFile::permissions(bin + "/zbdt"));
+        for (const QString program : {QStringLiteral("zbdt"), QStringLiteral("zbdt-cli")}) {
+            QFile::copy(bin + "/" + program, dir.filePath(program));
+            QFile::setPermissions(dir.filePath(program), QFile::permissions(bin + "/" + program));
+        }
         QFile::copy(bin + "/EN.dictionary", dir.filePath(QStringLiteral("EN.dictionary")));
         QDir().mkpath(dir.filePath(QStringLiteral("Fonts")));
         for (const char* f : {"LowerTQ.gif", "LowerNU.gif"})
