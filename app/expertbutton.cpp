@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/mainwindow.h"
+#include "app/savebutton.h"
 #include "core/dictionary.h"
 #include "core/paths.h"
 #include "expert/report.h"
@@ -66,13 +67,8 @@ bool writeExpertReportFile(Main& m, const expert::Outcome& outcome, const QStrin
     in.identity = {m.unit.userId, m.unit.firmwareVersion, m.unit.chipId, m.unit.voltageRating, m.unit.deviceModel};
     in.path = path;
     in.reportDate = now;
-    // The Save button shows its progress text while the report is written.
-    const QString saveOff = m.saveBtn->offText(), saveOn = m.saveBtn->onText();
-    in.progress = [&](bool busy) {
-        if (busy) m.saveBtn->setTexts(entry(50), entry(50));
-        else m.saveBtn->setTexts(saveOff, saveOn);
-        m.saveBtn->repaint();
-    };
+    // The Save button shows its progress state while the report is written.
+    in.progress = [&m](bool busy) { setSaveProgress(m, busy); };
     return reports::writeExpertReport(in, nullptr, openInViewer);
 }
 

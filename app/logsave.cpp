@@ -56,6 +56,7 @@ void saveEventReport(Main& m, bool raw) {
     in.identity = {m.unit.userId, m.unit.firmwareVersion, m.unit.chipId, m.unit.voltageRating,
                    m.unit.deviceModel};
     in.path = *path;
+    in.progress = [&m](bool busy) { setSaveProgress(m, busy); };
     QString error;
     if (!reports::writeEventReport(in, &error)) link::saveErrorSub();
 }

@@ -1,6 +1,8 @@
 #include "app/savebutton.h"
 
+#include "app/captions.h"
 #include "app/mainwindow.h"
+#include "core/dictionary.h"
 #include "reports/chartfiles.h"
 
 #include <QPainter>
@@ -63,6 +65,21 @@ void wireSaveButton(Main& m) {
     QObject::connect(b, &CWButton::valueChanged, &m, [&m](bool pressed) {
         if (!pressed) saveDispatch(m);
     });
+}
+
+void setSaveProgress(Main& m, bool busy) {
+    CWButton* b = m.saveBtn;
+    if (busy) {
+        const QString text = core::dictionary().text(50);
+        b->setImageVisible(false);
+        setCaptionFontSize(b, captionSize(text, 12, 8, 7));
+        b->setTexts(text, text);
+        m.repaint();
+    } else {
+        b->setImageVisible(true);
+        setCaptionFontSize(b, 16);
+        b->setTexts(QString(), QString());
+    }
 }
 
 bool rawSaveMode(const Main& m) { return m.saveBtn->offText() == kRaw; }

@@ -18,6 +18,14 @@ class Main;
 // normal-mode pictures (texts empty).
 void wireSaveButton(Main& m);
 
+// The button while a PDF report (the event report or the Expert Analysis
+// report) is written. busy: both pictures hidden, dictionary entry 50 in both
+// texts at font size 12, or 8 when the entry is longer than 7 characters, and
+// the window repainted so the text shows at once (the report holds the
+// window until it ends). Not busy: the normal look, both pictures shown, no
+// texts, font size 16.
+void setSaveProgress(Main& m, bool busy);
+
 // Raw mode: the button's OffText is exactly "Raw".
 bool rawSaveMode(const Main& m);
 // The right-button release: normal <-> Raw.

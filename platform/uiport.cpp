@@ -26,6 +26,11 @@ UiPort& ui() {
 
 void setUi(UiPort* port) { current() = port; }
 
+QString notShownText(const QString& path) {
+    return QStringLiteral("The file was written to:\n%1\n\nNo program could be started to show it.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
 QString desktopOrHome() {
     const QString d = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!d.isEmpty() && QFileInfo(d).isDir()) return d;

@@ -43,6 +43,10 @@ public:
 UiPort& ui();
 void setUi(UiPort* port); // nullptr restores the command-line port
 
+// What the user is told when a finished file was written but no viewer could
+// be started to show it: where the file is, so it can be opened by hand.
+QString notShownText(const QString& path);
+
 // The Desktop folder when it exists, else the home folder. Shared by the
 // ports (here, so the command-line port needs nothing of the Qt one).
 QString desktopOrHome();

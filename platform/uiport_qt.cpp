@@ -6,7 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -68,7 +71,47 @@ QString QtUi::saveFileDialog(const QString& title, const QString& defaultPath,
 
 bool QtUi::openInViewer(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    const QString file = QFileInfo(path).absoluteFilePath();
+    // The desktop's opener, with the file as its one argument. It ends at
+    // once, with a status other than 0, when no program is set up to show
+    // the file; where it hands the file on it ends with 0, and without a
+    // desktop of its own it runs the viewer and waits for it to close.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    auto* p = new QProcess;
+    p->setProgram(opener);
+    p->setArguments({file});
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    QEventLoop wait;
+    QObject::connect(p, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(p, &QProcess::errorOccurred, &wait, [&wait](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) wait.quit();
+    });
+    QTimer::singleShot(openerWaitMs_, &wait, &QEventLoop::quit);
+    p->start();
+    // The window keeps painting meanwhile; clicks wait until this is known.
+    if (p->state() != QProcess::NotRunning) wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (p->state() == QProcess::NotRunning) {
+        const bool shown = p->error() != QProcess::FailedToStart && p->exitStatus() == QProcess::NormalExit &&
+                           p->exitCode() == 0;
+        delete p;
+        return shown;
+    }
+    // Still running: the viewer is up. Should the opener fail after all, the
+    // user is told then; the opener is never ended by this program, so a
+    // viewer it waits for outlives the window.
+    QPointer<QWidget> parent = parent_;
+    QObject::connect(p, &QProcess::finished, p, [p, file, parent](int code, QProcess::ExitStatus status) {
+        p->deleteLater();
+        if (status == QProcess::NormalExit && code == 0) return;
+        auto* box = new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(),
+                                    notShownText(file), QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+    return true;
 }
 
 QString QtUi::desktopFolder() { return desktopOrHome(); }

@@ -26,13 +26,19 @@ public:
                            const QString& filter) override;
     QString saveFileDialog(const QString& title, const QString& defaultPath,
                            const QString& filter) override;
-    // The desktop's opener (xdg-open through QDesktopServices), never a shell line.
+    // The desktop's opener (xdg-open, or Qt's choice where there is none),
+    // started with an argument list, never a shell line. False when it could
+    // not be started or ended with a failure within the opener wait (the
+    // window paints meanwhile); one still running then has started the
+    // viewer, and a failure it reports later is shown in a message box.
     bool openInViewer(const QString& path) override;
+    void setOpenerWait(int ms) { openerWaitMs_ = ms; }
     QString desktopFolder() override;
 
 private:
     QString titleOr(const QString& title) const;
     QPointer<QWidget> parent_;
+    int openerWaitMs_ = 2000;
 };
 
 } // namespace platform

@@ -158,7 +158,10 @@ bool ReportFrame::finish(bool openInViewer) {
         pdf_ = std::make_unique<pdf::qdrPDF>();
     }
     if (setup_.progress) setup_.progress(false);
-    if (ok && openInViewer) platform::ui().openInViewer(setup_.path);
+    // The report is handed to the desktop's viewer; when none could be
+    // started, the user is told where the report was written.
+    if (ok && openInViewer && !platform::ui().openInViewer(setup_.path))
+        platform::ui().message(platform::notShownText(setup_.path), QString(), platform::MsgIcon::Information);
     return ok;
 }
 

@@ -86,7 +86,8 @@ public:
     QString error() const { return error_; }
 
     // Ends the document. On success, and when openInViewer is set, hands the
-    // file to the desktop's viewer. False with error() when anything failed:
+    // file to the desktop's viewer, or, when no viewer could be started, says
+    // where the file was written. False with error() when anything failed:
     // the document is then dropped and an existing file keeps its content.
     bool finish(bool openInViewer);
 

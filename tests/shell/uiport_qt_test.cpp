@@ -5,8 +5,13 @@
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -87,4 +92,78 @@ TEST(QtUiPort, ViewerRefusesWhatIsNoFile) {
     EXPECT_FALSE(q.openInViewer(QStringLiteral("/nonexistent/report.pdf")));
     EXPECT_FALSE(q.openInViewer(QStringLiteral("/tmp")));
     EXPECT_FALSE(q.desktopFolder().isEmpty());
+}
+
+// The desktop's opener decides whether a finished file is shown: one that
+// ends with a failure (no program is set up for the file) or is killed means
+// no viewer; one that ends with 0 handed the file on; one still running after
+// the wait runs the viewer itself, and when it fails after all the user is
+// told where the file is. The opener gets the file as its one argument.
+TEST(QtUiPort, ViewerIsShownOnlyWhenTheDesktopsOpenerStartsOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("report one.pdf"));
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.3\n");
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit() + ":/usr/bin:/bin");
+    const QString log = dir.filePath(QStringLiteral("opened"));
+    // A new file each time: an opener still running keeps reading its own.
+    const auto opener = [&](const QByteArray& body) {
+        QFile f(dir.filePath(QStringLiteral("xdg-open")));
+        f.remove();
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s|' \"$@\" >> '" + log.toLocal8Bit() + "'\n" + body + "\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const auto opened = [&] {
+        QFile f(log);
+        const QByteArray got = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        f.remove();
+        return got;
+    };
+    // An opener that runs until the test lets it end (as one that shows the
+    // file itself until the viewer is closed).
+    const auto held = [&](const QString& release) {
+        return "while [ ! -e '" + release.toLocal8Bit() + "' ]; do sleep 0.02; done; ";
+    };
+
+    QtUi q;
+    q.setOpenerWait(60000);  // answered as soon as the opener ends
+    for (const auto& [body, shown] : {std::pair{"exit 3", false}, {"exit 0", true}, {"kill -9 $$", false}}) {
+        SCOPED_TRACE(body);
+        opener(body);
+        EXPECT_EQ(q.openInViewer(pdf), shown);
+        EXPECT_EQ(opened(), pdf.toLocal8Bit() + "|");
+    }
+
+    q.setOpenerWait(100);
+    for (const bool failsLater : {false, true}) {
+        SCOPED_TRACE(failsLater ? "fails later" : "viewer closed");
+        const QString release = dir.filePath(failsLater ? QStringLiteral("fail") : QStringLiteral("close"));
+        opener(held(release) + (failsLater ? "exit 3" : "exit 0"));
+        EXPECT_TRUE(q.openInViewer(pdf));
+        for (QDeadlineTimer started(30000); QFileInfo(log).size() == 0 && !started.hasExpired();)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(opened(), pdf.toLocal8Bit() + "|");
+        QFile(release).open(QIODevice::WriteOnly);
+        // Only a failure is told: wait for the message box or, for an opener
+        // that ends well, long enough for a message to have shown.
+        QMessageBox* box = nullptr;
+        QDeadlineTimer deadline(failsLater ? 30000 : 1000);
+        while (!box && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+        }
+        EXPECT_EQ(box != nullptr, failsLater);
+        if (!box) continue;
+        EXPECT_TRUE(box->text().contains(pdf)) << box->text().toStdString();
+        box->close();
+    }
+    qputenv("PATH", oldPath);
 }

@@ -51,7 +51,59 @@ protected:
     QString file(const char* name) const { return QDir(folder).filePath(QLatin1String(name)); }
     void click(Qt::MouseButton b) { QTest::mouseClick(win->saveBtn, b); }
 
+    // The data view of the first family with two events loaded and shown,
+    // and the report's metrics and title pictures in the program's Fonts.
+    void loadEvents() {
+        app::Main& m = *win;
+        m.dataMode = true;
+        m.saveBtn->show();
+        m.expertBtn->show();
+        m.tsDataBtn->show();
+        m.histDataBtn->show();
+        m.tsData = core::DataTable(core::ts::FieldCount);
+        const double rows[2][8] = {{24, 15, 3, 10, 5, 7, 8, 140}, {24, 16, 3, 11, 0, 0, 1, 0}};
+        for (const auto& r : rows)
+            for (int f = 0; f < core::ts::FieldCount; ++f) m.tsData[f].push_back(r[f]);
+        m.unit.rawData = QByteArray(8196, '\xff');
+        new QTreeWidgetItem(m.TreeView1, QStringList{QStringLiteral("2024")});
+        const QDir fonts(QStringLiteral(ZB_BIN_DIR) + QStringLiteral("/Fonts"));
+        for (const QString& f : fonts.entryList(QDir::Files))
+            QFile::copy(fonts.filePath(f), folder + QStringLiteral("/Fonts/") + f);
+    }
+    // Writes a report as the user does: the event report by a release of
+    // Save, the Expert Analysis report by a release of its button; the file
+    // chosen in the save dialog is `path`.
+    void writeReport(bool expert, const QString& path) {
+        QFile::remove(path);
+        ui.saveFileAnswers.push_back(path);
+        QTest::mouseClick(expert ? win->expertBtn : win->saveBtn, Qt::LeftButton);
+    }
+
     std::unique_ptr<unitsim::Simulator> sim;
+};
+
+// The Save button's look each time it is painted.
+struct ButtonLook {
+    QString offText, onText;
+    bool pictures;
+    double points;
+    bool operator==(const ButtonLook&) const = default;
+};
+
+class LookRecorder : public QObject {
+public:
+    explicit LookRecorder(CWButton* b) : b_(b) { b->installEventFilter(this); }
+    QList<ButtonLook> painted;
+    static ButtonLook of(const CWButton* b) {
+        return {b->offText(), b->onText(), b->imageVisible(), b->font().pointSizeF()};
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted.append(of(b_));
+        return false;
+    }
+
+private:
+    CWButton* b_;
 };
 
 } // namespace
@@ -227,4 +279,68 @@ TEST_F(SaveButton, LoggedDataSavesTheTableOrTheReportByExtension) {
     ui.saveFileAnswers.push_back(file("none.csv"));
     click(Qt::LeftButton);
     EXPECT_FALSE(readAll(file("none.csv")).contains("03/15/24"));
+}
+
+// While either PDF report is written the Save button shows the progress text
+// in both texts with no pictures, painted at once, at 12 points, or 8 when
+// the text is longer than 7 characters; afterwards it has its normal look
+// (both pictures, no texts, 16 points), whatever it showed before, Raw mode
+// included (the Expert report ignores Raw mode).
+TEST_F(SaveButton, ReportsShowTheirProgressOnTheButtonThenItsNormalLook) {
+    loadEvents();
+    win->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    const core::Dictionary english = core::dictionary();
+    const struct {
+        const char* progress;
+        double points;
+        bool expert, rawBefore;
+    } cases[] = {
+        {nullptr, 12, false, false},   // the dictionary's own text ("Saving")
+        {nullptr, 12, true, true},
+        {"1234567", 12, false, false},
+        {"12345678", 8, true, false},
+        {"Writing the report", 8, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.expert ? "expert " : "event ") + (c.progress ? c.progress : "EN"));
+        QStringList entries = english.entries();
+        if (c.progress) entries[50] = QString::fromLatin1(c.progress);
+        core::setDictionary(core::Dictionary(entries));
+        if (c.rawBefore != app::rawSaveMode(*win)) click(Qt::RightButton);
+        const QString text = entries[50];
+
+        LookRecorder looks(win->saveBtn);
+        writeReport(c.expert, file("report.pdf"));
+        EXPECT_TRUE(readAll(file("report.pdf")).startsWith("%PDF-1.3")) << ui.messages().join(u'|').toStdString();
+        EXPECT_TRUE(looks.painted.contains((ButtonLook{text, text, false, c.points})))
+            << looks.painted.size() << " paints";
+        EXPECT_EQ(LookRecorder::of(win->saveBtn), (ButtonLook{QString(), QString(), true, 16}));
+        EXPECT_FALSE(app::rawSaveMode(*win));
+    }
+    core::setDictionary(english);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+}
+
+// A report that cannot be shown tells the user where it was written: when
+// no viewer could be started, a message names the file; when the viewer
+// starts, nothing more is said.
+TEST_F(SaveButton, AReportThatCannotBeShownSaysWhereItWasWritten) {
+    loadEvents();
+    for (const bool expert : {false, true})
+        for (const bool viewer : {true, false}) {
+            SCOPED_TRACE(std::string(expert ? "expert" : "event") + (viewer ? " shown" : " no viewer"));
+            ui.clear();
+            ui.viewerResult = viewer;
+            const QString path = file(expert ? "expert.pdf" : "events.pdf");
+            writeReport(expert, path);
+            ASSERT_EQ(ui.callsOf(platform::ScriptedUi::Kind::Viewer).size(), 1);
+            EXPECT_EQ(ui.callsOf(platform::ScriptedUi::Kind::Viewer)[0].text, path);
+            if (viewer) {
+                EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+            } else {
+                ASSERT_EQ(ui.messages().size(), 1);
+                EXPECT_TRUE(ui.messages()[0].contains(QDir::toNativeSeparators(path))) << ui.messages()[0].toStdString();
+            }
+        }
 }
