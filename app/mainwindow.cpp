@@ -35,6 +35,8 @@
 #include <QPixmap>
 #include <cmath>
 #include <QTreeWidget>
+#include <array>
+#include <future>
 
 namespace app {
 
@@ -67,10 +69,11 @@ QFont calibri(double points) {
 }
 
 // The picture of a view button: a small drawing of the view above its
-// caption, dark on the released face and white on the pressed one.
-QPixmap viewButtonPicture(int kind, const QString& caption, QSize size, bool on) {
+// caption, dark on the released face and white on the pressed one. Drawn
+// into an image, so it can be drawn away from the window's thread.
+QImage viewButtonPicture(int kind, const QString& caption, QSize size, bool on) {
     const qreal dpr = 2.0;
-    QPixmap pm(size * dpr);
+    QImage pm(size * dpr, QImage::Format_ARGB32_Premultiplied);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -183,6 +186,27 @@ QPixmap viewButtonPicture(int kind, const QString& caption, QSize size, bool on)
     return pm;
 }
 
+const char* const kViewButtonCaptions[7] = {"Meter", "Scope", "Chart", "Outlets", "Data", "Settings", "COM"};
+
+// The pictures the window shows from its start: both faces of the seven view
+// buttons and the two banners.
+struct StartPictures {
+    std::array<QImage, 7> viewOff, viewOn;
+    QImage leftBanner, rightBanner;
+};
+
+StartPictures drawStartPictures(const std::array<QSize, 7>& viewSizes, const QString& fontsFolder) {
+    StartPictures s;
+    for (int i = 0; i < 7; ++i) {
+        const QString caption = QString::fromLatin1(kViewButtonCaptions[i]);
+        s.viewOff[size_t(i)] = viewButtonPicture(i, caption, viewSizes[size_t(i)], false);
+        s.viewOn[size_t(i)] = viewButtonPicture(i, caption, viewSizes[size_t(i)], true);
+    }
+    s.leftBanner.load(fontsFolder + QStringLiteral("LowerTQ.gif"));
+    s.rightBanner.load(fontsFolder + QStringLiteral("Banner.gif"));
+    return s;
+}
+
 } // namespace
 
 Main::Main(QWidget* parent)
@@ -288,24 +312,29 @@ CWNumEdit* Main::numEdit(const char* name, double l, double t, double w, double 
 }
 
 void Main::buildControls() {
+    // The view buttons' pictures and the banners are drawn and read on a
+    // helper thread while the controls are built (a thread of its own when
+    // one can be started): the first text drawn loads the font database,
+    // the slowest step of the window's start, and painting into images needs
+    // no window. They are in place before the window is first shown.
+    std::array<QSize, 7> viewSizes;
+    for (int i = 0; i < 7; ++i)
+        viewSizes[size_t(i)] = form_->toPixels(QRectF(720.0 * i, 5400, 735, 720)).size();
+    const QString fonts = core::programFolder() + QStringLiteral("/Fonts/");
+    std::future<StartPictures> pictures =
+        std::async(std::launch::async | std::launch::deferred, drawStartPictures, viewSizes, fonts);
+
     // The graph and the tree share the main area.
     CWGraph2 = add(new CWGraph(inner_), "CWGraph2", 0, 0, 7335, 5370);
     TreeView1 = add(new QTreeWidget(inner_), "TreeView1", 0, 0, 7335, 5370);
     TreeView1->setHeaderHidden(true);
 
-    // View buttons along the bottom.
+    // View buttons along the bottom; their pictures come from the helper.
     const char* viewNames[] = {"measBtn", "ScopeBtn", "ChartBtn", "outletsBtn", "dataBtn", "setupBtn", "comBtn"};
-    const char* viewTexts[] = {"Meter", "Scope", "Chart", "Outlets", "Data", "Settings", "COM"};
     CWButton** viewPtrs[] = {&measBtn, &ScopeBtn, &ChartBtn, &outletsBtn, &dataBtn, &setupBtn, &comBtn};
     for (int i = 0; i < 7; ++i) {
         *viewPtrs[i] = button(viewNames[i], 720.0 * i, 5400, 735, 720, i < 6);
-        // The caption is part of the picture; the button's own texts stay empty.
-        CWButton* b = *viewPtrs[i];
-        const QString caption = QString::fromLatin1(viewTexts[i]);
-        b->setOffImage(viewButtonPicture(i, caption, b->size(), false));
-        b->setOnImage(viewButtonPicture(i, caption, b->size(), true));
-        b->setImageVisible(true);
-        b->setAccessibleName(caption);
+        (*viewPtrs[i])->setAccessibleName(QString::fromLatin1(kViewButtonCaptions[i]));
     }
     expertBtn = button("expertBtn", 8299, 5400, 735, 720, false);
     expertBtn->setTexts(QStringLiteral("Expert"), QStringLiteral("Expert"));
@@ -319,9 +348,6 @@ void Main::buildControls() {
     adBanner999 = add(new QLabel(inner_), "adBanner", 5040, 6459, 4650, 405);
     adBanner999->setProperty("bannerIndex", 999);
     for (QLabel* b : {adBanner998, adBanner999}) b->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    const QString fonts = core::programFolder() + QStringLiteral("/Fonts/");
-    adBanner998->setPixmap(QPixmap(fonts + QStringLiteral("LowerTQ.gif")));
-    adBanner999->setPixmap(QPixmap(fonts + QStringLiteral("Banner.gif")));
 
     COMlbl = label("COMlbl", 0, 0, 255, 375, QStringLiteral("1"));
     langLbl = label("langLbl", 5160, 5280, 1215, 270);
@@ -543,6 +569,20 @@ void Main::buildControls() {
     comPathTxt->setToolTip(QStringLiteral(
         "Device path for the chosen COM port, used in place of its usual device when saved. "
         "Leave empty for the usual device."));
+
+    // The pictures from the helper. The caption is part of a view button's
+    // picture; the button's own texts stay empty.
+    const StartPictures drawn = pictures.get();
+    for (int i = 0; i < 7; ++i) {
+        CWButton* b = *viewPtrs[i];
+        const bool fits = b->size() == viewSizes[size_t(i)];
+        const QString caption = QString::fromLatin1(kViewButtonCaptions[i]);
+        b->setOffImage(QPixmap::fromImage(fits ? drawn.viewOff[size_t(i)] : viewButtonPicture(i, caption, b->size(), false)));
+        b->setOnImage(QPixmap::fromImage(fits ? drawn.viewOn[size_t(i)] : viewButtonPicture(i, caption, b->size(), true)));
+        b->setImageVisible(true);
+    }
+    adBanner998->setPixmap(QPixmap::fromImage(drawn.leftBanner));
+    adBanner999->setPixmap(QPixmap::fromImage(drawn.rightBanner));
 
     // As the window starts: only the view buttons, the help button and the
     // banners are shown.

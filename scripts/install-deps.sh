@@ -9,10 +9,10 @@ PKGS=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libgl-dev libglx-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjpeg-dev
+  libjpeg-dev libfontconfig-dev libxcb1-dev
   qpdf poppler-utils locales
   fonts-crosextra-carlito fonts-liberation fonts-urw-base35
-  xvfb xauth x11-apps imagemagick xdotool
+  xvfb xauth x11-apps imagemagick xdotool dbus
   libhpdf-dev
   clang libclang-rt-14-dev
 )

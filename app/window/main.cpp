@@ -8,27 +8,42 @@
 #include "platform/uiport_qt.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <cstdio>
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 int main(int argc, char** argv) {
-    // Without a window (the "expert" switch, the export) the program must
-    // also run where no display exists, e.g. from a scheduled job.
+    bool window = true;
     {
         QStringList args;
         for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-        if (app::decideStart(app::commandLineText(args)) != app::StartDecision::Window &&
-            !std::getenv("QT_QPA_PLATFORM"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        window = app::decideStart(app::commandLineText(args)) == app::StartDecision::Window;
+    }
+    // Without a window (the "expert" switch, the export) the program must
+    // also run where no display exists, e.g. from a scheduled job.
+    if (!window) {
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         // Without a window, stderr carries the export's one line and nothing
         // of Qt's own notes (such as the offscreen platform's runtime folder).
-        if (app::decideStart(app::commandLineText(args)) != app::StartDecision::Window)
-            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-                if (type == QtCriticalMsg || type == QtFatalMsg)
-                    std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
-            });
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+        });
     }
+    // Two waits of the window's start run on helper threads beside the
+    // window's own work: the system's font configuration (many small files
+    // the font library parses; the window's first text needs it) while the
+    // application object connects to the display, and the connection to the
+    // session bus, which the desktop's accessibility support opens when the
+    // window builds its first item view.
+    std::jthread fontConfig;
+    if (window) fontConfig = std::jthread([] { FcInit(); });
     QApplication app(argc, argv);
+    if (fontConfig.joinable()) fontConfig.join();
+    std::jthread bus;
+    if (window) bus = std::jthread([] { QDBusConnection::sessionBus(); });
     QApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
     const QString line = app::commandLineText(app.arguments());
     // Message boxes in the window; on the command line (export or "expert")
@@ -39,6 +54,7 @@ int main(int argc, char** argv) {
     // The window wires its device layer itself (the settings reads, the
     // cable driver check, the COM setup view).
     app::Main w;
+    if (bus.joinable()) bus.join();
     if (const auto code = w.load(line)) {
         platform::setUi(nullptr);
         return *code;
