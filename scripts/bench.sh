@@ -8,7 +8,8 @@
 # Every benchmark runs, whatever happens to the others; the script fails at
 # the end when one of them crashed, exited non-zero, timed out or reported an
 # error, and names them. Results are also kept as JSON in <build>/bench-results/.
-# The start-up ratio to a bare Qt window is measured by scripts/startup-bench.sh.
+# Last comes the start-up time against a bare Qt window (scripts/startup-bench.sh,
+# named "startup").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 brief=0
@@ -52,6 +53,15 @@ for b in "$B"/bin/bench_*; do
     failed+=("$name (reported an error: $(grep -o '"error_message": "[^"]*"' "$out/$name.json" | head -1 | cut -d'"' -f4))")
   fi
 done
+# The start-up time against a bare Qt window, under a virtual X server.
+case startup in *"$filter"*)
+  echo "== startup (scripts/startup-bench.sh)"
+  ran=$((ran + 1))
+  runs=15
+  [ "$brief" = 1 ] && runs=3
+  ZB_BUILD_DIR="$B" bash scripts/startup-bench.sh --no-build --runs "$runs" || failed+=("startup (exit $?)")
+  ;;
+esac
 if [ "$ran" = 0 ]; then
   echo "no benchmark matches '$filter'" >&2
   exit 2
