@@ -44,8 +44,10 @@ for b in "$B"/bin/bench_*; do
   timeout --signal=KILL "$limit" "$b" "${args[@]}" --benchmark_out="$out/$name.json" \
     --benchmark_out_format=json || status=$?
   if [ "$status" != 0 ]; then
-    if [ "$status" -gt 128 ]; then
-      failed+=("$name (killed by signal $((status - 128))$([ "$status" = 137 ] && echo ", or timed out after $limit s"))")
+    if [ "$status" = 137 ]; then
+      failed+=("$name (killed, or timed out after $limit s)")
+    elif [ "$status" -gt 128 ]; then
+      failed+=("$name (killed by signal $((status - 128)))")
     else
       failed+=("$name (exit $status)")
     fi
