@@ -37,6 +37,7 @@
 #include <QTreeWidget>
 #include <array>
 #include <future>
+#include <utility>
 
 namespace app {
 
@@ -188,23 +189,24 @@ QImage viewButtonPicture(int kind, const QString& caption, QSize size, bool on) 
 
 const char* const kViewButtonCaptions[7] = {"Meter", "Scope", "Chart", "Outlets", "Data", "Settings", "COM"};
 
-// The pictures the window shows from its start: both faces of the seven view
-// buttons and the two banners.
-struct StartPictures {
-    std::array<QImage, 7> viewOff, viewOn;
-    QImage leftBanner, rightBanner;
+// Both faces of the seven view buttons, as the window shows them from its start.
+struct ViewPictures {
+    std::array<QImage, 7> off, on;
 };
 
-StartPictures drawStartPictures(const std::array<QSize, 7>& viewSizes, const QString& fontsFolder) {
-    StartPictures s;
+ViewPictures drawViewPictures(const std::array<QSize, 7>& sizes) {
+    ViewPictures s;
     for (int i = 0; i < 7; ++i) {
         const QString caption = QString::fromLatin1(kViewButtonCaptions[i]);
-        s.viewOff[size_t(i)] = viewButtonPicture(i, caption, viewSizes[size_t(i)], false);
-        s.viewOn[size_t(i)] = viewButtonPicture(i, caption, viewSizes[size_t(i)], true);
+        s.off[size_t(i)] = viewButtonPicture(i, caption, sizes[size_t(i)], false);
+        s.on[size_t(i)] = viewButtonPicture(i, caption, sizes[size_t(i)], true);
     }
-    s.leftBanner.load(fontsFolder + QStringLiteral("LowerTQ.gif"));
-    s.rightBanner.load(fontsFolder + QStringLiteral("Banner.gif"));
     return s;
+}
+
+// The banners of the window's start, left and right.
+std::pair<QImage, QImage> readStartBanners(const QString& fontsFolder) {
+    return {QImage(fontsFolder + QStringLiteral("LowerTQ.gif")), QImage(fontsFolder + QStringLiteral("Banner.gif"))};
 }
 
 } // namespace
@@ -312,17 +314,17 @@ CWNumEdit* Main::numEdit(const char* name, double l, double t, double w, double 
 }
 
 void Main::buildControls() {
-    // The view buttons' pictures and the banners are drawn and read on a
-    // helper thread while the controls are built (a thread of its own when
-    // one can be started): the first text drawn loads the font database,
-    // the slowest step of the window's start, and painting into images needs
-    // no window. They are in place before the window is first shown.
+    // The view buttons' pictures are drawn and the banners read on helper
+    // threads while the controls are built (threads of their own when they
+    // can be started; painting into images needs no window). They are in
+    // place before the window is first shown.
     std::array<QSize, 7> viewSizes;
     for (int i = 0; i < 7; ++i)
         viewSizes[size_t(i)] = form_->toPixels(QRectF(720.0 * i, 5400, 735, 720)).size();
-    const QString fonts = core::programFolder() + QStringLiteral("/Fonts/");
-    std::future<StartPictures> pictures =
-        std::async(std::launch::async | std::launch::deferred, drawStartPictures, viewSizes, fonts);
+    constexpr auto helper = std::launch::async | std::launch::deferred;
+    std::future<ViewPictures> pictures = std::async(helper, drawViewPictures, viewSizes);
+    std::future<std::pair<QImage, QImage>> banners =
+        std::async(helper, readStartBanners, core::programFolder() + QStringLiteral("/Fonts/"));
 
     // The graph and the tree share the main area.
     CWGraph2 = add(new CWGraph(inner_), "CWGraph2", 0, 0, 7335, 5370);
@@ -572,17 +574,18 @@ void Main::buildControls() {
 
     // The pictures from the helper. The caption is part of a view button's
     // picture; the button's own texts stay empty.
-    const StartPictures drawn = pictures.get();
+    const ViewPictures drawn = pictures.get();
     for (int i = 0; i < 7; ++i) {
         CWButton* b = *viewPtrs[i];
         const bool fits = b->size() == viewSizes[size_t(i)];
         const QString caption = QString::fromLatin1(kViewButtonCaptions[i]);
-        b->setOffImage(QPixmap::fromImage(fits ? drawn.viewOff[size_t(i)] : viewButtonPicture(i, caption, b->size(), false)));
-        b->setOnImage(QPixmap::fromImage(fits ? drawn.viewOn[size_t(i)] : viewButtonPicture(i, caption, b->size(), true)));
+        b->setOffImage(QPixmap::fromImage(fits ? drawn.off[size_t(i)] : viewButtonPicture(i, caption, b->size(), false)));
+        b->setOnImage(QPixmap::fromImage(fits ? drawn.on[size_t(i)] : viewButtonPicture(i, caption, b->size(), true)));
         b->setImageVisible(true);
     }
-    adBanner998->setPixmap(QPixmap::fromImage(drawn.leftBanner));
-    adBanner999->setPixmap(QPixmap::fromImage(drawn.rightBanner));
+    const auto [leftBanner, rightBanner] = banners.get();
+    adBanner998->setPixmap(QPixmap::fromImage(leftBanner));
+    adBanner999->setPixmap(QPixmap::fromImage(rightBanner));
 
     // As the window starts: only the view buttons, the help button and the
     // banners are shown.

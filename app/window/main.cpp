@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFontDatabase>
 #include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
+#include <future>
 #include <thread>
 
 int main(int argc, char** argv) {
@@ -33,15 +35,30 @@ int main(int argc, char** argv) {
         });
     }
     // Two waits of the window's start run on helper threads beside the
-    // window's own work: the system's font configuration (many small files
-    // the font library parses; the window's first text needs it) while the
-    // application object connects to the display, and the connection to the
-    // session bus, which the desktop's accessibility support opens when the
-    // window builds its first item view.
-    std::jthread fontConfig;
-    if (window) fontConfig = std::jthread([] { FcInit(); });
+    // window's own work. The fonts: the system's font configuration (many
+    // small files the font library parses) is read while the application
+    // object connects to the display, then the application's font database
+    // is filled from it; the window's first text waits for it. The session
+    // bus: the desktop's accessibility support connects to it when the window
+    // builds its first item view.
+    std::promise<void> promise;
+    std::future<void> built = promise.get_future();
+    std::jthread fonts;
+    if (window)
+        fonts = std::jthread([built = std::move(built)]() mutable {
+            FcInit();
+            try {
+                built.get();
+            } catch (const std::future_error&) {
+                return; // the application object was never built
+            }
+            QFontDatabase::families();
+        });
+    // Declared after the thread, so it is given up before the thread is
+    // joined should anything leave main() early.
+    std::promise<void> appBuilt = std::move(promise);
     QApplication app(argc, argv);
-    if (fontConfig.joinable()) fontConfig.join();
+    appBuilt.set_value();
     std::jthread bus;
     if (window) bus = std::jthread([] { QDBusConnection::sessionBus(); });
     QApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
@@ -54,6 +71,9 @@ int main(int argc, char** argv) {
     // The window wires its device layer itself (the settings reads, the
     // cable driver check, the COM setup view).
     app::Main w;
+    // Both are done by now (the window's text and item view needed them);
+    // they end while the application object still exists.
+    if (fonts.joinable()) fonts.join();
     if (bus.joinable()) bus.join();
     if (const auto code = w.load(line)) {
         platform::setUi(nullptr);
