@@ -312,13 +312,14 @@ bool readAll(const QString& path, qint64 limit, const QString& kind, QByteArray&
         why = f.errorString();
         return false;
     }
-    out = f.read(limit + 1);
-    if (f.error() != QFile::NoError) {
-        why = f.errorString();
-        return false;
-    }
-    if (out.size() > limit) {
-        why = QStringLiteral("the file is larger than %1, the most %2 can be").arg(bytesText(limit), kind);
+    // Exactly the size found, so that no buffer larger than the file is
+    // ever taken; a file that grew meanwhile is read again by the user.
+    const qint64 size = info.size();
+    out.resize(size);
+    char more = 0;
+    if (f.read(out.data(), size) != size || f.read(&more, 1) != 0) {
+        why = f.error() != QFile::NoError ? f.errorString() : QStringLiteral("the file changed while it was read");
+        out.clear();
         return false;
     }
     return true;
