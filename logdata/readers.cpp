@@ -17,7 +17,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace logdata {
 
@@ -135,16 +134,16 @@ Fields split(QByteArrayView text, char sep) {
     return out;
 }
 
-QByteArrayView trimmedEnd(QByteArrayView v, const char* drop) {
-    while (!v.isEmpty() && std::strchr(drop, v.back())) v.chop(1);
+// Without the commas and blanks a spreadsheet may add at a line's end.
+QByteArrayView unpadded(QByteArrayView v) {
+    while (!v.isEmpty() && (v.back() == ',' || v.back() == ' ' || v.back() == '\t')) v.chop(1);
     return v;
 }
 
-// A title or column line as the writers put it, ignoring the commas and
-// blanks a spreadsheet may add at its end.
+// A title or column line as the writers put it.
 bool lineIs(const QString& line, const QString& wanted) {
     const QByteArray a = core::toCp1252(line), b = core::toCp1252(wanted);
-    return trimmedEnd(a, ", \t") == trimmedEnd(b, ", \t");
+    return unpadded(a) == unpadded(b);
 }
 
 QString quoted(QByteArrayView text) {

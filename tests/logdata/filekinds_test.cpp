@@ -207,6 +207,25 @@ TEST(FileKinds, EachReaderTakesOnlyItsOwnKindInEitherFormat) {
             }
 }
 
+// A spreadsheet that saves a table again pads its title and column lines
+// with commas: still a table of its kind.
+TEST(FileKinds, PaddedTitleAndColumnLines) {
+    loadEnglish();
+    const Logs logs = logsOf(unitsim::LogPreset::Month);
+    for (int i : {0, 2, 4}) {
+        const Sample& f = logs.files[i];
+        SCOPED_TRACE(f.name);
+        QList<QByteArray> lines = f.bytes.split('\n');
+        lines[6].replace("\r", ",,,,,,\r");
+        lines[7].replace("\r", ", ,\r");
+        const Read r = read(f.kind, true, lines.join('\n'));
+        EXPECT_EQ(r.error, 0) << r.reason.toStdString();
+        EXPECT_EQ(r.rows, f.rows);
+        lines[6].replace(",", ";");
+        EXPECT_EQ(read(f.kind, true, lines.join('\n')).error, kFileError);
+    }
+}
+
 // A table of each kind with one row that cannot be: the file is refused and
 // the reason names line 9; the same table with a sound row loads.
 TEST(FileKinds, RowsWithDatesTimesOrNumbersThatCannotBe) {
