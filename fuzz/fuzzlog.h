@@ -27,11 +27,13 @@ inline QByteArray bytesOf(const uint8_t* data, size_t size) {
 inline const QByteArray& tiled(const QByteArray& b, qsizetype n) {
     static QByteArray out;
     out.resize(0);
+    out.reserve(n);  // so the doubling below never moves the bytes it copies
     if (b.isEmpty()) {
         out.append(n, char(0xFF));
         return out;
     }
-    while (out.size() < n) out.append(b.constData(), std::min(b.size(), n - out.size()));
+    out.append(b.constData(), std::min(b.size(), n));
+    while (out.size() < n) out.append(out.constData(), std::min(out.size(), n - out.size()));
     return out;
 }
 
