@@ -167,3 +167,46 @@ TEST_F(Outlets, AFailedReadEndsThePollWithTheCommunicationError) {
         ui.clear();
     }
 }
+
+// Clicks that land while a poll waits for the unit are carried out when the
+// poll ends, in the order they came, never dropped: a lost cancel would leave
+// the switch-off armed for the next left click.
+TEST_F(Outlets, ClicksDuringAPollAreCarriedOutInOrderWhenItEnds) {
+    forBothFamilies([&] {
+        // Late replies (well inside the poll's watchdog) keep the poll waiting.
+        unitsim::Shaping slow = sim->shaping();
+        slow.delayMs = first() ? 80 : 150;
+        sim->setShaping(slow);
+        using Clicks = std::vector<std::pair<CWButton*, Qt::MouseButton>>;
+        const auto duringPoll = [&](const Clicks& clicks) {
+            const size_t polls = countOf(poll());
+            bool ran = false;
+            whenInside([&] { return countOf(poll()) > polls && !win->outletTimer.isActive(); },
+                       [&] { for (const auto& [b, mouse] : clicks) click(b, mouse); }, &ran);
+            return waitFor([&] { return ran && win->outletTimer.isActive(); });
+        };
+        const auto L = Qt::LeftButton, R = Qt::RightButton;
+
+        ASSERT_TRUE(duringPoll({{win->oOnBtn, L}}));
+        EXPECT_EQ(win->oOnBtn->onText(), entry(27));
+        EXPECT_TRUE(win->oOnBtn->value());
+        ASSERT_TRUE(duringPoll({{win->oOnBtn, R}}));
+        EXPECT_EQ(win->oOnBtn->onText(), entry(26));
+        EXPECT_TRUE(win->oOnBtn->value());
+
+        // In their order: the switch-off armed, then cancelled by the cycle
+        // button's first press (the other order would leave it armed).
+        ASSERT_TRUE(duringPoll({{win->oOnBtn, L}, {win->oCycBtn, L}}));
+        EXPECT_EQ(win->oOnBtn->onText(), entry(26));
+        EXPECT_EQ(win->oCycBtn->offText(), entry(29));
+        EXPECT_FALSE(win->oCycBtn->value());
+
+        // Cycle cancelled, switch-off armed and confirmed, all in one poll.
+        ASSERT_TRUE(duringPoll({{win->oCycBtn, R}, {win->oOnBtn, L}, {win->oOnBtn, L}}));
+        ASSERT_TRUE(waitFor([&] { return sim->state().outlets == unitsim::Outlets::Off; }));
+        EXPECT_EQ(countOf(offCommand()), first() ? 1u : 2u);  // the second family sends "o" twice
+        EXPECT_EQ(countOf(cycleCommand()), 0u);
+        EXPECT_EQ(countOf(onCommand()), 0u);
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+    });
+}
