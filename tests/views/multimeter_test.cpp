@@ -310,3 +310,34 @@ TEST_F(Multimeter, ClearAsksAndSendsTheCommandOnlyAfterYes) {
     EXPECT_EQ(win->SGrecTxt->text(), QStringLiteral("0"));
     EXPECT_EQ(win->EUtxt->text(), testfix::pcNumber("0.0000"));
 }
+
+// Clicks that land in the middle of a cycle are carried out, none dropped:
+// a reading turned off stays off, and a clear confirmed mid-cycle is sent
+// once with its button enabled again afterwards.
+TEST_F(Multimeter, ClicksDuringACycleAreCarriedOut) {
+    startWindow(unitsim::Family::TQ);
+    sim->update([](auto& s) { s.surgeCount = 7; });
+    pressMeter();
+    ASSERT_TRUE(waitFor([&] { return win->SGrecTxt->text() == QStringLiteral("7"); }));
+    unitsim::Shaping slow = sim->shaping();
+    slow.delayMs = 60;  // the cycle waits on each reading
+    sim->setShaping(slow);
+    ui.yesNoAnswers.push_back(true);
+    const size_t currents = countOf("g6");
+    bool ran = false;
+    whenInside([&] { return countOf("g6") > currents && !win->measurementTimer.isActive(); },
+               [&] {
+                   click(win->ISlide);
+                   click(win->clrCountBtn);
+               },
+               &ran);
+    ASSERT_TRUE(waitFor([&] { return ran; }));
+    ASSERT_TRUE(waitForCommand("s="));
+    ASSERT_TRUE(waitCycles("g9", 2));
+    EXPECT_EQ(countOf("s="), 1u);
+    EXPECT_EQ(sim->state().surgeCount, 0u);
+    EXPECT_TRUE(win->clrCountBtn->isEnabled());
+    EXPECT_EQ(win->ISlide->pointer().readoutOn(), 0);
+    EXPECT_EQ(win->Ilbl->text(), QStringLiteral("A"));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+}
