@@ -341,3 +341,48 @@ TEST_F(Multimeter, ClicksDuringACycleAreCarriedOut) {
     EXPECT_EQ(win->Ilbl->text(), QStringLiteral("A"));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
 }
+
+namespace {
+
+// Pixels of a colour in a control's picture.
+int pixelsOf(QWidget* w, const QColor& colour) {
+    const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == colour;
+    return n;
+}
+
+} // namespace
+
+// However small the window (fonts keep their size), every slide still draws
+// its reading: the line-voltage bar, the event mix and the chart's interval
+// slide. The sizes: 11 % below the design height, a small window, and the
+// first size on a 1280 x 800 desktop at twice the scale.
+TEST_F(Multimeter, EverySlideDrawsItsReadingInASmallerWindow) {
+    startWindow(unitsim::Family::TQ);
+    win->show();
+    pressMeter();
+    ASSERT_TRUE(waitCycles("gC", 1));
+    const QColor green(0, 255, 0), surge = controls::fromBgr(0x0000FFFF);
+    const QColor intervalPointer = win->chartIntervalSlide->pointer().color();
+    for (const QSize size : {QSize(659, 420), QSize(500, 360), QSize(490, 352)}) {
+        SCOPED_TRACE(size.width());
+        win->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(win->inner()->size(), size);
+        ASSERT_EQ(colour(win->VlnSlide), 0x00FF00u);
+        // A bar of the reading's length: a third of the scale at 120 V.
+        const int bar = pixelsOf(win->VlnSlide, green);
+        EXPECT_GT(bar, win->VlnSlide->width() / 4 * 3) << win->VlnSlide->height();
+        EXPECT_GT(pixelsOf(win->recSlide, surge), 20) << win->recSlide->width();
+    }
+    win->ChartBtn->setValue(true);
+    ASSERT_TRUE(win->chartMode);
+    for (const QSize size : {QSize(659, 420), QSize(500, 360), QSize(490, 352)}) {
+        SCOPED_TRACE(size.width());
+        win->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_GT(pixelsOf(win->chartIntervalSlide, intervalPointer), 3) << win->chartIntervalSlide->height();
+    }
+}
