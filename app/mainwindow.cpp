@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QScreen>
 #include <cmath>
 #include <QTreeWidget>
 
@@ -666,21 +667,28 @@ std::optional<int> Main::load(const QString& cmdLine) {
 
     // 4. Window height by the banner setting.
     const QSize design = designInnerPixels();
+    QSize px;
     if (config.bannerShown) {
-        const QSize px(design.width(), innerPixelsForOuter(kOuterHeightTallTwips));
+        px = QSize(design.width(), innerPixelsForOuter(kOuterHeightTallTwips));
         setInnerPixels(px);
         form_->declareUnits(kDesignWidthUnits, kDesignHeightUnits, px);
     } else {
-        const QSize px(design.width(), innerPixelsForOuter(kOuterHeightShortTwips));
+        px = QSize(design.width(), innerPixelsForOuter(kOuterHeightShortTwips));
         setInnerPixels(px);
         form_->declareUnits(kDesignWidthUnits, kShortHeightUnits, px);
         adBanner999->hide();
     }
     setWindowTitle(QStringLiteral("Zarn Brontil Diagnostic Tool"));
 
-    // 5. Layout record, one rescale.
+    // 5. Layout record, one rescale: onto the first size, which fits the
+    // screen's free area (a small or scaled desktop) in the same proportions.
     form_->captureLayout();
+    const QRect area = hooks.availableScreenArea ? hooks.availableScreenArea()
+                                                 : (screen() ? screen()->availableGeometry() : QRect());
+    const QSize first = fitFirstSize(px, area.size(), kFrameAllowance);
+    if (first != px) setInnerPixels(first);
     form_->scaleControlsSafe();
+    if (first != px) form_->captureLayout();
     loaded_ = true;
 
     // 6, 7.
