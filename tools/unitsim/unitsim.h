@@ -178,7 +178,10 @@ UnitState defaultState(Family f, int rating = 120);
 
 // How replies go out.
 struct Shaping {
-    bool pace = false;         // send at the line rate, 10 bits per byte
+    // The line rate in both directions, 10 bits per byte at the rate the tool set:
+    // replies leave byte by byte, and a byte the tool wrote reaches the unit only
+    // once it is off the wire (after the byte before it). Off, the pty's own speed.
+    bool pace = false;
     int delayMs = 0;           // extra pause before every reply
     int splitPieces = 1;       // send each reply in this many pieces ...
     int splitGapMs = 0;        // ... with this gap between them
@@ -228,9 +231,11 @@ struct Config {
 // A config for a family with that family's default state.
 Config makeConfig(Family f, int rating = 120);
 
-// One read on the master: the bytes the tool wrote and when they arrived. One entry per
-// read() of the simulator; separate writes of the tool land in separate entries as long
-// as they are not written back to back.
+// One read on the master: the bytes the tool wrote and when the unit saw the first of
+// them (paced, when that byte was off the wire; the entry is logged once all of them
+// are). One entry per read() of the simulator; separate writes of the tool land in
+// separate entries as long as they are not written back to back. In the sent log,
+// the moment the bytes were released to the line.
 struct ByteChunk {
     Clock::time_point time;
     std::string bytes;
@@ -285,7 +290,8 @@ public:
     bool waitForCommands(size_t n, int timeoutMs) const;
     // Waits until the unknown-byte log ends with `tail` (true) or the time runs out.
     bool waitForUnknownTail(const std::string& tail, int timeoutMs) const;
-    // Waits until nothing is left to send and everything written is in sentLog() (true), or the time runs out.
+    // Waits until every byte received has reached the unit, nothing is left to send and
+    // everything written is in sentLog() (true), or the time runs out.
     bool waitIdle(int timeoutMs) const;
 
     // The rate the slave is set to now (0 when unknown).
