@@ -33,20 +33,6 @@ void setEnabled(std::initializer_list<QWidget*> controls, bool enabled);
 // released: its mouse release went nowhere while it was disabled.
 void settle(CWButton* button);
 
-// Guards a handler against running inside itself (device exchanges let
-// window events run, so a timer or a click may arrive mid-exchange).
-class Reentry {
-public:
-    explicit Reentry(bool& busy) : busy_(busy), entered_(!busy) { busy_ = true; }
-    ~Reentry() { if (entered_) busy_ = false; }
-    bool entered() const { return entered_; }
-    Reentry(const Reentry&) = delete;
-    Reentry& operator=(const Reentry&) = delete;
-private:
-    bool& busy_;
-    bool entered_;
-};
-
 // One exchange at a time for a view, and no click lost to it. Device
 // exchanges let window events run, so a timer tick or a click may arrive
 // while another handler of the same view is talking to the unit.
@@ -61,7 +47,6 @@ public:
     bool tryNow(const std::function<void()>& action);
     void run(std::function<void()> action);
     bool busy() const { return busy_; }
-    size_t waiting() const { return waiting_.size(); }
     void dropWaiting() { waiting_.clear(); }
 
 private:
