@@ -20,6 +20,15 @@ namespace {
 
 enum { OVco, OVre, OVrs, UVrs, UVre, UVco, OLre };
 
+// The bounds link::setThresholds puts on the first family's restore points,
+// on the 120 V scale.
+int overVoltageRestoreFloor(const QString& firmware) {
+    const bool older = firmware == QLatin1String("1.JD1") ||
+                       !link::versionAtOrAbove(firmware, QStringLiteral("1.JB3"));
+    return older ? 130 : 110;
+}
+constexpr int kUnderVoltageRestoreCeiling = 110;
+
 } // namespace
 
 std::array<std::optional<double>, 7> defaultThresholds(bool second, int rating) {
@@ -53,7 +62,7 @@ std::vector<double> secondModelThresholds(int editor, int rating) {
 }
 
 double settledThreshold(int editor, bool second, int rating, double value, double previous,
-                        double minimum, double maximum) {
+                        double minimum, double maximum, const QString& firmware) {
     if (!std::isfinite(value)) return value;
     if (second) {
         const auto jump = stepRule(editor, rating, value, previous);
@@ -72,12 +81,18 @@ double settledThreshold(int editor, bool second, int rating, double value, doubl
         }
         return best.value_or(value);
     }
-    // The first family keeps whole volts on a 120 V scale: what goes out is
-    // what the editor shows. The overload point is a whole number.
+    // The first family keeps whole volts on a 120 V scale, the restore
+    // points within the bounds the threshold command puts on them: what goes
+    // out is what the editor shows. The overload point is a whole number.
     double settled = value;
-    if (editor == OLre) settled = core::roundHalfEven(value);
-    else if (editor >= OVco && editor <= UVco && (rating == 120 || rating == 240))
-        settled = link::thresholdToWire(value, rating) * rating / 120.0;
+    if (editor == OLre) {
+        settled = core::roundHalfEven(value);
+    } else if (editor >= OVco && editor <= UVco && (rating == 120 || rating == 240)) {
+        int wire = link::thresholdToWire(value, rating);
+        if (editor == OVrs) wire = std::max(wire, overVoltageRestoreFloor(firmware));
+        if (editor == UVrs) wire = std::min(wire, kUnderVoltageRestoreCeiling);
+        settled = wire * rating / 120.0;
+    }
     return settled >= minimum && settled <= maximum ? settled : value;
 }
 
@@ -122,7 +137,7 @@ void Settings::editorChanged(int editor, double nv, double prev) {
     // a value the unit lacks) becomes the nearest one it can; the change
     // runs this handler again with it.
     const double settled = settledThreshold(editor, second, u.voltageRating, nv, prev,
-                                            e[editor]->minimum(), e[editor]->maximum());
+                                            e[editor]->minimum(), e[editor]->maximum(), u.firmwareVersion);
     if (settled != nv) {
         e[editor]->setValue(settled);
         return;
@@ -259,9 +274,15 @@ QString Settings::unitSteps(int editor) const {
         if (!values.isEmpty())
             return QStringLiteral("the unit takes only %1").arg(values.join(QStringLiteral(", ")));
     }
-    if (editor != OLre && u.deviceModel == 0 && u.voltageRating == 240)
-        return QStringLiteral("the unit keeps it in steps of 2 V");
-    return QStringLiteral("the unit keeps whole numbers");
+    if (editor == OLre || (u.voltageRating != 120 && u.voltageRating != 240))
+        return QStringLiteral("the unit keeps whole numbers");
+    QString why = u.voltageRating == 240 ? QStringLiteral("the unit keeps it in steps of 2 V")
+                                         : QStringLiteral("the unit keeps it in whole volts");
+    const double scale = u.voltageRating / 120.0;
+    if (editor == OVrs)
+        why += QStringLiteral(", from %1 V up").arg(number(overVoltageRestoreFloor(u.firmwareVersion) * scale));
+    if (editor == UVrs) why += QStringLiteral(", up to %1 V").arg(number(kUnderVoltageRestoreCeiling * scale));
+    return why;
 }
 
 std::optional<QString> Settings::unsendableThreshold() const {

@@ -55,9 +55,10 @@ std::vector<double> secondModelThresholds(int editor, int rating);
 // `previous`: the nearest the unit can hold within the editor's limits
 // (second family: its step rules, then the nearest value of its table, of
 // two as near the one nearer `previous`; first family: whole volts on a
-// 120 V scale, the overload point a whole number). Anything else is kept.
+// 120 V scale, the restore points within the command's bounds for the
+// firmware, the overload point a whole number). Anything else is kept.
 double settledThreshold(int editor, bool secondModel, int rating, double value, double previous,
-                        double minimum, double maximum);
+                        double minimum, double maximum, const QString& firmware);
 
 class Settings : public QObject {
     Q_OBJECT

@@ -333,6 +333,7 @@ struct Typed {
     int editor;         // 0..6
     const char* typed;
     double settled;     // what the editor shows and the unit then holds
+    std::function<void(unitsim::UnitState&)> unit = {};
 };
 
 // Values the unit cannot hold, typed in: the nearest one it can (its
@@ -347,6 +348,11 @@ const Typed kTyped[] = {
     {"first 240 V, odd volts", unitsim::Family::TQ, 240, 0, "271", 272},
     {"first 120 V, a fraction", unitsim::Family::TQ, 120, 4, "92.6", 93},
     {"first 120 V, overload half", unitsim::Family::TQ, 120, 6, "24.5", 24},
+    // The restore points within the bounds the command puts on them.
+    {"first 120 V, under-voltage restore above 110", unitsim::Family::TQ, 120, 3, "113", 110,
+     [](unitsim::UnitState& u) { u.uvCutoff = 110; }},
+    {"first 120 V, firmware 1.JD1, over-voltage restore below 130", unitsim::Family::TQ, 120, 2, "127", 130,
+     [](unitsim::UnitState& u) { u.firmware = "1JD1"; u.ovCutoff = 130; }},
 };
 
 } // namespace
@@ -354,7 +360,7 @@ const Typed kTyped[] = {
 TEST_F(Settings, TypedThresholdsSettleOnTheUnitsStepsAndGoOutAsShown) {
     for (const Typed& c : kTyped) {
         SCOPED_TRACE(c.what);
-        startWindow(c.family, c.rating);
+        startWindow(c.family, c.rating, [&](unitsim::Config& cfg) { if (c.unit) c.unit(cfg.state); });
         pressSettings();
         CWNumEdit* e = editors()[size_t(c.editor)];
         types(e, c.typed, true);
@@ -383,10 +389,11 @@ TEST_F(Settings, AThresholdTheUnitCannotTakeIsRefusedAndTheLinkStaysUp) {
         {kTyped[0], true},
         {{"second 120 V, set without the editor's rules", unitsim::Family::NU, 120, 0, "137", 137}, false},
         {kTyped[5], true},
+        {kTyped[9], true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t.what);
-        startWindow(c.t.family, c.t.rating);
+        startWindow(c.t.family, c.t.rating, [&](unitsim::Config& cfg) { if (c.t.unit) c.t.unit(cfg.state); });
         pressSettings();
         CWNumEdit* e = editors()[size_t(c.t.editor)];
         const double before = held(c.t.editor);
