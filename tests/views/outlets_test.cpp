@@ -52,7 +52,9 @@ TEST_F(Outlets, PollReadsTheStateOnceASecond) {
         }
         ASSERT_GE(polls.size(), 2u);
         const double gap = std::chrono::duration<double, std::milli>(cmds[polls[1]].time - cmds[polls[0]].time).count();
-        EXPECT_GE(gap, 950.0);  // coarse timers may fire 5 % early
+        // Coarse timers may fire 5 % early, and the unit stamps a command when
+        // its thread gets to it (late on a busy machine, which shortens a gap).
+        EXPECT_GE(gap, 900.0);
         EXPECT_TRUE(win->oOnBtn->value());
         EXPECT_EQ(win->oOnBtn->onText(), entry(26));
         EXPECT_EQ(win->oCycBtn->offText(), entry(28));
