@@ -51,7 +51,10 @@ private:
 int exportOver(const QStringList& args, link::Link& link, link::UnitState& unit, link::Connection& conn,
                const std::function<bool()>& checkCable,
                const std::function<bool(core::DataTable&)>& download) {
-    link::DeviceView model; // the readout switches as at start-up: every quantity is read
+    // The readout switches as at start-up: every quantity is read. The cycle
+    // runs as the multimeter's, so a step that fails fails the cycle.
+    link::DeviceView model;
+    model.modes.meter = true;
     reports::ExportServices s;
     s.connect = [&] { return conn.connectSub(); };
     s.disconnect = [&] { conn.disconnectSub(); };
@@ -65,8 +68,10 @@ int exportOver(const QStringList& args, link::Link& link, link::UnitState& unit,
         link::Device d{link, unit, model};
         return link::getMeasurements(d);
     };
+    s.device = [&] { return platform::comDevicePath(link.comPort); };
     const reports::ExportResult r = reports::commandLineExport(args, unit, s);
-    if (!r.message.isEmpty()) std::fprintf(stderr, "%s\n", r.message.toLocal8Bit().constData());
+    for (const QString& line : {r.warning, r.message})
+        if (!line.isEmpty()) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     return r.exitCode;
 }
 
