@@ -14,6 +14,7 @@
 #include "link/connection.h"
 #include "link/deviceview.h"
 #include "link/measurements.h"
+#include "link/modcomm.h"
 #include "logdata/download.h"
 #include "platform/cablestore.h"
 #include "platform/serialport.h"
@@ -69,6 +70,11 @@ int exportOver(const QStringList& args, link::Link& link, link::UnitState& unit,
         return link::getMeasurements(d);
     };
     s.device = [&] { return platform::comDevicePath(link.comPort); };
+    s.linkError = [&] {
+        QString report;
+        if (link::commReadFailed(link.comPort)) link::commErrorReport(report);
+        return report;
+    };
     const reports::ExportResult r = reports::commandLineExport(args, unit, s);
     for (const QString& line : {r.warning, r.message})
         if (!line.isEmpty()) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());

@@ -184,7 +184,10 @@ ExportResult commandLineExport(const QStringList& args, link::UnitState& unit, c
         const QString device = s.device ? s.device() : QString();
         QString line = what;
         if (!device.isEmpty()) line += QStringLiteral(" on ") + device;
-        const QString detail = quiet.shown.join(QStringLiteral("; "));
+        QStringList details = quiet.shown;
+        if (s.linkError) details << s.linkError();
+        details.removeAll(QString());
+        const QString detail = details.join(QStringLiteral("; "));
         if (!detail.isEmpty()) line += QStringLiteral(" (") + detail + QLatin1Char(')');
         return failed(5, line + QStringLiteral("; nothing was written to ") + o->file);
     };
@@ -201,8 +204,11 @@ ExportResult commandLineExport(const QStringList& args, link::UnitState& unit, c
         } else {
             const QDateTime now = s.now ? s.now() : QDateTime::currentDateTime();
             QString error;
-            if (!core::writeFileAtomic(o->file, existing + exportText(*o, unit, ts, now, appending), &error))
-                result = failed(3, QStringLiteral("cannot write %1: %2").arg(o->file, error));
+            if (!core::writeFileAtomic(o->file, existing + exportText(*o, unit, ts, now, appending), &error)) {
+                // The reason names the file already.
+                if (!error.isEmpty()) error[0] = error[0].toLower();
+                result = failed(3, error.isEmpty() ? QStringLiteral("cannot write ") + o->file : error);
+            }
         }
     }
     if (s.disconnect) s.disconnect();

@@ -49,6 +49,7 @@ struct ExportServices {
     std::function<bool()> measure;                      // one measurement cycle
     std::function<QDateTime()> now;                     // empty: the PC's clock
     std::function<QString()> device;                    // the port's device, for messages
+    std::function<QString()> linkError;                 // why the line failed, or empty
 };
 
 struct ExportResult {
