@@ -39,8 +39,7 @@ public:
 } // namespace
 
 QString quoteRefusedText(const QString& name) {
-    return QStringLiteral("The name %1 holds a double quote (\"), which a file name cannot hold here. "
-                          "Please type another name.")
+    return QStringLiteral("A file name cannot hold a double quote (\") here:\n%1\n\nPlease type another name.")
         .arg(name);
 }
 
