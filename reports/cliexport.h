@@ -6,8 +6,8 @@
 // arguments, each a whole word in any letter case, up to a second "/o".
 // Other words after the file name are ignored, with one warning line on
 // stderr naming them. Without -t, -m or -c all three sections are written.
-// Exit status 0 on success; otherwise one line on stderr and nothing
-// written: 2 no "/o" or no file name, 3 a file that cannot be written, 4 no
+// Exit status 0 on success; otherwise one line on stderr (after the warning,
+// if any) and nothing written: 2 no "/o" or no file name, 3 a file that cannot be written, 4 no
 // unit (a port missing or busy), 5 the unit failed during the export (the
 // event-log download or the measurement cycle). An existing file never
 // loses its content.
