@@ -73,7 +73,7 @@ bool AtomicFile::open(const QString& path) {
     if (path.isEmpty()) return fail(QStringLiteral("Cannot write a file without a name"), 0);
 
     target_ = QFile::encodeName(path);
-    if (!resolveLinks(target_)) return fail(QStringLiteral("Cannot follow the link"), errno);
+    if (!resolveLinks(target_)) return fail(QStringLiteral("Cannot examine"), errno);
     if (target_.endsWith('/')) return fail(QStringLiteral("Cannot write"), EISDIR);
     folder_ = folderOf(target_);
 
