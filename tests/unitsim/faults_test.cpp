@@ -44,43 +44,42 @@ TEST(UnitsimFaults, ReplyFaults) {
     };
     for (const Case& c : cases) {
         rig.sim.setFault(fault(c.kind));
-        // What the case expects, however late it comes; then nothing more.
-        const std::string got = c.want.empty() ? rig.port->ask("g4", 3, 100)
-                                               : rig.port->ask("g4", c.want.size(), 5000);
-        EXPECT_EQ(got, c.want) << static_cast<int>(c.kind);
-        EXPECT_EQ(rig.port->read(3, 100), "") << static_cast<int>(c.kind);
+        // All the unit sends for the query, once it has nothing more to send.
+        EXPECT_EQ(rig.answer("g4"), c.want) << static_cast<int>(c.kind);
     }
 }
 
 TEST(UnitsimFaults, DropLineGoesQuietUntilCleared) {
     Rig rig(makeConfig(Family::TQ));
     rig.sim.setFault(fault(FaultKind::DropLine, "gO"));
-    EXPECT_EQ(rig.port->ask("gO", 2, 5000), bytes({0x0A, 0x00}));
-    EXPECT_EQ(rig.port->read(3, 100), "");
-    EXPECT_EQ(rig.port->ask("gN", 4, 100), "");
+    EXPECT_EQ(rig.answer("gO"), bytes({0x0A, 0x00}));
+    EXPECT_EQ(rig.answer("gN"), "");
     rig.sim.clearFault();
-    EXPECT_EQ(rig.port->ask("gN", 4), "1KD1");
+    EXPECT_EQ(rig.answer("gN"), "1KD1");
 }
 
 TEST(UnitsimFaults, HangUpClosesTheLine) {
     Rig rig(makeConfig(Family::TQ));
     rig.sim.setFault(fault(FaultKind::HangUp));
-    std::string got = rig.port->ask("gP", 10, 300);
-    EXPECT_EQ(got, std::string("SIMUL"));
-    EXPECT_TRUE(rig.sim.waitIdle(30000));
-    // The thread ends right after the hang-up; waited for, not timed.
+    rig.port->write("gP");
+    // Half the reply, then the line closes and the thread ends: waited for, not timed.
+    EXPECT_EQ(rig.port->read(5, 10000), "SIMUL");
+    ASSERT_TRUE(rig.sim.waitIdle(30000));
     for (int i = 0; i < 30000 && rig.sim.running(); ++i) std::this_thread::sleep_for(milliseconds(1));
     EXPECT_FALSE(rig.sim.running());
     EXPECT_TRUE(rig.port->hungUp());
+    std::string sent;
+    for (const ByteChunk& c : rig.sim.sentLog()) sent += c.bytes;
+    EXPECT_EQ(sent, "SIMUL");
 }
 
 TEST(UnitsimFaults, FaultCanTargetOneCommandAfterSomePass) {
     Rig rig(makeConfig(Family::TQ));
     rig.sim.setFault(fault(FaultKind::Silence, "g6", 1, 1));
-    EXPECT_EQ(rig.port->ask("g6", 2).size(), 2u);
-    EXPECT_EQ(rig.port->ask("g4", 2), kVolts);
-    EXPECT_EQ(rig.port->ask("g6", 2, 60), "");
-    EXPECT_EQ(rig.port->ask("g6", 2).size(), 2u);
+    EXPECT_EQ(rig.answer("g6"), bytes({0x01, 0x80}));
+    EXPECT_EQ(rig.answer("g4"), kVolts);
+    EXPECT_EQ(rig.answer("g6"), "");
+    EXPECT_EQ(rig.answer("g6"), bytes({0x01, 0x80}));
 }
 
 TEST(UnitsimFaults, RefusedAndMisspeltAcknowledgements) {
@@ -88,20 +87,19 @@ TEST(UnitsimFaults, RefusedAndMisspeltAcknowledgements) {
     // The fourth threshold step is refused: nothing stored, no "OK".
     rig.sim.setFault(fault(FaultKind::NoOk, "s4"));
     double before = rig.sim.state().uvCutoff;
-    EXPECT_EQ(rig.port->ask("s7" + bytes({140}), 2), "OK");
-    EXPECT_EQ(rig.port->ask("s4" + bytes({80}), 2, 100), "");
+    EXPECT_EQ(rig.answer("s7" + bytes({140})), "OK");
+    EXPECT_EQ(rig.answer("s4" + bytes({80})), "");
     EXPECT_DOUBLE_EQ(rig.sim.state().uvCutoff, before);
     // "ok" is sent in lower case, yet the command is applied.
     rig.sim.setFault(fault(FaultKind::LowerOk));
-    EXPECT_EQ(rig.port->ask("s1", 2), "ok");
+    EXPECT_EQ(rig.answer("s1"), "ok");
     EXPECT_EQ(rig.sim.state().outlets, Outlets::Off);
 }
 
 TEST(UnitsimFaults, WrongEchoLeavesTheCodeUnchanged) {
     Rig rig(makeConfig(Family::NU));
     rig.sim.setFault(fault(FaultKind::WrongEcho, "a"));
-    rig.port->sendPaced({"a", bytes({0x31})}, 20);
-    EXPECT_EQ(rig.port->read(2, 60), bytes({0x30}));
+    EXPECT_EQ(rig.send("a", bytes({0x31}), 20), bytes({0x30}));
     EXPECT_EQ(rig.sim.state().nuCutoffCode, 0x00);
 }
 

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     if (family == unitsim::Family::NU)
         cfg.state.rating = cfg.state.firmware.find('*') != std::string::npos ? 240 : 120;
     if (logs != unitsim::LogPreset::None)
-        unitsim::fillLogs(cfg.state, logs, std::time(nullptr) + cfg.state.clockOffsetSec);
+        unitsim::fillLogs(cfg.state, logs, cfg.state.clockNow());
 
     // Block the stop signals before the simulator thread starts, then wait for them here.
     sigset_t stopSet;

@@ -296,8 +296,8 @@ struct Simulator::Impl {
                 const int baud = baudNow();
                 cmdLog.push_back(CommandRecord{now, r.command, r.args, baud, true});
                 queueReply(r.bytes, r.fault, baud, now);
-                cv.notify_all();
             }
+            cv.notify_all();  // the state may have moved on by itself (waitForState)
             while (!out.empty() && out.front().due <= now) {
                 // A late piece delays the rest, so gaps never shrink; the
                 // bytes of a paced run keep their schedule and catch up.
@@ -470,6 +470,11 @@ std::vector<CommandRecord> Simulator::commands() const {
 std::string Simulator::unknownBytes() const {
     std::lock_guard<std::mutex> lk(d->mu);
     return d->engine.unknown;
+}
+
+bool Simulator::waitForState(const std::function<bool(const UnitState&)>& ready, int timeoutMs) const {
+    std::unique_lock<std::mutex> lk(d->mu);
+    return d->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return ready(d->engine.state); });
 }
 
 bool Simulator::waitForUnknownTail(const std::string& tail, int timeoutMs) const {
