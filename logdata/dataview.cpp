@@ -80,9 +80,13 @@ DataView::DataView(DataViewContext ctx, QObject* parent) : QObject(parent), c_(s
         if (v) drawAverageVoltage();
         else showTreeAgain(false);
     });
+    // The chart-memory button has a row of its own, clear of the series
+    // toggles: the max/min graph leaves it shown or hidden as it was.
     connect(c_.maxMinHistBtn, &CWButton::valueChanged, this, [this](bool v) {
+        const bool chartMemoryShown = !c_.cmDataBtn->isHidden();
         if (v) drawMaxMin();
         else showTreeAgain(true);
+        c_.cmDataBtn->setVisible(chartMemoryShown);
     });
     // Each series toggle flips its curve, whatever its own value says.
     const std::pair<CWButton*, int> toggles[] = {
@@ -115,49 +119,28 @@ bool DataView::offlineRequest(CWButton* b, int k) const {
     return b->onText() == entry(k) + QLatin1Char(' ') + entry(132);
 }
 
+QString DataView::restCaption(CWButton* b, int k) const {
+    // Offline the button keeps saying that it opens a file.
+    return offlineRequest(b, k) ? b->onText() : entry(k);
+}
+
 void DataView::emptyTree(bool show) {
     c_.TreeView1->clear();
     if (show) c_.TreeView1->show();
     else c_.TreeView1->hide();
 }
 
-void DataView::emptyStateFor(Request which) {
-    CWGraph* g = c_.CWGraph2;
-    const auto clearGraph = [&] {
-        g->clearData();
-        g->hide();
-    };
-    const auto releaseGraphButtons = [&] {
-        for (CWButton* b : {c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn}) {
-            b->hide();
-            b->setValue(false);
-        }
-    };
-    switch (which) {
-    case Request::Events:
-        hideAll({c_.saveBtn, c_.expertBtn});
-        emptyTree(false);
-        hideAll({c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn, c_.vMaxBtn, c_.vMinBtn,
-                 c_.iMaxBtn, c_.pMaxBtn});
-        clearGraph();
-        break;
-    case Request::History:
-        hideAll({c_.saveBtn, c_.expertBtn});
-        releaseGraphButtons();
-        emptyTree(false);
-        clearGraph();
-        break;
-    case Request::ChartMemory:
-        emptyTree(false);
-        hideAll({c_.saveBtn, c_.expertBtn});
-        hideAll({c_.vMaxBtn, c_.vMinBtn, c_.iMaxBtn, c_.pMaxBtn});
-        releaseGraphButtons();
-        clearGraph();
-        break;
-    }
-    // A released graph button shows the tree again; the request starts empty.
-    c_.TreeView1->hide();
-    g->hide();
+void DataView::emptyStateFor() {
+    hideAll({c_.saveBtn, c_.expertBtn});
+    // A pressed graph button is released first (its release brings the tree
+    // back, hidden again below), so that none stays pressed behind a hidden
+    // button to act on the next log loaded.
+    for (CWButton* b : {c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn}) b->setValue(false);
+    hideAll({c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn, c_.vMaxBtn, c_.vMinBtn, c_.iMaxBtn,
+             c_.pMaxBtn});
+    emptyTree(false);
+    c_.CWGraph2->clearData();
+    c_.CWGraph2->hide();
 }
 
 void DataView::onRequest(Request which, bool value) {
@@ -172,7 +155,7 @@ void DataView::onRequest(Request which, bool value) {
     if (which == Request::ChartMemory) c_.chartData->clear();
     if (!*c_.dataMode) return;
     setFiveEnabled(false);
-    emptyStateFor(which);
+    emptyStateFor();
     bool ok = true;
     switch (which) {
     case Request::Events: ok = getTSdata(); break;
@@ -218,6 +201,9 @@ void DataView::onErase(bool history, bool value) {
     }
     c_.TreeView1->clear();
     if (history) {
+        // The graph goes: a pressed graph button is released (its release
+        // shows the emptied tree), so no button reads pressed over nothing.
+        for (CWButton* b : {c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn}) b->setValue(false);
         c_.CWGraph2->clearData();
         c_.CWGraph2->hide();
     }
@@ -243,7 +229,7 @@ void DataView::hideProgress() {
 bool DataView::failureExit(CWButton* request, int restEntry, CWButton* clear,
                            core::DataTable* table, int connectedMessage) {
     if (!c_.unit->connected) return messageExit(request, restEntry, clear, table);
-    request->setOffText(entry(restEntry));
+    request->setOffText(restCaption(request, restEntry));
     if (connectedMessage) platform::ui().message(entry(connectedMessage));
     if (table) table->clear();
     else c_.chartData->clear();
@@ -259,7 +245,7 @@ bool DataView::failureExit(CWButton* request, int restEntry, CWButton* clear,
 
 bool DataView::messageExit(CWButton* request, int restEntry, CWButton* clear,
                            core::DataTable* table) {
-    request->setOffText(entry(restEntry));
+    request->setOffText(restCaption(request, restEntry));
     if (table) table->clear();
     else c_.chartData->clear();
     hideProgress();
@@ -429,7 +415,7 @@ bool DataView::getCMdata() {
             *c_.chartData = f.memory.chart;
             if (!f.rawData.isEmpty()) c_.unit->rawData = f.rawData;
             plotChartData();
-            btn->setOffText(entry(38));
+            btn->setOffText(restCaption(btn, 38));
             setModeButtonsEnabled(true);
             return true;
         }
@@ -442,7 +428,7 @@ bool DataView::getCMdata() {
         case DownloadEnd::Failed: return failureExit(btn, 38, nullptr, nullptr);
         case DownloadEnd::Stopped:
             // The view was left: put the controls back, nothing is loaded.
-            btn->setOffText(entry(38));
+            btn->setOffText(restCaption(btn, 38));
             hideProgress();
             setModeButtonsEnabled(true);
             c_.link->Timer1.stop();
@@ -459,7 +445,7 @@ bool DataView::getCMdata() {
         if (memory.status == Status::Failed) return failureExit(btn, 38, nullptr, nullptr);
         *c_.chartData = memory.chart;
         if (memory.status == Status::Ok) plotChartData();
-        btn->setOffText(entry(38));
+        btn->setOffText(restCaption(btn, 38));
         setModeButtonsEnabled(true);
         return true;
     } catch (const std::exception&) {
@@ -508,7 +494,7 @@ void DataView::restoreLoaded() {
 }
 
 bool DataView::refuseFile(CWButton* request, int restEntry) {
-    request->setOffText(entry(restEntry));
+    request->setOffText(restCaption(request, restEntry));
     restoreLoaded();
     platform::ui().message(entry(169));
     return true;

@@ -101,10 +101,14 @@ private:
     enum class Request { Events, History, ChartMemory };
     void onRequest(Request which, bool value);
     void onErase(bool history, bool value);
-    void emptyStateFor(Request which);
+    // The view emptied before a request: no tree, graph or graph button.
+    void emptyStateFor();
     void setFiveEnabled(bool on);
     void setModeButtonsEnabled(bool on);
     bool offlineRequest(CWButton* b, int entry) const;
+    // The caption of a request button at rest: its entry, with the offline
+    // marker in the offline view.
+    QString restCaption(CWButton* b, int entry) const;
     void showProgressAt(double top);
     void hideProgress();
     // The exits of a failed request (the table of the kind is erased).

@@ -97,8 +97,8 @@ TEST_F(DataViewButtons, PressesWithoutTheViewFlag) {
     for (CWButton* b : {m.tsDataBtn, m.histDataBtn, m.cmDataBtn}) EXPECT_TRUE(b->isEnabled());
 }
 
-// A request empties the view first: an event-log request keeps the max/min
-// button pressed but hidden, a history request releases it.
+// A request empties the view first: the max/min graph is released (never
+// left pressed behind its hidden button) and every graph button hidden.
 TEST_F(DataViewButtons, RequestWhileTheMaxMinGraphIsShown) {
     startUnit(tqState());
     app::Main& m = openDataView();
@@ -110,13 +110,12 @@ TEST_F(DataViewButtons, RequestWhileTheMaxMinGraphIsShown) {
     };
     showMaxMin();
     click(m.tsDataBtn);
-    EXPECT_TRUE(m.maxMinHistBtn->value());
+    EXPECT_FALSE(m.maxMinHistBtn->value());
     for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn, m.vMaxBtn, m.vMinBtn,
                         m.iMaxBtn, m.pMaxBtn})
         EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_TRUE(m.CWGraph2->isHidden());
 
-    m.maxMinHistBtn->setValue(false);
     showMaxMin();
     click(m.histDataBtn);
     EXPECT_FALSE(m.maxMinHistBtn->value());
