@@ -39,7 +39,9 @@ void wireDataView(Main& m) {
 
     c.checkCOMsettings = [&m] { return m.checkCOMsettings(); };
     c.getPDevents = [&m] { return runDevice(m, link::getPDevents); };
-    c.importPIC = [&m] { return runDevice(m, link::importPIC); };
+    c.importPIC = [&m](const std::function<bool()>& stopAsked) {
+        return runDevice(m, [&stopAsked](link::Device& d) { return link::importPIC(d, stopAsked); });
+    };
     c.setClrTSdata = [&m] { return runDevice(m, link::setClrTSdata); };
     c.setClrHistData = [&m] { return runDevice(m, link::setClrHistData); };
     c.errorSub = [&m] { m.conn.errorSub(); };

@@ -162,7 +162,7 @@ void DataView::onRequest(Request which, bool value) {
     case Request::History: ok = getHistData(); break;
     case Request::ChartMemory: ok = getCMdata(); break;
     }
-    if (CWButton* b = std::exchange(transfer_, nullptr)) b->setEnabled(false);
+    endTransfer();
     stopRequested_ = false;
     // The release of the press may have come while the button was disabled
     // and been lost: let the push button up again without running its handler.
@@ -260,47 +260,67 @@ bool DataView::messageExit(CWButton* request, int restEntry, CWButton* clear,
 // Requests
 // ---------------------------------------------------------------------
 
-namespace {
-
 // The display steps of a log download in the view.
-DownloadSteps viewSteps(DataViewContext& c, CWButton* request, CWButton* clear, int restEntry,
-                        const std::function<void(double)>& showAt, CWButton*& transfer,
-                        bool& stopRequested) {
+DownloadSteps DataView::transferSteps(CWButton* request, CWButton* clear, int restEntry) {
     DownloadSteps s;
-    s.checkCable = c.checkCOMsettings;
-    s.busy = [&c, request, clear, showAt, &transfer, &stopRequested] {
+    s.checkCable = c_.checkCOMsettings;
+    s.busy = [this, request, clear] {
         request->setOffText(entry(79));
         double top = 0;
         if (clear) {
-            top = c.topOf ? c.topOf(clear) : 0;
+            top = c_.topOf ? c_.topOf(clear) : 0;
             clear->hide();
-        } else if (c.topOf) {
-            top = c.topOf(request) + kChartProgressOffset;
+        } else if (c_.topOf) {
+            top = c_.topOf(request) + kChartProgressOffset;
         }
-        showAt(top);
-        for (CWButton* b : c.modeButtons)
-            if (b) b->setEnabled(false);
-        // The busy button is the stop button.
-        stopRequested = false;
-        transfer = request;
-        request->setEnabled(true);
+        showProgressAt(top);
+        setModeButtonsEnabled(false);
+        beginTransfer(request);
     };
-    s.progress = [&c](double p) { c.dataProgSlide->setValue(p); };
-    s.restore = [&c, request, clear, restEntry, &transfer] {
-        transfer = nullptr;
-        request->setEnabled(false);
+    s.progress = [this](double p) { c_.dataProgSlide->setValue(p); };
+    s.restore = [this, request, clear, restEntry] {
+        endTransfer();
         if (clear) clear->show();
-        c.dataProgSlide->hide();
-        c.dataProgSlide->setValue(0);
-        for (CWButton* b : c.modeButtons)
-            if (b) b->setEnabled(true);
-        request->setOffText(entry(restEntry));
+        hideProgress();
+        setModeButtonsEnabled(true);
+        request->setOffText(restCaption(request, restEntry));
     };
-    s.stillWanted = [&c, &stopRequested] { return *c.dataMode && !stopRequested; };
+    s.stillWanted = [this] { return *c_.dataMode && !stopRequested_; };
     return s;
 }
 
-} // namespace
+void DataView::beginTransfer(CWButton* request) {
+    // The busy button is the stop button: one press stops the transfer. The
+    // release of the press that started it may have been lost while the
+    // button was disabled; it comes up first, so that the next press is a
+    // press (and the busy caption shows).
+    stopRequested_ = false;
+    transfer_ = request;
+    request->setEnabled(false);
+    request->setDown(false);
+    request->setValue(false);
+    request->setEnabled(true);
+}
+
+void DataView::endTransfer() {
+    if (CWButton* b = std::exchange(transfer_, nullptr)) b->setEnabled(false);
+}
+
+bool DataView::stopTransfer(CWButton* request, int restEntry, CWButton* clear, int limitMs) {
+    // The stop shows at once; the unit goes on sending the rest of its reply,
+    // which is read and dropped before anything else may talk on the line
+    // (the data and view buttons stay disabled meanwhile).
+    endTransfer();
+    request->setOffText(restCaption(request, restEntry));
+    hideProgress();
+    if (clear) clear->show();
+    c_.link->Timer1.stop();
+    drainRestOfReply(*c_.link, 250, limitMs);
+    setModeButtonsEnabled(true);
+    // Nothing new is loaded: what was loaded before the request comes back.
+    if (*c_.dataMode) restoreLoaded();
+    return true;
+}
 
 bool DataView::getTSdata() {
     c_.tsData->clear();
@@ -324,14 +344,16 @@ bool DataView::getTSdata() {
         }
         if (c_.unit->deviceModel == 1) {
             c_.TreeView1->setToolTip(entry(214));
-            if (c_.importPIC && !c_.importPIC()) return failureExit(btn, 36, c_.clrTsDataBtn, c_.tsData);
+            beginTransfer(btn);
+            const bool ok = !c_.importPIC || c_.importPIC([this] { return stopRequested_; });
+            if (stopRequested_) return stopTransfer(btn, 36, nullptr, 2000);
+            endTransfer();
+            if (!ok) return failureExit(btn, 36, c_.clrTsDataBtn, c_.tsData);
             *c_.tsData = secondModelEvents(*c_.unit);
             showEventTree();
             return true;
         }
-        DownloadSteps steps = viewSteps(c_, btn, c_.clrTsDataBtn, 36,
-                                        [this](double top) { showProgressAt(top); },
-                                        transfer_, stopRequested_);
+        DownloadSteps steps = transferSteps(btn, c_.clrTsDataBtn, 36);
         steps.checkCable = [this] {
             const bool ok = !c_.checkCOMsettings || c_.checkCOMsettings();
             if (ok) c_.TreeView1->setToolTip(QString());
@@ -341,7 +363,7 @@ bool DataView::getTSdata() {
         QByteArray image;
         switch (downloadLog(*c_.link, kEventLogKind, steps, image)) {
         case DownloadEnd::Failed: return failureExit(btn, 36, c_.clrTsDataBtn, c_.tsData);
-        case DownloadEnd::Stopped: return true;
+        case DownloadEnd::Stopped: return stopTransfer(btn, 36, c_.clrTsDataBtn, kEventLogKind.limitMs);
         case DownloadEnd::Done: break;
         }
         c_.unit->rawData = image;
@@ -376,13 +398,12 @@ bool DataView::getHistData() {
             return true;
         }
         c_.link->timedOut = false;
-        DownloadSteps steps = viewSteps(c_, btn, c_.clrHistDataBtn, 37,
-                                        [this](double top) { showProgressAt(top); },
-                                        transfer_, stopRequested_);
+        DownloadSteps steps = transferSteps(btn, c_.clrHistDataBtn, 37);
         QByteArray image;
         switch (downloadLog(*c_.link, kHistoryLogKind, steps, image)) {
         case DownloadEnd::Failed: return failureExit(btn, 37, c_.clrHistDataBtn, c_.histData, 208);
-        case DownloadEnd::Stopped: return true;
+        case DownloadEnd::Stopped:
+            return stopTransfer(btn, 37, c_.clrHistDataBtn, kHistoryLogKind.limitMs);
         case DownloadEnd::Done: break;
         }
         c_.unit->rawData = image;
@@ -419,20 +440,14 @@ bool DataView::getCMdata() {
             setModeButtonsEnabled(true);
             return true;
         }
-        DownloadSteps steps = viewSteps(c_, btn, nullptr, 38,
-                                        [this](double top) { showProgressAt(top); },
-                                        transfer_, stopRequested_);
+        DownloadSteps steps = transferSteps(btn, nullptr, 38);
         steps.restore = nullptr;
         QByteArray image;
-        switch (readChartMemory(*c_.link, steps, image)) {
+        const DownloadEnd end = readChartMemory(*c_.link, steps, image);
+        endTransfer();
+        switch (end) {
         case DownloadEnd::Failed: return failureExit(btn, 38, nullptr, nullptr);
-        case DownloadEnd::Stopped:
-            // The view was left: put the controls back, nothing is loaded.
-            btn->setOffText(restCaption(btn, 38));
-            hideProgress();
-            setModeButtonsEnabled(true);
-            c_.link->Timer1.stop();
-            return true;
+        case DownloadEnd::Stopped: return stopTransfer(btn, 38, nullptr, 10000);
         case DownloadEnd::Done: break;
         }
         hideProgress();

@@ -14,6 +14,7 @@
 #include "link/link.h"
 #include "link/unitstate.h"
 
+#include "logdata/download.h"
 #include "logdata/readers.h"
 
 class CWButton;
@@ -59,7 +60,9 @@ struct DataViewContext {
     // Services of the window and the device layer. Empty Boolean ones pass.
     std::function<bool()> checkCOMsettings;
     std::function<bool()> getPDevents;
-    std::function<bool()> importPIC;
+    // The second family's memory image; the argument is asked while its
+    // replies are awaited and ends the import when true (a stop).
+    std::function<bool(const std::function<bool()>& stopAsked)> importPIC;
     std::function<bool()> setClrTSdata;
     std::function<bool()> setClrHistData;
     std::function<void()> errorSub;
@@ -110,6 +113,14 @@ private:
     // marker in the offline view.
     QString restCaption(CWButton* b, int entry) const;
     void showProgressAt(double top);
+    DownloadSteps transferSteps(CWButton* request, CWButton* clear, int restEntry);
+    // The busy button becomes the stop button (and stops being it).
+    void beginTransfer(CWButton* request);
+    void endTransfer();
+    // A transfer stopped by its busy button (or the view left): the controls
+    // back at once, the rest of the reply drained, what was loaded before
+    // shown again. True.
+    bool stopTransfer(CWButton* request, int restEntry, CWButton* clear, int limitMs);
     void hideProgress();
     // The exits of a failed request (the table of the kind is erased).
     bool failureExit(CWButton* request, int restEntry, CWButton* clear, core::DataTable* table,
