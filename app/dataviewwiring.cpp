@@ -59,6 +59,12 @@ void wireDataView(Main& m) {
     };
     auto* view = new logdata::DataView(std::move(c), &m);
     view->setObjectName(QStringLiteral("dataView"));
+    // The data button's check of the chart memory is an exchange of the view:
+    // a click on the request buttons it has just enabled waits for its end.
+    if (m.hooks.getInternalChartState)
+        m.hooks.getInternalChartState = [view, check = m.hooks.getInternalChartState] {
+            return view->exchange(check);
+        };
 }
 
 logdata::DataView* dataView(Main& m) {

@@ -12,6 +12,8 @@
 #include "logdata/trees.h"
 #include "platform/uiport.h"
 
+#include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <exception>
@@ -99,6 +101,86 @@ DataView::DataView(DataViewContext ctx, QObject* parent) : QObject(parent), c_(s
             c_.CWGraph2->refresh();
         });
     }
+
+    // Clicks on the view's buttons are watched for the span of an exchange.
+    for (CWButton* b : {c_.tsDataBtn, c_.clrTsDataBtn, c_.histDataBtn, c_.clrHistDataBtn,
+                        c_.cmDataBtn, c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn, c_.vMaxBtn,
+                        c_.vMinBtn, c_.iMaxBtn, c_.pMaxBtn})
+        b->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------------
+// Clicks during an exchange
+// ---------------------------------------------------------------------
+
+// Marks a device exchange of the view for its span; clicks that came during
+// it run once it has ended and the handler that ran it has returned.
+class DataView::ExchangeScope {
+public:
+    explicit ExchangeScope(DataView& v) : v_(v) { ++v_.exchanges_; }
+    ~ExchangeScope() {
+        if (--v_.exchanges_ == 0 && !v_.waiting_.isEmpty())
+            QTimer::singleShot(0, &v_, [view = &v_] { view->runWaiting(); });
+    }
+    ExchangeScope(const ExchangeScope&) = delete;
+    ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+private:
+    DataView& v_;
+};
+
+bool DataView::exchange(const std::function<bool()>& f) {
+    const ExchangeScope scope(*this);
+    return !f || f();
+}
+
+bool DataView::eventFilter(QObject* watched, QEvent* event) {
+    // Only a user's click on an enabled button of the view, during an
+    // exchange of the view, is held. The busy button's press is the stop and
+    // acts at once; a disabled button takes no click, as ever.
+    auto* b = qobject_cast<CWButton*>(watched);
+    if (exchanges_ == 0 || !b || b == transfer_ || !b->isEnabled()) return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const bool push = b->mode() == CWButton::Mode::Momentary;
+    if (type == QEvent::MouseButtonRelease) {
+        // A toggle acts on the release of its click (over the button).
+        if (!push && b->rect().contains(mouse->position().toPoint())) {
+            b->setDown(false);
+            waiting_.append([b] {
+                if (!b->isHidden() && b->isEnabled()) b->click();
+            });
+        }
+        return true;
+    }
+    // A push button acts on its press.
+    if (push)
+        waiting_.append([b] {
+            if (b->isHidden() || !b->isEnabled()) return;
+            quietlySet(b, false);
+            b->setValue(true);
+            b->setValue(false);
+        });
+    return true;
+}
+
+void DataView::quietlySet(CWButton* b, bool value) {
+    const bool enabled = b->isEnabled();
+    b->setEnabled(false);
+    b->setDown(false);
+    b->setValue(value);
+    b->setEnabled(enabled);
+}
+
+void DataView::runWaiting() {
+    while (exchanges_ == 0 && !waiting_.isEmpty()) {
+        const std::function<void()> click = waiting_.takeFirst();
+        click();
+    }
 }
 
 // ---------------------------------------------------------------------
@@ -154,6 +236,7 @@ void DataView::onRequest(Request which, bool value) {
     before_ = {*c_.tsData, *c_.histData, *c_.chartData, c_.unit->rawData};
     if (which == Request::ChartMemory) c_.chartData->clear();
     if (!*c_.dataMode) return;
+    const ExchangeScope scope(*this);
     setFiveEnabled(false);
     emptyStateFor();
     bool ok = true;
@@ -169,12 +252,7 @@ void DataView::onRequest(Request which, bool value) {
     CWButton* const pressed = which == Request::Events    ? c_.tsDataBtn
                               : which == Request::History ? c_.histDataBtn
                                                           : c_.cmDataBtn;
-    if (pressed->value()) {
-        const bool enabled = pressed->isEnabled();
-        pressed->setEnabled(false);
-        pressed->setValue(false);
-        pressed->setEnabled(enabled);
-    }
+    if (pressed->value()) quietlySet(pressed, false);
     if (ok) {
         setFiveEnabled(true);
         return;
@@ -192,6 +270,7 @@ void DataView::onErase(bool history, bool value) {
         platform::ui().message(entry(169));
         return;
     }
+    const ExchangeScope scope(*this);
     setFiveEnabled(false);
     const auto& erase = history ? c_.setClrHistData : c_.setClrTSdata;
     if (erase && !erase()) {
@@ -296,9 +375,7 @@ void DataView::beginTransfer(CWButton* request) {
     // press (and the busy caption shows).
     stopRequested_ = false;
     transfer_ = request;
-    request->setEnabled(false);
-    request->setDown(false);
-    request->setValue(false);
+    quietlySet(request, false);
     request->setEnabled(true);
 }
 

@@ -5,6 +5,7 @@
 // gives them here with the state they work on (DataViewContext); DataView
 // connects the buttons' handlers and runs getTSdata, getHistData and
 // getCMdata.
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -95,6 +96,11 @@ public:
     // The chart table on the graph (after a chart memory read or file).
     void plotChartData();
 
+    // Runs a device exchange of the view (the view's opening check of the
+    // chart memory): a click on the view's buttons meanwhile waits for its
+    // end instead of running inside it. The result is f's (true when empty).
+    bool exchange(const std::function<bool()>& f);
+
     const DataViewContext& context() const { return c_; }
     // The button of the transfer in progress (null when none). While a
     // transfer runs its button stays enabled and a press stops it.
@@ -102,6 +108,13 @@ public:
 
 private:
     enum class Request { Events, History, ChartMemory };
+    class ExchangeScope;
+    // A click on the view's buttons that comes during an exchange of the view
+    // is held and runs when the exchange has ended (runWaiting).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void runWaiting();
+    // Sets Value without running the handler.
+    static void quietlySet(CWButton* b, bool value);
     void onRequest(Request which, bool value);
     void onErase(bool history, bool value);
     // The view emptied before a request: no tree, graph or graph button.
@@ -142,6 +155,8 @@ private:
     } before_;
     CWButton* transfer_ = nullptr;
     bool stopRequested_ = false;
+    int exchanges_ = 0;                         // device exchanges of the view running
+    QList<std::function<void()>> waiting_;      // clicks that came during one
 };
 
 } // namespace logdata
