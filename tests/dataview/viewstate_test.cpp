@@ -206,6 +206,27 @@ TEST_F(ViewStates, WithAUnit) {
     EXPECT_EQ(m.chartData.samples(), 2500);
 }
 
+// A unit that is logging its chart memory offers no chart-memory import, and
+// the history graphs do not bring the button back.
+TEST_F(ViewStates, WhileTheUnitLogsItsChart) {
+    unitsim::UnitState s = unitWithLogs();
+    s.chartLogging = '1';
+    startUnit(s);
+    ASSERT_FALSE(start().has_value());
+    const Names requests = {"tsDataBtn", "clrTsDataBtn", "histDataBtn", "clrHistDataBtn"};
+    walk({
+        {"logging-chart-opened", [](app::Main& w) { press(w.dataBtn); }, {requests, {}, Area::None}, {}},
+        {"logging-chart-history", [](app::Main& w) { press(w.histDataBtn); },
+         {requests + kGraphs + kSaves, {}, Area::Tree}, {}},
+        {"logging-chart-max-min", [](app::Main& w) { press(w.maxMinHistBtn); },
+         {requests + kSaves + Names{"maxMinHistBtn"} + kToggles, Names{"maxMinHistBtn"} + kToggles,
+          Area::Graph},
+         {}},
+        {"logging-chart-history-tree-again", [](app::Main& w) { press(w.maxMinHistBtn); },
+         {requests + kGraphs + kSaves, {}, Area::Tree}, {}},
+    });
+}
+
 TEST_F(ViewStates, Offline) {
     // The logs of a unit, saved as the program saves them.
     const unitsim::UnitState s = unitWithLogs();
