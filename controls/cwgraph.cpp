@@ -21,6 +21,7 @@ public:
     void setSpacing(double major, double minor) { major_ = major; minor_ = minor; }
     void setTimeFormat(const QString& f) { format_ = f; }
     void setMode(int mode) { mode_ = mode; }
+    void setUnit(const QString& unit) { unit_ = unit; }
 
     void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
                   QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* tickLabels) override {
@@ -49,13 +50,16 @@ protected:
         return QCPAxisTicker::getSubTickCount(tickStep);
     }
     QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
-        if (!time_) return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
-        return controls::formatSerialDay(tick, format_);
+        if (time_) return controls::formatSerialDay(tick, format_);
+        QString text = QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+        if (!unit_.isEmpty()) text += QLatin1Char(' ') + unit_;
+        return text;
     }
 
 private:
     int mode_;
     bool time_ = false;
+    QString unit_;
     double major_ = 0, minor_ = 0;
     QString format_ = QStringLiteral("MM/dd/yy\nhh:mm:ss");
 };
@@ -87,6 +91,12 @@ int keyCode(int key) {
     default: return 0;
     }
 }
+
+const QColor kAxisColour(200, 200, 200);
+// Room for one label of the time axis (a date is about 60 pixels wide),
+// and about what a y axis with its numbers and caption takes.
+constexpr int kTimeLabelPixels = 75;
+constexpr int kYAxisPixels = 70;
 
 const QColor kTraceColours[CWGraph::kPlotCount] = {
     QColor(255, 255, 255), QColor(0, 255, 255), QColor(0, 255, 0),   QColor(255, 0, 0),
@@ -177,7 +187,7 @@ CWGraph::CWGraph(QWidget* parent) : QCustomPlot(parent) {
     setNotAntialiasedElements(QCP::aeAll);
     setPlottingHint(QCP::phFastPolylines, true);
 
-    const QColor axisColour(200, 200, 200);
+    const QColor axisColour = kAxisColour;
     setBackground(QColor(0, 0, 0));
     axisRect()->setBackground(QColor(0, 0, 0));
 
@@ -240,16 +250,35 @@ CWGraph::CWGraph(QWidget* parent) : QCustomPlot(parent) {
     }
     // Captions are fitted to the plot area as each redraw lays it out.
     connect(this, &QCustomPlot::afterLayout, this, [this] { placeAnnotations(false); });
+    // Whatever draws the graph draws every change made so far. The time
+    // axis chooses its steps for the room its labels have (the graph's
+    // width less the y axes shown beside the plot area), so that dates do
+    // not run into each other on a narrow graph.
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        replotPending_ = false;
+        int width = this->width();
+        for (int i = 1; i < kAxisCount; ++i)
+            if (axes_[size_t(i)].axis->visible()) width -= kYAxisPixels;
+        xAxis->ticker()->setTickCount(std::clamp(width / kTimeLabelPixels, 2, 10));
+    });
 }
 
 CWGraph::~CWGraph() = default;
 
-void CWGraph::queueReplot() { replot(QCustomPlot::rpQueuedReplot); }
-
-void CWGraph::refresh() {
-    replot();
-    update();
+// A change draws the graph once: the setters ask for a redraw when control
+// returns to the event loop, and any redraw before then (refresh(), a
+// resize) takes its place.
+void CWGraph::queueReplot() {
+    if (replotPending_) return;
+    replotPending_ = true;
+    QMetaObject::invokeMethod(this, &CWGraph::runQueuedReplot, Qt::QueuedConnection);
 }
+
+void CWGraph::runQueuedReplot() {
+    if (replotPending_) replot();
+}
+
+void CWGraph::refresh() { replot(); }
 
 void CWGraph::setTrackMode(int mode) {
     trackMode_ = mode;
@@ -281,6 +310,22 @@ void CWGraph::setTimeFormat(const QString& f) {
     timeFormat_ = f;
     tickerOf(axes_[0].axis)->setTimeFormat(f.isEmpty() ? QStringLiteral("MM/dd/yy\nhh:mm:ss") : f);
     queueReplot();
+}
+
+void CWGraph::resetAxes() {
+    for (int i = 0; i < kAxisCount; ++i) {
+        AxisState& a = axes_[size_t(i)];
+        a.major = a.minor = 0;
+        a.unit.clear();
+        CWTicker* t = tickerOf(a.axis);
+        t->setSpacing(0, 0);
+        t->setUnit(QString());
+        a.axis->setVisible(i < 2);
+        a.axis->grid()->setVisible(i < 2);
+        a.axis->setLabel(QString());
+        CWGraphAxis(this, i + 1).setColor(kAxisColour);
+    }
+    setXLabels(XLabels::Auto);
 }
 
 void CWGraph::setXLabels(XLabels mode) {
@@ -422,8 +467,11 @@ void CWGraph::placeAnnotations(bool queue) {
     if (queue) queueReplot();
 }
 
+// A new size is drawn with the next redraw rather than at once: a view that
+// shows the graph and then draws on it draws it once.
 void CWGraph::resizeEvent(QResizeEvent* e) {
-    QCustomPlot::resizeEvent(e);
+    QWidget::resizeEvent(e);
+    setViewport(rect());
     placeAnnotations();
 }
 
@@ -685,6 +733,19 @@ void CWGraphAxis::setMinorTicks(double spacing) {
 void CWGraphAxis::setTicks(double major, double minor) {
     setMajorTicks(major);
     setMinorTicks(minor);
+}
+bool CWGraphAxis::gridVisible() const { return isValid() && qcpAxis()->grid()->visible(); }
+void CWGraphAxis::setGridVisible(bool on) {
+    if (!isValid()) return;
+    qcpAxis()->grid()->setVisible(on);
+    g_->queueReplot();
+}
+QString CWGraphAxis::unit() const { return isValid() ? g_->axes_[size_t(index_ - 1)].unit : QString(); }
+void CWGraphAxis::setUnit(const QString& unit) {
+    if (!isValid()) return;
+    g_->axes_[size_t(index_ - 1)].unit = unit;
+    tickerOf(qcpAxis())->setUnit(unit);
+    g_->queueReplot();
 }
 bool CWGraphAxis::visible() const { return isValid() && qcpAxis()->visible(); }
 void CWGraphAxis::setVisible(bool on) {
