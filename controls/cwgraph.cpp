@@ -22,6 +22,8 @@ public:
     void setTimeFormat(const QString& f) { format_ = f; }
     void setMode(int mode) { mode_ = mode; }
     void setUnit(const QString& unit) { unit_ = unit; }
+    // At a fixed spacing, only every n-th tick (counted from 0) is labelled.
+    void setLabelStride(int n) { stride_ = std::max(1, n); }
 
     void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
                   QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* tickLabels) override {
@@ -51,6 +53,7 @@ protected:
     }
     QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
         if (time_) return controls::formatSerialDay(tick, format_);
+        if (stride_ > 1 && major_ > 0 && std::llround(tick / major_) % stride_ != 0) return QString();
         QString text = QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
         if (!unit_.isEmpty()) text += QLatin1Char(' ') + unit_;
         return text;
@@ -60,6 +63,7 @@ private:
     int mode_;
     bool time_ = false;
     QString unit_;
+    int stride_ = 1;
     double major_ = 0, minor_ = 0;
     QString format_ = QStringLiteral("MM/dd/yy\nhh:mm:ss");
 };
@@ -250,16 +254,10 @@ CWGraph::CWGraph(QWidget* parent) : QCustomPlot(parent) {
     }
     // Captions are fitted to the plot area as each redraw lays it out.
     connect(this, &QCustomPlot::afterLayout, this, [this] { placeAnnotations(false); });
-    // Whatever draws the graph draws every change made so far. The time
-    // axis chooses its steps for the room its labels have (the graph's
-    // width less the y axes shown beside the plot area), so that dates do
-    // not run into each other on a narrow graph.
+    // Whatever draws the graph draws every change made so far.
     connect(this, &QCustomPlot::beforeReplot, this, [this] {
         replotPending_ = false;
-        int width = this->width();
-        for (int i = 1; i < kAxisCount; ++i)
-            if (axes_[size_t(i)].axis->visible()) width -= kYAxisPixels;
-        xAxis->ticker()->setTickCount(std::clamp(width / kTimeLabelPixels, 2, 10));
+        fitTimeLabels();
     });
 }
 
@@ -310,6 +308,32 @@ void CWGraph::setTimeFormat(const QString& f) {
     timeFormat_ = f;
     tickerOf(axes_[0].axis)->setTimeFormat(f.isEmpty() ? QStringLiteral("MM/dd/yy\nhh:mm:ss") : f);
     queueReplot();
+}
+
+// The time axis's labels take the room they have (the graph's width less
+// the y axes shown beside the plot area), so that they do not run into
+// each other on a narrow graph: dates choose a longer step, and numbers at
+// a fixed spacing are labelled at every second (fourth ...) tick, the grid
+// staying at every tick.
+void CWGraph::fitTimeLabels() {
+    int width = this->width();
+    for (int i = 1; i < kAxisCount; ++i)
+        if (axes_[size_t(i)].axis->visible()) width -= kYAxisPixels;
+    width = std::max(width, 1);
+    CWTicker* t = tickerOf(xAxis);
+    t->setTickCount(std::clamp(width / kTimeLabelPixels, 2, 10));
+    int stride = 1;
+    const AxisState& a = axes_[0];
+    const QCPRange range = xAxis->range();
+    if (a.major > 0 && range.size() > 0) {
+        const double perTick = width * a.major / range.size();
+        const double widest = std::max(std::fabs(range.lower), std::fabs(range.upper));
+        QString label = QString::number(std::floor(widest / a.major) * a.major);
+        if (!a.unit.isEmpty()) label += QStringLiteral(" ") + a.unit;
+        const double need = QFontMetricsF(xAxis->tickLabelFont()).horizontalAdvance(label) + 8;
+        while (perTick * stride < need && stride < 16) stride *= 2;
+    }
+    t->setLabelStride(stride);
 }
 
 void CWGraph::resetAxes() {

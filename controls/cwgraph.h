@@ -319,6 +319,7 @@ private:
     void placeAnnotations(bool queue = true);
     void queueReplot();
     void runQueuedReplot();
+    void fitTimeLabels();
     int cursorNear(double ypx) const;
 
     std::array<PlotState, kPlotCount> plots_{};

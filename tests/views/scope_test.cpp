@@ -443,10 +443,18 @@ TEST_F(ScopeLoop, EveryModeAndTimeBase) {
         g->refresh();
         const double div = 6 * double(c.tb);
         expectDivisions(g, 1, 0, div, int(std::floor(g->axes(1).maximum() / div + 1e-9)) + 1);
+        // The labels: each tick's time with "ms" (every second or fourth
+        // tick where they would run into each other), the first at 0.
         const QVector<QString> labels = g->axes(1).qcpAxis()->tickVectorLabels();
         ASSERT_GE(labels.size(), 2);
         EXPECT_EQ(labels[0], QStringLiteral("0 ms"));
-        EXPECT_EQ(labels[1], QString::number(div) + QStringLiteral(" ms"));
+        int labelled = 0;
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            if (labels[i].isEmpty()) continue;
+            EXPECT_EQ(labels[i], QString::number(i * div) + QStringLiteral(" ms"));
+            ++labelled;
+        }
+        EXPECT_GE(labelled, 3);
         EXPECT_FALSE(m.saveBtn->isHidden());   // the release offers the last capture
     }
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
