@@ -556,19 +556,19 @@ TEST_F(ChartView, ZoomedIntoALongChartEverySampleInViewIsDrawn) {
         return testing::AssertionSuccess();
     };
 
-    // Zoom in at the middle until the samples in view fit the plot area.
+    // Zoom in at the middle until the samples in view (and one on each
+    // side) fit the plot area, two a pixel column.
     const QRect area = g->axisRect()->rect();
     const QPoint middle = area.center();
+    const auto seconds = [g] { return (g->axes(1).shownMaximum() - g->axes(1).shownMinimum()) * 86400; };
     int clicks = 0;
-    while (!chart->showsSamplesInView() && clicks < 12) {
+    while (seconds() > views::LiveChart::kSamplesPerColumn * area.width() - 4 && clicks < 12) {
+        if (seconds() > views::LiveChart::kSamplesPerColumn * area.width()) EXPECT_FALSE(chart->showsSamplesInView());
         QTest::mouseClick(g, Qt::LeftButton, Qt::NoModifier, middle);
         ++clicks;
     }
-    ASSERT_TRUE(chart->showsSamplesInView());
-    const double span = (g->axes(1).shownMaximum() - g->axes(1).shownMinimum()) * 86400;
-    EXPECT_LE(span, views::LiveChart::kSamplesPerColumn * area.width() + 2);
-    EXPECT_GT(span * 2, views::LiveChart::kSamplesPerColumn * area.width());   // no earlier than that
-    EXPECT_TRUE(holdsTheSamplesInView());
+    ASSERT_TRUE(holdsTheSamplesInView());
+    EXPECT_TRUE(chart->showsSamplesInView());
 
     // Hovering a sample that its stretch's envelope leaves out gives it.
     g->refresh();
@@ -592,7 +592,7 @@ TEST_F(ChartView, ZoomedIntoALongChartEverySampleInViewIsDrawn) {
     // Zoomed in and then a tick: it sets the time axis over the whole chart
     // again, and the new sample ends the bounded traces.
     for (int i = 0; i < clicks; ++i) QTest::mouseClick(g, Qt::LeftButton, Qt::NoModifier, middle);
-    ASSERT_TRUE(chart->showsSamplesInView());
+    ASSERT_TRUE(holdsTheSamplesInView());
     chart->tick();
     const int last = m.chartData.samples() - 1;
     EXPECT_FALSE(chart->showsSamplesInView());
