@@ -491,11 +491,17 @@ void CWGraph::placeAnnotations(bool queue) {
     if (queue) queueReplot();
 }
 
-// A new size is drawn with the next redraw rather than at once: a view that
-// shows the graph and then draws on it draws it once.
+// A graph on screen is drawn at its new size at once. The size a hidden
+// graph was given arrives as it is shown, and is drawn with the next redraw:
+// a view that shows the graph and then draws on it draws it once.
 void CWGraph::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    setViewport(rect());
+    if (isVisible()) {
+        QCustomPlot::resizeEvent(e);
+    } else {
+        QWidget::resizeEvent(e);
+        setViewport(rect());
+        queueReplot();
+    }
     placeAnnotations();
 }
 

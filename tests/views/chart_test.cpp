@@ -13,6 +13,7 @@
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -590,10 +591,15 @@ TEST_F(ChartView, ZoomedIntoALongChartEverySampleInViewIsDrawn) {
     EXPECT_TRUE(bounded());
 
     // Zoomed in and then a tick: it sets the time axis over the whole chart
-    // again, and the new sample ends the bounded traces.
+    // again, and the new sample ends the bounded traces. The tick draws the
+    // graph once.
     for (int i = 0; i < clicks; ++i) QTest::mouseClick(g, Qt::LeftButton, Qt::NoModifier, middle);
     ASSERT_TRUE(holdsTheSamplesInView());
+    QCoreApplication::processEvents();
+    QSignalSpy drawn(g, &QCustomPlot::afterReplot);
     chart->tick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn.size(), 1);
     const int last = m.chartData.samples() - 1;
     EXPECT_FALSE(chart->showsSamplesInView());
     EXPECT_TRUE(bounded());
