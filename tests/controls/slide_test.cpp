@@ -256,3 +256,39 @@ TEST(CWSlide, StackedPointersWithEqualValuesShowTheLowerIndex) {
 }
 
 } // namespace
+
+// A slide smaller than its scale's labels at its font still draws its
+// reading: the track keeps a fifth of the slide's breadth and the labels,
+// then the ticks, give way.
+TEST(CWSlide, AReadingIsDrawnHoweverSmallTheSlideAgainstItsFont) {
+    struct Case { Qt::Orientation o; QSize size; int fontPx; };
+    const Case cases[] = {
+        {Qt::Horizontal, {380, 33}, 13},  // a meter 11 % below its design height
+        {Qt::Horizontal, {300, 22}, 16},
+        {Qt::Horizontal, {200, 12}, 16},
+        {Qt::Vertical, {40, 200}, 10},    // the event mix in a small window
+        {Qt::Vertical, {16, 200}, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        CWSlide s;
+        QFont f(QStringLiteral("Carlito"));
+        f.setPixelSize(c.fontPx);
+        s.setFont(f);
+        s.setOrientation(c.o);
+        s.resize(c.size);
+        s.axis().setRange(0, 280);
+        s.axis().setTicks(40, 20);
+        s.setValue(140);
+        s.pointer().setColor(QColor(0, 255, 0));
+        const QImage img = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int lit = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) lit += img.pixelColor(x, y) == QColor(0, 255, 0);
+        // Half the scale's length, and across it at least a pixel or two.
+        const bool horiz = c.o == Qt::Horizontal;
+        const int length = horiz ? c.size.width() : c.size.height();
+        const int breadth = horiz ? c.size.height() : c.size.width();
+        EXPECT_GE(lit, length / 3 * std::max(1, breadth / 5 - 2));
+    }
+}

@@ -98,7 +98,7 @@ TEST_F(HistGraphs, ButtonsSwitchBetweenTreeAndGraphs) {
     EXPECT_FALSE(m.PavgHistBtn->value());
     EXPECT_TRUE(m.PavgHistBtn->isHidden());
     EXPECT_TRUE(m.VavgHistBtn->isHidden());
-    EXPECT_TRUE(m.cmDataBtn->isHidden());
+    EXPECT_FALSE(m.cmDataBtn->isHidden());  // its row is clear of the toggles
     for (CWButton* b : {m.vMaxBtn, m.vMinBtn, m.iMaxBtn, m.pMaxBtn}) {
         EXPECT_FALSE(b->isHidden());
         EXPECT_TRUE(b->value());
