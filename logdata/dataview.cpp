@@ -90,7 +90,9 @@ DataView::DataView(DataViewContext ctx, QObject* parent) : QObject(parent), c_(s
         else showTreeAgain(true);
         c_.cmDataBtn->setVisible(chartMemoryShown);
     });
-    // Each series toggle flips its curve, whatever its own value says.
+    // Each series toggle flips its curve, whatever its own value says (the
+    // graph draws the change when the event loop runs again, once for a
+    // max/min press that sets all four).
     const std::pair<CWButton*, int> toggles[] = {
         {c_.vMaxBtn, 7}, {c_.vMinBtn, 6}, {c_.iMaxBtn, 2}, {c_.pMaxBtn, 3}};
     for (const auto& [button, plot] : toggles) {
@@ -98,7 +100,6 @@ DataView::DataView(DataViewContext ctx, QObject* parent) : QObject(parent), c_(s
         connect(button, &CWButton::valueChanged, this, [this, p](bool) {
             CWGraphPlot pl = c_.CWGraph2->plots(p);
             pl.setVisible(!pl.visible());
-            c_.CWGraph2->refresh();
         });
     }
 
