@@ -1,6 +1,6 @@
-// The serial module over the POSIX port of platform/serialport.h. The steps
-// keep the names of the original Windows calls in their error sources
-// (CreateFile, PurgeComm, ...) so the reports read the same on every system.
+// The serial module over the POSIX port of platform/serialport.h. Each error
+// source names the procedure and the system call that failed, as in
+// "CommOpen (tcgetattr)", so a report tells a Linux user what went wrong.
 #include "link/modcomm.h"
 
 #include "platform/serialport.h"
@@ -41,9 +41,10 @@ int noteError(int number, const QString& source, const QString& text) {
 }
 
 // A failed system call of the step named by `source`.
-int noteDllError(int number, const char* source) {
-    return noteError(number, QString::fromLatin1(source), platform::systemErrorText(number));
+int noteDllError(int number, const QString& source) {
+    return noteError(number, source, platform::systemErrorText(number));
 }
+int noteDllError(int number, const char* source) { return noteDllError(number, QString::fromLatin1(source)); }
 
 // The same, with the port's line error flags appended.
 int noteCommError(int number, const char* source, PortRecord& rec) {
@@ -85,9 +86,10 @@ int CommOpen(int port, const QString& name, const QString& settings) {
 
     int fd = -1;
     const QString path = commDevicePath(name);
-    if (int e = platform::serialOpen(path, fd)) {
+    const char* call = "open";
+    if (int e = platform::serialOpen(path, fd, &call)) {
         rec.fd = -1;
-        noteDllError(e, "CommOpen (CreateFile)");
+        noteDllError(e, QStringLiteral("CommOpen (%1)").arg(QLatin1String(call)));
         // Name the device and what the user can do about it.
         const QString advice = platform::serialOpenAdvice(path, e);
         commError.text += advice.isEmpty() ? QStringLiteral(": %1").arg(path) : QStringLiteral(": ") + advice;
@@ -100,12 +102,16 @@ int CommOpen(int port, const QString& name, const QString& settings) {
     rec.errorCounts = {};
     platform::serialLineErrorFlags(fd, rec.errorCounts); // start the error counters
 
-    if (int e = platform::serialPurge(fd)) return noteDllError(e, "CommOpen (PurgeComm)");
-    if (int e = platform::serialGetState(fd, rec.dcb)) return noteDllError(e, "CommOpen (GetCommState)");
+    if (int e = platform::serialPurge(fd)) return noteDllError(e, "CommOpen (tcflush)");
+    if (int e = platform::serialGetState(fd, rec.dcb)) return noteDllError(e, "CommOpen (tcgetattr)");
     platform::SerialSettings s;
-    if (!platform::parseSerialSettings(settings, s)) return noteDllError(EINVAL, "CommOpen (BuildCommDCB)");
-    if (int e = platform::serialApplySettings(rec.dcb, s)) return noteDllError(e, "CommOpen (BuildCommDCB)");
-    if (int e = platform::serialSetState(rec.fd, rec.dcb)) return noteDllError(e, "CommOpen (SetCommState)");
+    // Not a call of the system: the settings text itself names nothing termios can set.
+    if (!platform::parseSerialSettings(settings, s))
+        return noteError(EINVAL, QStringLiteral("CommOpen (settings)"),
+                         platform::systemErrorText(EINVAL) + QStringLiteral(": \"") + settings +
+                             QStringLiteral("\" is not a line setting this port can take"));
+    if (int e = platform::serialApplySettings(rec.dcb, s)) return noteDllError(e, "CommOpen (cfsetspeed)");
+    if (int e = platform::serialSetState(rec.fd, rec.dcb)) return noteDllError(e, "CommOpen (tcsetattr)");
     return 0;
 }
 
@@ -118,14 +124,14 @@ int CommClose(int port) {
     rec.fd = -1;
     rec.isOpen = false;
     rec.readFailed = false;
-    if (e) return noteDllError(e, "CommClose (CloseHandle)");
+    if (e) return noteDllError(e, "CommClose (close)");
     return 0;
 }
 
 int CommFlush(int port) {
     if (!portInRange(port)) return notePortRange(port, "CommFlush");
     PortRecord& rec = portTable[size_t(port)];
-    if (int e = platform::serialPurge(rec.fd)) return noteDllError(e, "CommFlush (PurgeComm)");
+    if (int e = platform::serialPurge(rec.fd)) return noteDllError(e, "CommFlush (tcflush)");
     return 0;
 }
 
@@ -143,7 +149,7 @@ int CommRead(int port, QByteArray& data, int size) {
     PortRecord& rec = portTable[size_t(port)];
     int queued = 0;
     if (int e = platform::serialQueued(rec.fd, queued)) {
-        noteDllError(e, "CommRead (ClearCommError)");
+        noteDllError(e, "CommRead (ioctl FIONREAD)");
         if (rec.isOpen && e == EIO) noteLineLost(rec); // a USB adapter that was pulled out
         return -1;
     }
@@ -153,7 +159,7 @@ int CommRead(int port, QByteArray& data, int size) {
     if (queued <= 0) {
         // Nothing queued: a line that hung up would give nothing for ever.
         if (int e = platform::serialHangup(rec.fd); e && rec.isOpen) {
-            noteDllError(e, "CommRead (ReadFile)");
+            noteDllError(e, "CommRead (poll)");
             noteLineLost(rec);
             return -1;
         }
@@ -164,7 +170,7 @@ int CommRead(int port, QByteArray& data, int size) {
     int got = 0;
     if (int e = platform::serialRead(rec.fd, data.data(), want, got)) {
         data.clear();
-        noteCommError(e, "CommRead (ReadFile)", rec);
+        noteCommError(e, "CommRead (read)", rec);
         rec.readFailed = true;
         return -1;
     }
@@ -186,7 +192,7 @@ int CommWrite(int port, const QByteArray& data) {
     if (writeObserver) writeObserver({port, data.left(written), start, std::chrono::steady_clock::now()});
     commRunEvents();
     if (e) {
-        noteCommError(e, "CommWrite (WriteFile)", portTable[size_t(port)]);
+        noteCommError(e, "CommWrite (write)", portTable[size_t(port)]);
         return -1;
     }
     for (int i = 0; i < 10; ++i) commRunEvents();
@@ -196,8 +202,11 @@ int CommWrite(int port, const QByteArray& data) {
 int CommSetLine(int port, int line, bool state) {
     if (!portInRange(port)) return notePortRange(port, "CommSetLine");
     PortRecord& rec = portTable[size_t(port)];
-    if (int e = platform::serialSetLine(rec.fd, line, state))
-        return noteDllError(e, "CommSetLine (EscapeCommFunction)");
+    if (int e = platform::serialSetLine(rec.fd, line, state)) {
+        if (line < 1 || line > 3) return noteDllError(e, QStringLiteral("CommSetLine (line %1)").arg(line));
+        const char* request = line == 1 ? (state ? "TIOCSBRK" : "TIOCCBRK") : (state ? "TIOCMBIS" : "TIOCMBIC");
+        return noteDllError(e, QStringLiteral("CommSetLine (ioctl %1)").arg(QLatin1String(request)));
+    }
     return 0;
 }
 

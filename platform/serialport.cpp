@@ -125,21 +125,35 @@ bool parseSerialSettings(const QString& text, SerialSettings& out) {
     return true;
 }
 
-int serialOpen(const QString& path, int& fd) {
+int serialOpen(const QString& path, int& fd, const char** failedCall) {
     fd = -1;
+    const auto failAt = [&](const char* call, int error) {
+        if (failedCall) *failedCall = call;
+        return error;
+    };
     const QByteArray p = path.toLocal8Bit();
+    // Non-blocking, so that neither a FIFO nor a line without carrier can
+    // hold the open.
     int f = ::open(p.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (f < 0) return errno;
+    if (f < 0) return failAt("open", errno);
+    // Only a terminal is a serial port: a regular file, /dev/null, /dev/zero
+    // or a FIFO would take the commands and answer nothing (or for ever).
+    termios probe{};
+    if (::tcgetattr(f, &probe) != 0) {
+        const int e = errno;
+        ::close(f);
+        return failAt("tcgetattr", e);
+    }
     // Another program (or another open in this one) holding the device.
     if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
         const int e = (errno == EWOULDBLOCK) ? EBUSY : errno;
         ::close(f);
-        return e;
+        return failAt("flock", e);
     }
     if (::ioctl(f, TIOCEXCL) != 0 && errno != ENOTTY) {
         const int e = errno;
         ::close(f);
-        return e;
+        return failAt("ioctl TIOCEXCL", e);
     }
     fd = f;
     return 0;
@@ -371,10 +385,27 @@ QStringList holdersOf(const QString& path) {
 
 } // namespace
 
+namespace {
+
+// What kind of file a path that is not a terminal is, in a user's words.
+QString fileKindText(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return QStringLiteral("a regular file");
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("a FIFO");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("a socket");
+    if (S_ISBLK(st.st_mode)) return QStringLiteral("a block device");
+    return QStringLiteral("a device that is not a terminal");
+}
+
+} // namespace
+
 QString serialOpenAdvice(const QString& path, int error) {
     const QByteArray p = path.toLocal8Bit();
     struct stat st {};
     const bool known = ::stat(p.constData(), &st) == 0;
+    // Opened, but not a terminal (or a folder): not a port at all.
+    if (known && (error == ENOTTY || error == EISDIR))
+        return QStringLiteral("%1 is not a serial port (%2).").arg(path, fileKindText(st));
     if (error == EACCES || error == EPERM) {
         if (!known) return QStringLiteral("%1 cannot be opened by this user.").arg(path);
         const QString g = groupName(st.st_gid);
