@@ -53,15 +53,37 @@ bool setComDevicePath(int port, const QString& path) {
     return true;
 }
 
-QString comDevicePath(int port) {
+namespace {
+
+ComDeviceSource findComDevice(int port, QString& path) {
     {
         QMutexLocker lock(&overrideMutex);
         const auto it = overrides().constFind(port);
-        if (it != overrides().constEnd()) return *it;
+        if (it != overrides().constEnd()) {
+            path = *it;
+            return ComDeviceSource::Typed;
+        }
     }
     const QByteArray var = "ZBDT_COM" + QByteArray::number(port);
-    if (const char* env = std::getenv(var.constData()); env && *env) return QString::fromLocal8Bit(env);
-    return QStringLiteral("/dev/ttyUSB%1").arg(port - 1);
+    if (const char* env = std::getenv(var.constData()); env && *env) {
+        path = QString::fromLocal8Bit(env);
+        return ComDeviceSource::Environment;
+    }
+    path = QStringLiteral("/dev/ttyUSB%1").arg(port - 1);
+    return ComDeviceSource::Usual;
+}
+
+} // namespace
+
+QString comDevicePath(int port) {
+    QString path;
+    findComDevice(port, path);
+    return path;
+}
+
+ComDeviceSource comDeviceSource(int port) {
+    QString path;
+    return findComDevice(port, path);
 }
 
 namespace {

@@ -15,6 +15,9 @@ namespace platform {
 // environment variable ZBDT_COM<n> when set (tests point it at a
 // pseudo-terminal), else /dev/ttyUSB<n-1>.
 QString comDevicePath(int port);
+// Where comDevicePath(port) takes its device from.
+enum class ComDeviceSource { Typed, Environment, Usual };
+ComDeviceSource comDeviceSource(int port);
 
 // True for a path the COM setup view accepts as a device: absolute, and free
 // of control characters (so it cannot break a config.txt line).
