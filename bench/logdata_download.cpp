@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -40,10 +41,22 @@ struct Rig {
     }
 };
 
-void report(benchmark::State& state, double expectedMs, double totalMs, int runs, int failures) {
+// CPU time of this thread (the program's one thread; the simulated unit runs
+// on its own), in milliseconds.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// `cpuMs`: the program thread's CPU over all runs; reported per second of
+// the unit's wire time (target at most 0.02: 2 % of a core while it waits).
+void report(benchmark::State& state, double expectedMs, double totalMs, int runs, int failures,
+            double wireMs = 0, double cpuMs = 0) {
     state.counters["expected_ms"] = expectedMs;
     state.counters["ratio"] = runs ? totalMs / runs / expectedMs : 0;
     state.counters["failures"] = failures;
+    if (wireMs > 0 && runs) state.counters["cpu_per_wire_s"] = cpuMs / (wireMs * runs);
 }
 
 void BM_EventLogDownload(benchmark::State& state) {
@@ -56,16 +69,18 @@ void BM_EventLogDownload(benchmark::State& state) {
     // Seven counters of 2 bytes and the image; drain 200 + 50, counters 20,
     // then 50 + 50 before the command.
     const double expected = (7 * 2 + 8196) * kByteMs + 250 + 20 + 100;
-    double total = 0;
+    double total = 0, cpu = 0;
     int runs = 0, failures = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        const double c0 = threadCpuMs();
         if (!logdata::downloadEventLog(rig.lk, unit).ok) ++failures;
+        cpu += threadCpuMs() - c0;
         total += double(t.nsecsElapsed()) / 1e6;
         ++runs;
     }
-    report(state, expected, total, runs, failures);
+    report(state, expected, total, runs, failures, (7 * 2 + 8196) * kByteMs, cpu);
 }
 
 void BM_HistoryDownload(benchmark::State& state) {
@@ -75,20 +90,22 @@ void BM_HistoryDownload(benchmark::State& state) {
     Rig rig(s);
     if (!rig.ok) return state.SkipWithError("no simulator");
     const double expected = 110599 * kByteMs + 250;
-    double total = 0;
+    double total = 0, cpu = 0;
     int runs = 0, failures = 0;
     QByteArray image;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        const double c0 = threadCpuMs();
         rig.lk.timedOut = false;
         if (logdata::downloadLog(rig.lk, logdata::kHistoryLogKind, {}, image) !=
             logdata::DownloadEnd::Done)
             ++failures;
+        cpu += threadCpuMs() - c0;
         total += double(t.nsecsElapsed()) / 1e6;
         ++runs;
     }
-    report(state, expected, total, runs, failures);
+    report(state, expected, total, runs, failures, 110599 * kByteMs, cpu);
 }
 
 void BM_ChartMemoryRead(benchmark::State& state) {

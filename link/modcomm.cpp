@@ -5,9 +5,19 @@
 
 #include "platform/serialport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace zb::link {
 
@@ -20,6 +30,10 @@ struct PortRecord {
     QString path;            // the device opened
     termios dcb{};
     platform::SerialErrorCounts errorCounts;
+    // Wakes a waiting read loop when input arrives; made on first wait,
+    // owned by the application (gone with it), deleted when the port closes.
+    QPointer<QSocketNotifier> inputNotifier;
+    bool inputSeen = false; // the notifier fired during the present wait
 };
 
 std::array<PortRecord, 257> portTable; // index 1..256
@@ -29,6 +43,27 @@ void defaultPump() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 EventPump eventPump = &defaultPump;
+
+// Lets pending window events run `passes` times. With the window's own pump
+// the passes end at the first that found nothing to do: a later one, a few
+// microseconds on, would find nothing either, and each costs a poll of every
+// source of the event loop (a write's ten passes were most of the CPU the
+// meter view spent while it waited on the line).
+void runEventPasses(int passes) {
+    if (eventPump != &defaultPump) {
+        for (int i = 0; i < passes; ++i) eventPump();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || QThread::currentThread() != app->thread()) {
+        for (int i = 0; i < passes; ++i) QCoreApplication::processEvents();
+        return;
+    }
+    for (int i = 0; i < passes; ++i)
+        if (!dispatcher->processEvents(QEventLoop::AllEvents)) return;
+}
 CommWriteObserver writeObserver;
 
 bool portInRange(int port) { return port >= 1 && port <= 256; }
@@ -119,6 +154,8 @@ int CommClose(int port) {
     if (!portInRange(port)) return notePortRange(port, "CommClose");
     PortRecord& rec = portTable[size_t(port)];
     if (!rec.isOpen) return 0;
+    // The notifier watches this descriptor: it goes before the descriptor does.
+    delete rec.inputNotifier.data();
     const int e = platform::serialClose(rec.fd);
     // The descriptor is gone whatever close() said; keep no stale handle.
     rec.fd = -1;
@@ -195,7 +232,7 @@ int CommWrite(int port, const QByteArray& data) {
         noteCommError(e, "CommWrite (write)", portTable[size_t(port)]);
         return -1;
     }
-    for (int i = 0; i < 10; ++i) commRunEvents();
+    runEventPasses(10);
     return written;
 }
 
@@ -225,6 +262,137 @@ CommError commLastError() { return commError; }
 bool commWaitReadable(int port, int ms) {
     const int fd = portInRange(port) ? portTable[size_t(port)].fd : -1;
     return platform::serialWaitReadable(fd, ms) == 1;
+}
+
+namespace {
+
+// The event dispatcher of this thread when it is the application's thread
+// (the window's); read loops elsewhere have no events to serve.
+QAbstractEventDispatcher* windowDispatcher() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return nullptr;
+    return QAbstractEventDispatcher::instance();
+}
+
+// A timer of nanosecond precision for the window's event loop: a timerfd
+// watched by a notifier. Qt's own timers count whole milliseconds, so a
+// pause would end with a second, sleeping wait for its last fraction.
+struct PreciseWake {
+    int fd = -1;
+    QPointer<QSocketNotifier> notifier;
+
+    bool ready() {
+        if (!notifier) {
+            if (fd < 0) fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+            if (fd < 0) return false;
+            auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance());
+            n->setEnabled(false);
+            QObject::connect(n, &QSocketNotifier::activated, n, [n, f = fd] {
+                n->setEnabled(false);
+                uint64_t expirations = 0;
+                [[maybe_unused]] const ssize_t r = ::read(f, &expirations, sizeof expirations);
+            });
+            notifier = n;
+        }
+        return true;
+    }
+};
+PreciseWake preciseWake;
+
+} // namespace
+
+void commServeEventsUntil(std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
+    QAbstractEventDispatcher* dispatcher = windowDispatcher();
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= deadline) return;
+        if (!dispatcher || !preciseWake.ready()) {
+            // No event loop here: sleep the time, at most 2 ms at once.
+            const auto step = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(2));
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(step).count();
+            const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+            nanosleep(&ts, nullptr);
+            if (dispatcher) return;
+            continue;
+        }
+        // steady_clock is CLOCK_MONOTONIC: the deadline is the timer's.
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+        itimerspec at{};
+        at.it_value.tv_sec = time_t(ns / 1000000000);
+        at.it_value.tv_nsec = long(ns % 1000000000);
+        if (::timerfd_settime(preciseWake.fd, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
+            preciseWake.notifier->deleteLater();
+            preciseWake.notifier = nullptr;
+            continue;
+        }
+        preciseWake.notifier->setEnabled(true);
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        if (preciseWake.notifier) preciseWake.notifier->setEnabled(false);
+        return;
+    }
+}
+
+namespace {
+
+// Serves window events for `ms` or until one has been handled.
+void serveEventsFor(double ms) {
+    if (ms <= 0) return;
+    commServeEventsUntil(std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double, std::milli>(std::min(ms, 1e9))));
+}
+
+} // namespace
+
+bool commAwaitInput(int port, int maxMs, int wanted) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto leftMs = [&] {
+        return double(maxMs) - std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    QAbstractEventDispatcher* dispatcher = windowDispatcher();
+    const int fd = portInRange(port) ? portTable[size_t(port)].fd : -1;
+    if (!dispatcher) return platform::serialWaitReadable(fd, std::min(maxMs, 1)) == 1;
+    if (fd < 0) {
+        // Nothing can arrive: serve events for the time (a watchdog ends it).
+        serveEventsFor(maxMs);
+        return false;
+    }
+    int queued = 0;
+    if (platform::serialQueued(fd, queued) != 0) return true;
+    if (queued >= std::max(wanted, 1)) return true;
+    if (queued == 0) {
+        // A hang-up wakes the notifier too; the caller's read then reports it.
+        PortRecord& rec = portTable[size_t(port)];
+        if (!rec.inputNotifier) {
+            auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance());
+            // One wake per wait: a notifier left on while nobody reads would
+            // wake every pass of any other event loop.
+            QObject::connect(n, &QSocketNotifier::activated, n, [port, n] {
+                n->setEnabled(false);
+                portTable[size_t(port)].inputSeen = true;
+            });
+            rec.inputNotifier = n;
+        }
+        rec.inputSeen = false;
+        rec.inputNotifier->setEnabled(true);
+        serveEventsFor(maxMs);
+        // Looked up again: a handler run meanwhile may have closed the port.
+        PortRecord& now = portTable[size_t(port)];
+        if (now.inputNotifier) now.inputNotifier->setEnabled(false);
+        if (!now.isOpen || now.fd != fd) return false;
+        // Woken by something else: the caller looks at its state first.
+        if (!now.inputSeen) return platform::serialQueued(fd, queued) == 0 && queued > 0;
+        if (platform::serialQueued(fd, queued) != 0 || queued >= wanted || queued == 0) return true;
+    }
+    // Part of it has come; the rest is on the line now. It is waited for on
+    // a timer (one wake-up for many bytes, not one per byte); a rest shorter
+    // than a wake-up takes is left to the caller's next wait.
+    const double byteMs = platform::serialByteSeconds(portTable[size_t(port)].dcb) * 1000.0;
+    const double restMs = double(wanted - queued) * byteMs;
+    if (restMs >= kCommGatherFromMs) serveEventsFor(std::min({restMs, double(kCommGatherMs), leftMs()}));
+    return true;
 }
 
 void commRunEvents() {

@@ -235,6 +235,37 @@ int serialSetState(int fd, const termios& t) {
     return ::tcsetattr(fd, TCSANOW, &t) == 0 ? 0 : errno;
 }
 
+double serialByteSeconds(const termios& t) {
+    int baud = 0;
+    switch (::cfgetospeed(&t)) {
+    case B110: baud = 110; break;
+    case B300: baud = 300; break;
+    case B600: baud = 600; break;
+    case B1200: baud = 1200; break;
+    case B2400: baud = 2400; break;
+    case B4800: baud = 4800; break;
+    case B9600: baud = 9600; break;
+    case B19200: baud = 19200; break;
+    case B38400: baud = 38400; break;
+    case B57600: baud = 57600; break;
+    case B115200: baud = 115200; break;
+    case B230400: baud = 230400; break;
+    case B460800: baud = 460800; break;
+    case B921600: baud = 921600; break;
+    default: return 0;
+    }
+    int bits = 1; // start bit
+    switch (t.c_cflag & CSIZE) {
+    case CS5: bits += 5; break;
+    case CS6: bits += 6; break;
+    case CS7: bits += 7; break;
+    default: bits += 8; break;
+    }
+    if (t.c_cflag & PARENB) bits += 1;
+    bits += (t.c_cflag & CSTOPB) ? 2 : 1;
+    return double(bits) / double(baud);
+}
+
 int serialQueued(int fd, int& count) {
     count = 0;
     if (fd < 0) return EBADF;

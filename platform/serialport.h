@@ -53,6 +53,9 @@ int serialGetState(int fd, termios& t);
 // receiver on, modem control lines ignored, reads return at once.
 int serialApplySettings(termios& t, const SerialSettings& s);
 int serialSetState(int fd, const termios& t);
+// Seconds one byte takes on the line with these settings (start bit, data
+// bits, parity, stop bits at the output rate); 0 when the rate is unknown.
+double serialByteSeconds(const termios& t);
 // Bytes waiting in the input queue.
 int serialQueued(int fd, int& count);
 // Reads what is there, at most `max` bytes; `got` 0 when nothing was.
