@@ -14,6 +14,7 @@
 #include "link/connection.h"
 #include "link/deviceview.h"
 #include "link/measurements.h"
+#include "link/modcomm.h"
 #include "logdata/download.h"
 #include "platform/cablestore.h"
 #include "platform/serialport.h"
@@ -51,7 +52,10 @@ private:
 int exportOver(const QStringList& args, link::Link& link, link::UnitState& unit, link::Connection& conn,
                const std::function<bool()>& checkCable,
                const std::function<bool(core::DataTable&)>& download) {
-    link::DeviceView model; // the readout switches as at start-up: every quantity is read
+    // The readout switches as at start-up: every quantity is read. The cycle
+    // runs as the multimeter's, so a step that fails fails the cycle.
+    link::DeviceView model;
+    model.modes.meter = true;
     reports::ExportServices s;
     s.connect = [&] { return conn.connectSub(); };
     s.disconnect = [&] { conn.disconnectSub(); };
@@ -65,8 +69,15 @@ int exportOver(const QStringList& args, link::Link& link, link::UnitState& unit,
         link::Device d{link, unit, model};
         return link::getMeasurements(d);
     };
+    s.device = [&] { return platform::comDevicePath(link.comPort); };
+    s.linkError = [&] {
+        QString report;
+        if (link::commReadFailed(link.comPort)) link::commErrorReport(report);
+        return report;
+    };
     const reports::ExportResult r = reports::commandLineExport(args, unit, s);
-    if (!r.message.isEmpty()) std::fprintf(stderr, "%s\n", r.message.toLocal8Bit().constData());
+    for (const QString& line : {r.warning, r.message})
+        if (!line.isEmpty()) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     return r.exitCode;
 }
 

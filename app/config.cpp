@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "platform/fileexist.h"
 #include "platform/serialport.h"
+#include "platform/uiport.h"
 
 #include <QFile>
 #include <QList>
@@ -175,6 +176,19 @@ bool saveConfig(const Config& c, QString* error) {
         platform::checkFile(userCopy) == platform::FileCheck::Present ? userCopy
                                                                       : core::configWritePath();
     return saveConfigTo(path, c, error);
+}
+
+QString configNotSavedText(const QString& why) {
+    return QStringLiteral("The settings could not be saved to config.txt (%1). They stay in use "
+                          "until the program ends; config.txt keeps its previous settings.")
+        .arg(why);
+}
+
+bool saveConfigOrSay(const Config& c) {
+    QString why;
+    if (saveConfig(c, &why)) return true;
+    platform::ui().message(configNotSavedText(why), QString(), platform::MsgIcon::Warning);
+    return false;
 }
 
 } // namespace app

@@ -68,8 +68,12 @@ bool storableComDevicePath(const QString& path);
 QByteArray configBytes(const Config& c);
 // Writes config.txt to core::configWritePath() through a temporary file and
 // a rename. False (with *error) on any failure; the old file stays whole.
-// Callers ignore the result: the settings in memory stay as they are.
 bool saveConfig(const Config& c, QString* error = nullptr);
 bool saveConfigTo(const QString& path, const Config& c, QString* error = nullptr);
+// saveConfig for the window's callers (Save in COM setup, a change of
+// language): a failure is said once through the UI port
+// (configNotSavedText); the settings in memory stay in use either way.
+bool saveConfigOrSay(const Config& c);
+QString configNotSavedText(const QString& why);
 
 } // namespace app

@@ -268,7 +268,7 @@ void DeviceBridge::setThresholdRanges(int rating) {
 
 void DeviceBridge::saveConfig() {
     m_.config.comPortText = m_.COMlbl->text();
-    app::saveConfig(m_.config);  // a failed write keeps the settings in memory
+    app::saveConfigOrSay(m_.config);  // a failed write keeps the settings in memory
 }
 
 void DeviceBridge::changed(What what, int index) {

@@ -185,7 +185,7 @@ LanguageChange changeLanguage(const QString& newCode, Config& config, ExpertText
     config.languageCode = newCode;
     expert = loadExpertTexts(core::dictionary());
     c.list = languageList(folder, newCode);
-    saveConfig(config);  // a failed write keeps the settings in memory, as start-up read them
+    saveConfigOrSay(config);  // a failed write is said; the new language stays in use
     c.changed = true;
     return c;
 }

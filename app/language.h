@@ -76,15 +76,16 @@ bool startupDictionary(const QString& code, ExpertTexts& expert, LanguageList* l
 // A change of language picked in the language list (the window ignores the
 // pick while the list is disabled and empties the list first).
 struct LanguageChange {
-    bool changed = false;  // the new language is in use and config.txt was written
+    bool changed = false;  // the new language is in use (config.txt written, or its failure said)
     LanguageList list;     // the items to put back, with the language in use selected
     QString message;       // the text shown when the change failed
     core::Dictionary previous;  // the table in use before a successful change
 };
 // On success: the new table is put in use, config.languageCode is set,
-// `expert` reloaded (marks cleared), config.txt written (saveConfig; a write
-// failure is ignored). On failure nothing changes, config.txt is not
-// written, and a message naming the file is shown through platform::ui().
+// `expert` reloaded (marks cleared), config.txt written (saveConfigOrSay: a
+// failed write is said and the language stays in use). On failure nothing
+// changes, config.txt is not written, and a message naming the file is shown
+// through platform::ui().
 LanguageChange changeLanguage(const QString& newCode, Config& config, ExpertTexts& expert);
 
 // Font sizes of the caption table that depend on the length of a text: the

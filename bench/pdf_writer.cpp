@@ -2,8 +2,8 @@
 // rectangles, a JPEG and a link on each page) written by the program's own
 // writer and by libharu, both without compression. Reports time and bytes.
 // Both end with the same durable write: the file is written under a
-// temporary name, fdatasync'ed and renamed over the target (the program's
-// writer does this through QSaveFile; libharu's file gets the same steps
+// temporary name, synced and renamed over the target (the program's writer
+// does this through core::AtomicFile; libharu's file gets the same steps
 // here). Argument 0 writes into the temporary folder on disk, where the sync
 // costs what it costs; argument 1 into /dev/shm, where it costs nothing, so
 // the two writers compare without it.
@@ -121,7 +121,7 @@ qint64 writeHaru(const QString& file) {
         HPDF_Rect rect = {300, float(H - 823), 375, float(H - 811)};
         HPDF_Page_CreateURILinkAnnot(page, rect, "http://www.example.org/");
     }
-    // Under a temporary name, synced, then renamed: as QSaveFile does.
+    // Under a temporary name, synced, then renamed: as core::AtomicFile does.
     const QByteArray name = file.toLocal8Bit(), temp = name + ".tmp";
     bool ok = HPDF_SaveToFile(pdf, temp.constData()) == HPDF_OK;
     HPDF_Free(pdf);

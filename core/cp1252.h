@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/atomicfile.h"  // writeFileAtomic
+
 namespace core {
 
 // Bytes in Windows-1252 to a string. The five unassigned codes (0x81, 0x8D,
@@ -26,9 +28,5 @@ bool readAnsiLines(const QString& path, QStringList& lines, QString* error = nul
 // Joins lines with CR LF after each one, encoded as Windows-1252.
 QByteArray joinAnsiLines(const QStringList& lines);
 
-// Writes bytes to path through a temporary file in the same folder that is
-// renamed over the target only when every byte was written, so a failed write
-// never destroys an existing file. False with a message in *error on failure.
-bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace core

@@ -105,7 +105,7 @@ QString qdrPDF::pageOrientation() const { return QString::fromLatin1(pageOrienta
 
 qdrPDF::qdrPDF() { PDFInit(); }
 qdrPDF::~qdrPDF() {
-    if (outFile_) outFile_->cancelWriting();
+    if (outFile_) outFile_->discard();
 }
 
 void qdrPDF::PDFInit() {
@@ -151,7 +151,7 @@ void qdrPDF::PDFInit() {
 bool qdrPDF::PDFFileName(const QString& path) {
     fileName_ = path;
     if (outFile_) {
-        outFile_->cancelWriting();
+        outFile_->discard();
         outFile_.reset();
     }
     if (path.isEmpty()) return fail(QStringLiteral("No file name was given."));
@@ -160,9 +160,9 @@ bool qdrPDF::PDFFileName(const QString& path) {
     const QString folder = cut < 0 ? QString() : path.left(cut + 1);
     outPath_ = folder + name;
     auto tryCreate = [this]() -> bool {
-        auto f = std::make_unique<QSaveFile>(outPath_);
-        if (!f->open(QIODevice::WriteOnly)) {
-            lastError_ = QStringLiteral("Cannot create %1: %2").arg(outPath_, f->errorString());
+        auto f = std::make_unique<core::AtomicFile>();
+        if (!f->open(outPath_)) {
+            lastError_ = f->errorString() + QLatin1Char('.');
             return false;
         }
         outFile_ = std::move(f);
@@ -187,9 +187,9 @@ bool qdrPDF::writeRaw(const char* data, qint64 size) {
         broken_ = true;
         return fail(QStringLiteral("Overflow: the file would pass 2147483647 bytes."));
     }
-    if (outFile_->write(data, size) != size) {
+    if (!outFile_->write(data, size)) {
         broken_ = true;
-        return fail(QStringLiteral("Cannot write %1: %2").arg(outPath_, outFile_->errorString()));
+        return fail(outFile_->errorString() + QLatin1Char('.'));
     }
     byteTotal_ += size;
     return true;
@@ -330,7 +330,7 @@ bool qdrPDF::PDFNewPage() {
 
 bool qdrPDF::PDFEndDoc() {
     auto closeOnly = [this]() {
-        if (outFile_) outFile_->cancelWriting();
+        if (outFile_) outFile_->discard();
         outFile_.reset();
     };
     if (broken_ || !outFile_) {
@@ -488,7 +488,7 @@ bool qdrPDF::PDFEndDoc() {
     if (!writeRaw("%%EOF\r\n")) return false;
     if (!outFile_->commit()) {
         broken_ = true;
-        const QString why = QStringLiteral("Cannot write %1: %2").arg(outPath_, outFile_->errorString());
+        const QString why = outFile_->errorString() + QLatin1Char('.');
         outFile_.reset();
         return fail(why);
     }

@@ -17,7 +17,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -27,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/atomicfile.h"
 #include "pdf/jpeg.h"
 #include "pdf/pdfbytes.h"
 
@@ -317,7 +317,7 @@ private:
     ViewerOpener viewer_;
 
     // output
-    std::unique_ptr<QSaveFile> outFile_;
+    std::unique_ptr<core::AtomicFile> outFile_;
     QString fileName_, outPath_;
     bool confirm_ = false, view_ = false;
     bool begun_ = false;

@@ -64,7 +64,9 @@ bool SysfsCableStore::getLatency(const QString& key, uint32_t& value) {
 
 bool SysfsCableStore::setLatency(const QString& key, uint32_t value) {
     QFile f(root_ + QStringLiteral("/bus/usb-serial/devices/") + ttyOf(key) + QStringLiteral("/latency_timer"));
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    // Unbuffered: the attribute refuses a value in the write itself, which a
+    // buffered file would only meet at its unchecked close.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     const QByteArray text = QByteArray::number(value) + '\n';
     return f.write(text) == text.size();
 }

@@ -6,11 +6,42 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace platform {
+
+namespace {
+
+// Qt's own file dialog reads a name holding a double quote as a list of
+// quoted names ("a" "b") and saves or opens one of them, a file the user
+// never named. Such a name is refused with a message and the dialog stays
+// open for another. (A platform's native dialog has no such line and takes
+// the name as typed.)
+class FileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit && edit->isVisible() && edit->text().contains(QLatin1Char('"'))) {
+            QMessageBox box(QMessageBox::Warning, windowTitle(), quoteRefusedText(edit->text()),
+                            QMessageBox::Ok, this);
+            box.exec();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
+
+QString quoteRefusedText(const QString& name) {
+    return QStringLiteral("A file name cannot hold a double quote (\") here:\n%1\n\nPlease type another name.")
+        .arg(name);
+}
 
 QString QtUi::titleOr(const QString& title) const {
     if (!title.isEmpty()) return title;
@@ -57,13 +88,21 @@ std::optional<QString> QtUi::inputBox(const QString& prompt, const QString& titl
 }
 
 QString QtUi::openFileDialog(const QString& title, const QString& folder, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent_, title, folder, filter);
+    FileDialog dialog(parent_, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString QtUi::saveFileDialog(const QString& title, const QString& defaultPath,
                              const QString& filter) {
-    return QFileDialog::getSaveFileName(parent_, title, defaultPath, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    FileDialog dialog(parent_, title, defaultPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles().value(0);
 }
 
 bool QtUi::openInViewer(const QString& path) {

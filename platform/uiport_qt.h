@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// The file dialogs' message for a name holding a double quote.
+QString quoteRefusedText(const QString& name);
+
 class QtUi : public UiPort {
 public:
     // Dialogs are shown over `parent` (may be null).
@@ -20,10 +23,12 @@ public:
     bool askOkCancel(const QString& text, const QString& title = QString()) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title,
                                     const QString& defaultText) override;
-    // The program asks its own overwrite question where one is due, so the
-    // save dialog never asks a second time.
+    // A name holding a double quote is refused in either file dialog
+    // (quoteRefusedText): Qt's own dialog would split it into other names.
     QString openFileDialog(const QString& title, const QString& folder,
                            const QString& filter) override;
+    // The program asks its own overwrite question where one is due, so the
+    // save dialog never asks a second time.
     QString saveFileDialog(const QString& title, const QString& defaultPath,
                            const QString& filter) override;
     // The desktop's opener (xdg-open through QDesktopServices), never a shell line.

@@ -77,21 +77,34 @@ std::optional<ExportOptions> parseExportArguments(const QStringList& args, QStri
         if (error) *error = why + QStringLiteral("; ") + usage();
         return std::nullopt;
     };
-    const qsizetype o = args.indexOf(QStringLiteral("/o"));
+    const QString marker = QStringLiteral("/o");
+    const qsizetype o = args.indexOf(marker);
     if (o < 0) return refuse(QStringLiteral("no output file: \"/o\" is missing"));
-    if (o + 1 >= args.size() || args[o + 1].isEmpty()) return refuse(QStringLiteral("no file name after \"/o\""));
+    if (o + 1 >= args.size() || args[o + 1].isEmpty() || args[o + 1] == marker)
+        return refuse(QStringLiteral("no file name after \"/o\""));
     ExportOptions out;
     out.file = args[o + 1];
+    // Options run up to a second "/o"; nothing after it counts.
+    bool counting = true;
     for (qsizetype i = o + 2; i < args.size(); ++i) {
         const QString w = args[i].toLower();
-        if (w == QLatin1String("-t")) out.events = true;
-        else if (w == QLatin1String("-a")) out.append = true;
-        else if (w == QLatin1String("-m")) out.measurements = true;
-        else if (w == QLatin1String("-c")) out.counts = true;
-        else return refuse(QStringLiteral("unknown option \"%1\"").arg(args[i]));
+        if (w == marker) counting = false;
+        if (counting && w == QLatin1String("-t")) out.events = true;
+        else if (counting && w == QLatin1String("-a")) out.append = true;
+        else if (counting && w == QLatin1String("-m")) out.measurements = true;
+        else if (counting && w == QLatin1String("-c")) out.counts = true;
+        else out.ignored << args[i];
     }
     if (!out.events && !out.measurements && !out.counts) out.events = out.measurements = out.counts = true;
     return out;
+}
+
+QString ignoredWordsWarning(const QStringList& words) {
+    if (words.isEmpty()) return {};
+    QStringList quoted;
+    for (const QString& w : words) quoted << QLatin1Char('"') + w + QLatin1Char('"');
+    return QStringLiteral("zbdt: warning: ignored %1 (the options are -t, -a, -m and -c)")
+        .arg(quoted.join(QStringLiteral(", ")).simplified());
 }
 
 QStringList exportHeaderLines(const link::UnitState& u, const QDateTime& now) {
@@ -140,40 +153,63 @@ QByteArray exportText(const ExportOptions& o, const link::UnitState& u, const co
 ExportResult commandLineExport(const QStringList& args, link::UnitState& unit, const ExportServices& s) {
     QString why;
     const auto o = parseExportArguments(args, &why);
-    if (!o) return {2, failure(why)};
+    if (!o) return {2, {}, failure(why)};
+    const QString warning = ignoredWordsWarning(o->ignored);
+    auto failed = [&](int code, const QString& what) { return ExportResult{code, warning, failure(what)}; };
 
     // The file is checked before the unit is asked: a folder that does not
     // exist or cannot be written fails at once.
     const QFileInfo target(o->file);
     const QFileInfo folder(target.absolutePath());
-    if (!folder.isDir()) return {3, failure(QStringLiteral("cannot write %1: the folder %2 does not exist").arg(o->file, folder.filePath()))};
-    if (target.isDir()) return {3, failure(QStringLiteral("cannot write %1: it is a folder").arg(o->file))};
+    if (!folder.isDir())
+        return failed(3, QStringLiteral("cannot write %1: the folder %2 does not exist").arg(o->file, folder.filePath()));
+    if (target.isDir()) return failed(3, QStringLiteral("cannot write %1: it is a folder").arg(o->file));
     const bool appending = o->append && target.isFile();
     QByteArray existing;
     if (appending) {
         QFile f(o->file);
-        if (!f.open(QIODevice::ReadOnly)) return {3, failure(QStringLiteral("cannot read %1 to append to it: %2").arg(o->file, f.errorString()))};
+        if (!f.open(QIODevice::ReadOnly))
+            return failed(3, QStringLiteral("cannot read %1 to append to it: %2").arg(o->file, f.errorString()));
         existing = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return failed(3, QStringLiteral("cannot read %1 to append to it: %2").arg(o->file, f.errorString()));
     }
 
-    ExportResult result;
+    ExportResult result{0, warning, {}};
     QuietUi quiet;
     platform::UiPort* const previous = &platform::ui();
     platform::setUi(&quiet);
+    // What the unit failed at, with what the link would have shown.
+    auto unitFailed = [&](const QString& what) {
+        const QString device = s.device ? s.device() : QString();
+        QString line = what;
+        if (!device.isEmpty()) line += QStringLiteral(" on ") + device;
+        QStringList details = quiet.shown;
+        if (s.linkError) details << s.linkError();
+        details.removeAll(QString());
+        const QString detail = details.join(QStringLiteral("; "));
+        if (!detail.isEmpty()) line += QStringLiteral(" (") + detail + QLatin1Char(')');
+        return failed(5, line + QStringLiteral("; nothing was written to ") + o->file);
+    };
     if (!s.connect || !s.connect()) {
         QString detail = quiet.shown.join(QStringLiteral("; "));
         if (detail.isEmpty()) detail = QStringLiteral("no unit answered at either baud rate");
-        result = {4, failure(QStringLiteral("%1; nothing was written to %2").arg(detail, o->file))};
+        result = failed(4, QStringLiteral("%1; nothing was written to %2").arg(detail, o->file));
     } else {
         core::DataTable ts;
-        // A download that fails leaves the event section without rows; a
-        // failed measurement leaves the readings as they were.
-        if (s.download && !s.download(ts)) ts.clear();
-        if (s.measure) s.measure();
-        const QDateTime now = s.now ? s.now() : QDateTime::currentDateTime();
-        QString error;
-        if (!core::writeFileAtomic(o->file, existing + exportText(*o, unit, ts, now, appending), &error))
-            result = {3, failure(QStringLiteral("cannot write %1: %2").arg(o->file, error))};
+        if (s.download && !s.download(ts)) {
+            result = unitFailed(QStringLiteral("the event log download failed"));
+        } else if (s.measure && !s.measure()) {
+            result = unitFailed(QStringLiteral("the measurement cycle failed"));
+        } else {
+            const QDateTime now = s.now ? s.now() : QDateTime::currentDateTime();
+            QString error;
+            if (!core::writeFileAtomic(o->file, existing + exportText(*o, unit, ts, now, appending), &error)) {
+                // The reason names the file already.
+                if (!error.isEmpty()) error[0] = error[0].toLower();
+                result = failed(3, error.isEmpty() ? QStringLiteral("cannot write ") + o->file : error);
+            }
+        }
     }
     if (s.disconnect) s.disconnect();
     platform::setUi(previous);

@@ -3,8 +3,10 @@
 // the view's controls, the COM setup view finds, stores and prepares the
 // port, and readings reach their meters also while the meters are hidden.
 #include "common/entry.h"
+#include "common/writelimit.h"
 #include "appfixture.h"
 
+#include "app/config.h"
 #include "app/devicebridge.h"
 #include "controls/cwcolor.h"
 #include "controls/serialday.h"
@@ -244,6 +246,33 @@ TEST_F(DeviceBridgeTest, SaveTakesAPortNumberStillBeingTyped) {
     EXPECT_EQ(m.COMlbl->text(), QStringLiteral("5"));
     EXPECT_DOUBLE_EQ(m.comNumEdit->value(), 5.0);
     EXPECT_EQ(m.config.comPortText, QStringLiteral("5"));
+}
+
+// Save in the COM setup view on a disk that fills part-way: config.txt stays
+// byte for byte, the failure is said once, and the port stays in use.
+TEST_F(DeviceBridgeTest, SaveOnAFullDiskKeepsConfigAndSaysSo) {
+    const QByteArray old = "2\t;COM Port\r\nTrue\t;Banner Display Toggle\r\n"
+                           "False\t;Perform COM Port Settings Check\r\nEN\t;Language\r\n";
+    writeConfig(old);
+    ASSERT_FALSE(start().has_value());
+    app::Main& m = *win;
+    m.comBtn->setValue(true);
+    m.comBtn->setValue(false);
+    m.comNumEdit->findChild<QLineEdit*>()->setText(QStringLiteral("5"));
+    {
+        testfix::WriteLimit full(10);
+        ASSERT_TRUE(full.active());
+        m.saveComBtn->setValue(true);
+        m.saveComBtn->setValue(false);
+    }
+    QFile f(folder + QStringLiteral("/config.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    ASSERT_EQ(ui.messages().size(), 1) << shown().toStdString();
+    EXPECT_TRUE(ui.messages()[0].startsWith(app::configNotSavedText(QString()).left(40))) << shown().toStdString();
+    EXPECT_TRUE(ui.messages()[0].contains(QStringLiteral("File too large"))) << shown().toStdString();
+    EXPECT_EQ(m.config.comPortText, QStringLiteral("5"));
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(DeviceBridgeTest, CableConfigurationAndCheckUseTheWindowsStore) {

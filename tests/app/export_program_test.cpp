@@ -4,8 +4,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "common/watchdog.h"
+#include "common/writelimit.h"
 #include "reports/reportstest.h"
 #include "tools/unitsim/unitsim.h"
 
@@ -18,9 +20,8 @@ struct ProgramRun {
     QByteArray err;
 };
 
-// The program itself, started from a copy of its folder with COM1 on the
-// simulated unit (or on nothing).
-ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const QString& com1) {
+// A copy of the program's folder, made once.
+void prepareFolder(const QTemporaryDir& dir) {
     const QString bin = QStringLiteral(ZB_BIN_DIR);
     if (!QFile::exists(dir.filePath(QStringLiteral("zbdt")))) {
         QFile::copy(bin + "/zbdt", dir.filePath(QStringLiteral("zbdt")));
@@ -33,7 +34,15 @@ ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const Q
         QFile cfg(dir.filePath(QStringLiteral("config.txt")));
         if (cfg.open(QIODevice::WriteOnly)) cfg.write("1\r\nTrue\r\nFalse\r\nEN\r\n");
     }
-    QProcess p;
+}
+
+// The program itself, started from that copy with COM1 on the simulated unit
+// (or on nothing); with `writeLimit`, no file the program writes may grow
+// past that many bytes.
+std::unique_ptr<QProcess> startProgram(const QTemporaryDir& dir, const QStringList& args, const QString& com1,
+                                       rlim_t writeLimit = 0) {
+    prepareFolder(dir);
+    auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("QT_QPA_PLATFORM");
@@ -43,11 +52,26 @@ ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const Q
     // a 100 ms reply limit: the program's limits are stretched as the
     // in-process tests' are.
     env.insert("ZBDT_REPLY_STRETCH", QString::number(testfix::kWatchdogStretch));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir.path());
-    p.start(dir.filePath(QStringLiteral("zbdt")), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
+    p->setProcessEnvironment(env);
+    p->setWorkingDirectory(dir.path());
+    if (writeLimit) p->setChildProcessModifier([writeLimit] { testfix::applyWriteLimit(writeLimit); });
+    p->start(dir.filePath(QStringLiteral("zbdt")), args);
+    return p;
+}
+
+ProgramRun finish(QProcess& p) {
+    EXPECT_TRUE(p.waitForFinished(120000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError()};
+}
+
+ProgramRun runProgram(const QTemporaryDir& dir, const QStringList& args, const QString& com1) {
+    return finish(*startProgram(dir, args, com1));
+}
+
+void writeOld(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
 }
 
 } // namespace
@@ -110,4 +134,76 @@ TEST(Export, TheProgramAgainstTheSimulatedUnit) {
     }
     EXPECT_EQ(readFile(kept), "old\r\n");
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("no"))));
+}
+
+// The unit failing in the middle of an export (hanging up or falling silent
+// during the event-log download, a measurement that gets no answer) and a
+// disk that fills part-way: each a non-zero exit with one line on stderr
+// naming what failed (and the device), the existing file byte for byte as
+// it was, appended to or not, and no temporary file left. The runs go on at
+// once, each on a unit of its own.
+TEST(Export, TheProgramWritesNothingWhenTheUnitOrTheDiskFails) {
+    loadEnglish();
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        unitsim::Fault fault;
+        QStringList options;
+        rlim_t writeLimit;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"hang-up", {unitsim::FaultKind::HangUp, "gE"}, {}, 0, 5, "the event log download failed on "},
+        {"silence", {unitsim::FaultKind::DropLine, "gE"}, {"-a"}, 0, 5, "the event log download failed on "},
+        {"measurement", {unitsim::FaultKind::Silence, "g4"}, {"-a", "-m"}, 0, 5, "the measurement cycle failed on "},
+        {"full disk", {}, {}, 200, 3, "File too large"},
+        {"full disk, appending", {}, {"-a"}, 200, 3, "File too large"},
+    };
+    const QByteArray old = QByteArray("03/07/2024 09:05:41\r\n") + QByteArray(150, 'k') + "\r\n";
+    prepareFolder(dir);  // copied before any limit
+    std::vector<std::unique_ptr<unitsim::Simulator>> sims;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const Case& c : cases) {
+        sims.push_back(std::make_unique<unitsim::Simulator>(unitsim::makeConfig(unitsim::Family::TQ)));
+        ASSERT_TRUE(sims.back()->start());
+        sims.back()->setFault(c.fault);
+        const QString out = dir.filePath(QLatin1String(c.name) + QStringLiteral(".txt"));
+        writeOld(out, old);
+        runs.push_back(startProgram(dir, QStringList{"/o", out} + c.options,
+                                    QString::fromStdString(sims.back()->slavePath()), c.writeLimit));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = finish(*runs[i]);
+        EXPECT_EQ(r.code, c.code) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(r.err.startsWith("zbdt: export failed: ")) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
+        if (c.code == 5) EXPECT_TRUE(r.err.contains(QByteArray(sims[i]->slavePath().c_str()))) << r.err.constData();
+        EXPECT_EQ(readFile(dir.filePath(QLatin1String(c.name) + QStringLiteral(".txt"))), old);
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Words that are no option change neither the exit status nor the file; one
+// warning line names them.
+TEST(Export, TheProgramIgnoresWordsThatAreNoOption) {
+    loadEnglish();
+    QTemporaryDir dir;
+    unitsim::Simulator sim(unitsim::makeConfig(unitsim::Family::TQ));
+    ASSERT_TRUE(sim.start());
+    const QString com1 = QString::fromStdString(sim.slavePath());
+    const QString plain = dir.filePath(QStringLiteral("plain.txt")), extra = dir.filePath(QStringLiteral("extra.txt"));
+    const ProgramRun a = runProgram(dir, {"/o", plain, "-t"}, com1);
+    const ProgramRun b = runProgram(dir, {"/o", extra, "extra", "-t", "x-m-c"}, com1);
+    EXPECT_EQ(a.code, 0) << a.err.constData();
+    EXPECT_TRUE(a.err.isEmpty()) << a.err.constData();
+    EXPECT_EQ(b.code, 0) << b.err.constData();
+    EXPECT_EQ(b.err, "zbdt: warning: ignored \"extra\", \"x-m-c\" (the options are -t, -a, -m and -c)\n");
+    // The same file but for the time it was written (its first line).
+    const QByteArray fa = readFile(plain), fb = readFile(extra);
+    ASSERT_FALSE(fa.isEmpty());
+    EXPECT_EQ(fa.mid(fa.indexOf('\n')), fb.mid(fb.indexOf('\n')));
 }

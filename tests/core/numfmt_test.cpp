@@ -96,16 +96,3 @@ TEST(Cp1252, RoundTripsEveryByteAndSplitsLines) {
     splitLines("a\r\n\r\n", lines);
     EXPECT_EQ(lines, (QList<QByteArray>{"a", ""}));
 }
-
-TEST(Cp1252, AtomicWriteKeepsOldFileOnFailure) {
-    QTemporaryDir dir;
-    const QString p = dir.path() + "/f.txt";
-    ASSERT_TRUE(writeFileAtomic(p, joinAnsiLines({"one", "tw\u00e9"})));
-    QFile f(p);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("one\r\ntw\xe9\r\n"));
-    f.close();
-    QString err;
-    EXPECT_FALSE(writeFileAtomic(dir.path() + "/missing/x.txt", "x", &err));
-    EXPECT_FALSE(err.isEmpty());
-}

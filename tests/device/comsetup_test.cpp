@@ -350,4 +350,15 @@ TEST_F(FakeSysfs, ATimerThatCannotBeWrittenNamesTheUdevRule) {
     EXPECT_TRUE(advice.contains(QString::fromLatin1(kCableRule))) << advice;
 }
 
+// A timer the driver refuses to change in the write itself (/dev/full
+// stands in: it opens, and every write fails): the change is a failure, not
+// a success found out only at an unchecked close.
+TEST_F(FakeSysfs, ATimerWriteTheDriverRefusesIsAFailure) {
+    ASSERT_TRUE(root.isValid());
+    makeTty("1-1", "0403", "6001", "ttyUSB2", nullptr, "/dev/full");
+    platform::SysfsCableStore sysfs(root.path());
+    ASSERT_TRUE(sysfs.canSetLatency("VID_0403+PID_6001+ttyUSB2"));
+    EXPECT_FALSE(sysfs.setLatency("VID_0403+PID_6001+ttyUSB2", 2));
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "common/writelimit.h"
 #include "pdftest.h"
 
 using namespace pdftest;
@@ -263,6 +264,26 @@ TEST_F(PdfTest, TooManyObjectsIsAnOverflowError) {
     EXPECT_TRUE(w->lastError().contains(QLatin1String("32767"))) << w->lastError().toStdString();
     EXPECT_FALSE(w->PDFEndDoc());
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// A small document, whose bytes reach the disk only as it ends, over an
+// existing file on a disk that fills part-way: the end fails and the old file
+// stays byte for byte.
+TEST_F(PdfTest, ASmallDocumentOnAFullDiskKeepsTheOldFile) {
+    const QByteArray old = "%PDF-1.3 an older report\r\n";
+    writeFile(path(QStringLiteral("t.pdf")), old);
+    begin();
+    ASSERT_TRUE(w->PDFTextOut(QStringLiteral("One line"), 50, 100));
+    bool ended = true;
+    {
+        testfix::WriteLimit full(500);
+        ASSERT_TRUE(full.active());
+        ended = w->PDFEndDoc();
+    }
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(w->lastError().contains(QLatin1String("File too large"))) << w->lastError();
+    EXPECT_EQ(readAll(file), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.pdf"});
 }
 
 TEST_F(PdfTest, AFailedWriteIsReportedAndLeavesNoFile) {

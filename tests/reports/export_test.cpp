@@ -1,9 +1,13 @@
 // The command-line export: its arguments, its file in every section
 // combination byte for byte and its failures. The program itself against the
 // simulated unit is in the application's tests.
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
+#include "common/writelimit.h"
+#include "platform/uiport.h"
 #include "reports/cliexport.h"
 #include "reportstest.h"
 
@@ -57,6 +61,7 @@ TEST(Export, ArgumentsAreWholeWords) {
         QStringList args;
         const char* file; // nullptr: refused
         bool t, a, m, c;
+        QStringList ignored;
     };
     const QList<Case> cases = {
         {{"/o", "out.txt"}, "out.txt", true, false, true, true},
@@ -66,41 +71,56 @@ TEST(Export, ArgumentsAreWholeWords) {
         {{"-m", "/o", "out.txt"}, "out.txt", true, false, true, true},  // before "/o": ignored
         {{"/o", "log-c.txt"}, "log-c.txt", true, false, true, true},   // the name sets nothing
         {{"/o", "My Files/out.txt", "-t"}, "My Files/out.txt", true, false, false, false},
+        // Other words are ignored and named; so is all from a second "/o" on.
+        {{"/o", "out.txt", "extra"}, "out.txt", true, false, true, true, {"extra"}},
+        {{"/o", "out.txt", "x-m-c", "-m", ""}, "out.txt", false, false, true, false, {"x-m-c", ""}},
+        {{"/o", "out.txt", "-c", "/o", "b.txt", "-t"}, "out.txt", false, false, false, true, {"/o", "b.txt", "-t"}},
         {{"/O", "out.txt"}, nullptr},
         {{"/o"}, nullptr},
         {{"/o", ""}, nullptr},
-        {{"/o", "out.txt", "x-m-c"}, nullptr},
+        {{"/o", "/o", "out.txt"}, nullptr},
         {{}, nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         QString why;
         const auto o = reports::parseExportArguments(c.args, &why);
-        ASSERT_EQ(o.has_value(), c.file != nullptr) << c.args.join(' ').toStdString();
+        ASSERT_EQ(o.has_value(), c.file != nullptr);
         if (!o) {
             EXPECT_TRUE(why.contains(QLatin1String("usage: zbdt /o FILE"))) << why.toStdString();
             continue;
         }
         EXPECT_EQ(o->file, QString::fromUtf8(c.file));
-        EXPECT_EQ(std::tuple(o->events, o->append, o->measurements, o->counts), std::tuple(c.t, c.a, c.m, c.c))
-            << c.args.join(' ').toStdString();
+        EXPECT_EQ(std::tuple(o->events, o->append, o->measurements, o->counts), std::tuple(c.t, c.a, c.m, c.c));
+        EXPECT_EQ(o->ignored, c.ignored);
     }
+    EXPECT_EQ(reports::ignoredWordsWarning({"extra", "x-m-c"}),
+              QStringLiteral("zbdt: warning: ignored \"extra\", \"x-m-c\" (the options are -t, -a, -m and -c)"));
+    EXPECT_EQ(reports::ignoredWordsWarning({}), QString());
 }
 
 TEST(Export, FileInEverySectionCombination) {
     loadEnglish();
     const core::DataTable ts = events(2, {4, 32}, {96, 7});
-    for (int mask = 1; mask < 8; ++mask) {
-        ExportOptions o;
-        o.events = mask & 1;
-        o.measurements = mask & 2;
-        o.counts = mask & 4;
-        QByteArray whole = kHead, rows;
-        if (o.measurements) whole += kMeasCols + kMeasRow, rows += kMeasRow;
-        if (o.counts) whole += kCountHead + kCountRow, rows += kCountRow;
-        if (o.events) whole += kEventHead + kEventRows, rows += kEventRows;
-        EXPECT_EQ(reports::exportText(o, firstFamily(), ts, now(), false).toStdString(), whole.toStdString()) << mask;
-        EXPECT_EQ(reports::exportText(o, firstFamily(), ts, now(), true).toStdString(), rows.toStdString()) << mask;
+    // The numbers carry "." also where the PC writes a decimal comma.
+    const core::NumLocale pc = core::numLocale();
+    for (const core::NumLocale& loc : {core::NumLocale::dot(), core::NumLocale::comma()}) {
+        core::setNumLocale(loc);
+        SCOPED_TRACE(QString(loc.decimal).toStdString());
+        for (int mask = 1; mask < 8; ++mask) {
+            ExportOptions o;
+            o.events = mask & 1;
+            o.measurements = mask & 2;
+            o.counts = mask & 4;
+            QByteArray whole = kHead, rows;
+            if (o.measurements) whole += kMeasCols + kMeasRow, rows += kMeasRow;
+            if (o.counts) whole += kCountHead + kCountRow, rows += kCountRow;
+            if (o.events) whole += kEventHead + kEventRows, rows += kEventRows;
+            EXPECT_EQ(reports::exportText(o, firstFamily(), ts, now(), false).toStdString(), whole.toStdString()) << mask;
+            EXPECT_EQ(reports::exportText(o, firstFamily(), ts, now(), true).toStdString(), rows.toStdString()) << mask;
+        }
     }
+    core::setNumLocale(pc);
     // The second family: layouts B (firmware 2.00 or later at 120 V) and C, four counts.
     ExportOptions all{QStringLiteral("x"), true, false, true, true};
     link::UnitState u = firstFamily();
@@ -157,4 +177,76 @@ TEST(Export, FailuresKeepTheFileAndSayWhy) {
     const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
     EXPECT_EQ(reports::commandLineExport({"/o", fresh, "-a", "-t", "-c"}, state, s).exitCode, 0);
     EXPECT_EQ(readFile(fresh), reports::exportText(o, state, events(1), now(), false));
+}
+
+// The unit failing in the middle (the download or the measurement cycle) and
+// a disk that fills part-way: each a non-zero exit with one line naming what
+// failed, and the file, appended to or not, as it was.
+TEST(Export, AFailureMidwayWritesNothing) {
+    loadEnglish();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.txt"));
+    const QByteArray old = "03/07/2024 09:05:41\r\nkept\r\n";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    bool downloads = true, measures = true;
+    int disconnects = 0;
+    reports::ExportServices s;
+    s.connect = [] { return true; };
+    s.disconnect = [&] { ++disconnects; };
+    s.download = [&](core::DataTable& ts) {
+        ts = events(3);
+        if (!downloads) platform::ui().message(QStringLiteral("Read error:\nthe line hung up"));
+        return downloads;
+    };
+    s.measure = [&] { return measures; };
+    s.now = now;
+    s.device = [] { return QStringLiteral("/dev/ttyUSB4"); };
+    link::UnitState state = firstFamily();
+
+    struct Case { const char* name; bool download, measure; int limit; int code; const char* says; };
+    const Case cases[] = {
+        {"download", false, true, 0, 5, "the event log download failed on /dev/ttyUSB4 (Read error: the line hung up)"},
+        {"measurement", true, false, 0, 5, "the measurement cycle failed on /dev/ttyUSB4"},
+        {"full disk", true, true, 100, 3, "File too large"},
+    };
+    for (const Case& c : cases) {
+        for (const QStringList& args : {QStringList{"/o", file}, QStringList{"/o", file, "-a"}}) {
+            SCOPED_TRACE(c.name + args.join(' ').toStdString());
+            downloads = c.download;
+            measures = c.measure;
+            reports::ExportResult r;
+            {
+                std::optional<testfix::WriteLimit> full;
+                if (c.limit) full.emplace(c.limit);
+                r = reports::commandLineExport(args, state, s);
+            }
+            EXPECT_EQ(r.exitCode, c.code);
+            EXPECT_TRUE(r.message.startsWith(QLatin1String("zbdt: export failed: "))) << r.message;
+            EXPECT_TRUE(r.message.contains(QLatin1String(c.says))) << r.message;
+            EXPECT_TRUE(r.message.endsWith(QStringLiteral("nothing was written to ") + file) || c.code == 3)
+                << r.message;
+            EXPECT_FALSE(r.message.contains(QLatin1Char('\n')));
+            EXPECT_TRUE(r.warning.isEmpty());
+            EXPECT_EQ(readFile(file), old);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
+        }
+    }
+    EXPECT_EQ(disconnects, 6);
+
+    // Words that are no option: the same file and exit status as without
+    // them, and a warning naming them.
+    downloads = measures = true;
+    const QString a = dir.filePath(QStringLiteral("a.txt")), b = dir.filePath(QStringLiteral("b.txt"));
+    const reports::ExportResult plain = reports::commandLineExport({"/o", a, "-m"}, state, s);
+    const reports::ExportResult extra = reports::commandLineExport({"/o", b, "-m", "extra"}, state, s);
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(extra.exitCode, 0);
+    EXPECT_EQ(readFile(a), readFile(b));
+    EXPECT_TRUE(plain.warning.isEmpty());
+    EXPECT_EQ(extra.warning, reports::ignoredWordsWarning({"extra"}));
+    EXPECT_TRUE(extra.message.isEmpty());
 }

@@ -228,6 +228,22 @@ TEST_F(SaveFixture, OverwritePromptGuardsAnyExistingFile) {
         EXPECT_TRUE(ui.messages().isEmpty());
         ui.okCancelAnswers.clear();
     }
+
+    // A link whose file is gone is something at the path too: Cancel leaves
+    // it as it was, OK writes the file it names.
+    const QString gone = path(QStringLiteral("gone.csv")), dangling = path(QStringLiteral("dangling.csv"));
+    ASSERT_TRUE(QFile::link(gone, dangling));
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        ui.clear();
+        answer(QStringLiteral("dangling.csv"));
+        ui.okCancelAnswers.push_back(ok);
+        EXPECT_EQ(saveScopeData(cap, savetest::unitIdentity(), false), ok ? SaveResult::Saved : SaveResult::Cancelled);
+        EXPECT_EQ(ui.callsOf(platform::ScriptedUi::Kind::OkCancel).size(), 1);
+        EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+        EXPECT_EQ(QFile::exists(gone), ok);
+        ui.okCancelAnswers.clear();
+    }
 }
 
 TEST_F(SaveFixture, FailedWriteShowsTheMessageAndKeepsTheOldFile) {

@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -87,4 +89,46 @@ TEST(QtUiPort, ViewerRefusesWhatIsNoFile) {
     EXPECT_FALSE(q.openInViewer(QStringLiteral("/nonexistent/report.pdf")));
     EXPECT_FALSE(q.openInViewer(QStringLiteral("/tmp")));
     EXPECT_FALSE(q.desktopFolder().isEmpty());
+}
+
+// Qt's own save dialog reads a typed name with a double quote as a list of
+// quoted names and would save "odd "q.csv" as q.csv. The name is refused with
+// a message naming it, the dialog stays open, and the next name is the one
+// saved.
+TEST(QtUiPort, ASaveNameWithADoubleQuoteIsRefusedNotSplit) {
+    QTemporaryDir dir;
+    QtUi q;
+    QString refusal;
+    bool stayedOpen = false;
+    whenModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        auto* edit = d ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!edit) {
+            ADD_FAILURE() << "no file dialog with a name line";
+            if (auto* other = qobject_cast<QDialog*>(w)) other->reject();
+            return;
+        }
+        edit->setText(QStringLiteral("odd \"q.csv"));
+        // The refusal is a message box over the dialog: read it and close it.
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&watch, &refusal] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                watch.stop();
+                refusal = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        watch.start();
+        QMetaObject::invokeMethod(d, "accept");
+        watch.stop();
+        stayedOpen = d->isVisible();
+        if (!stayedOpen) return;
+        edit->setText(QStringLiteral("good.csv"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    const QString saved = q.saveFileDialog("Save", dir.filePath("default.csv"), "Comma-Separated (*.csv)");
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(refusal, quoteRefusedText(QStringLiteral("odd \"q.csv")));
+    EXPECT_EQ(saved, dir.filePath("good.csv"));
 }

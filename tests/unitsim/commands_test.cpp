@@ -25,7 +25,7 @@ TEST(UnitsimTqCommands, ThresholdsAreStoredInVoltsAndReadBack) {
     // 240 V unit: 280/270/260/160/180/190 V and overload 25 go out as these bytes.
     const std::pair<const char*, int> steps[] = {{"s7", 140}, {"s8", 135}, {"s9", 130}, {"s4", 80},
                                                  {"s5", 90},  {"s6", 95},  {"sB", 25}};
-    for (auto [cmd, b] : steps) EXPECT_EQ(rig.send(cmd, bytes({b}), 5, 2), "OK") << cmd;
+    for (auto [cmd, b] : steps) EXPECT_EQ(rig.send(cmd, bytes({b}), 5), "OK") << cmd;
     UnitState s = rig.sim.state();
     EXPECT_DOUBLE_EQ(s.ovCutoff, 280);
     EXPECT_DOUBLE_EQ(s.ovRecord, 270);
@@ -36,13 +36,13 @@ TEST(UnitsimTqCommands, ThresholdsAreStoredInVoltsAndReadBack) {
     EXPECT_EQ(s.overloadRecord, 25);
     const std::pair<const char*, int> reads[] = {{"gK", 140}, {"gL", 135}, {"gM", 130}, {"gH", 80},
                                                  {"gI", 90},  {"gJ", 95},  {"gZ", 25}};
-    for (auto [q, b] : reads) EXPECT_EQ(rig.port->ask(q, 1), bytes({b})) << q;
+    for (auto [q, b] : reads) EXPECT_EQ(rig.answer(q), bytes({b})) << q;
 }
 
 TEST(UnitsimTqCommands, ArgumentBytesAreNeverTakenForCommands) {
     Rig rig(tq240());
     // 0x67 is 'g', 0x73 's': as argument bytes they are thresholds, written with or without a pause.
-    EXPECT_EQ(rig.send("s8", "g", 5, 2), "OK");
+    EXPECT_EQ(rig.send("s8", "g", 5), "OK");
     EXPECT_EQ(rig.port->ask(std::string("s7") + "s", 2), "OK");
     EXPECT_DOUBLE_EQ(rig.sim.state().ovRecord, 0x67 * 2);
     EXPECT_DOUBLE_EQ(rig.sim.state().ovCutoff, 0x73 * 2);
@@ -71,19 +71,29 @@ TEST(UnitsimTqCommands, HalfReceivedCommandIsDroppedAfterTheArgumentTimeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(rig.sim.byteLog().empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(rig.port->ask("gN", 4), "1KD1");
+    EXPECT_EQ(rig.answer("gN"), "1KD1");
 }
 
 TEST(UnitsimTqCommands, UserIdAndClock) {
     Rig rig(makeConfig(Family::TQ));
-    EXPECT_EQ(rig.send("s:", "AB        ", 2, 2), "OK");
-    EXPECT_EQ(rig.port->ask("gP", 10), "AB        ");
+    EXPECT_EQ(rig.send("s:", "AB        ", 2), "OK");
+    EXPECT_EQ(rig.answer("gP"), "AB        ");
 
     // 12/31/23 23:59:59 at UTC-5 goes out as 04 59 59 01 01 24, weekday 1.
-    EXPECT_EQ(rig.send("s;", bytes({0x04, 0x59, 0x59, 0x01, 0x01, 0x24, 0x01}), 2, 2), "OK");
+    // The clock stands still, so it reads back to the second.
+    rig.sim.update([](UnitState& s) { s.frozenClockUtc = 1; });
+    EXPECT_EQ(rig.send("s;", bytes({0x04, 0x59, 0x59, 0x01, 0x01, 0x24, 0x01}), 2), "OK");
     EXPECT_EQ(rig.sim.state().weekday, 1);
-    std::string t = rig.port->ask("gR", 19);
-    EXPECT_TRUE(t == "04:59:59 01/01/2024" || t == "05:00:00 01/01/2024") << t;
+    EXPECT_EQ(rig.sim.state().clockNow(), 1704085199);
+    EXPECT_EQ(rig.answer("gR"), "04:59:59 01/01/2024");
+    // Running, the unit's clock keeps the host's pace from the time set.
+    rig.sim.update([](UnitState& s) { s.frozenClockUtc = 0; });
+    const std::time_t before = std::time(nullptr);
+    EXPECT_EQ(rig.send("s;", bytes({0x04, 0x59, 0x59, 0x01, 0x01, 0x24, 0x01}), 2), "OK");
+    const std::time_t after = std::time(nullptr);
+    const int64_t offset = rig.sim.state().clockOffsetSec;
+    EXPECT_GE(offset, 1704085199 - after);
+    EXPECT_LE(offset, 1704085199 - before);
 }
 
 TEST(UnitsimTqCommands, SwitchesNeedTheirConfirmByte) {
@@ -96,8 +106,8 @@ TEST(UnitsimTqCommands, SwitchesNeedTheirConfirmByte) {
         {"sJ", "N", true, "gh", "N"},  {"sJ", "?", false, "gh", "N"},
     };
     for (const Step& s : steps) {
-        EXPECT_EQ(rig.send(s.cmd, s.arg, 5, 2, s.ok ? 300 : 60), s.ok ? "OK" : "") << s.cmd << s.arg;
-        EXPECT_EQ(rig.port->ask(s.query, 1), s.readBack) << s.cmd << s.arg;
+        EXPECT_EQ(rig.send(s.cmd, s.arg, 5), s.ok ? "OK" : "") << s.cmd << s.arg;
+        EXPECT_EQ(rig.answer(s.query), s.readBack) << s.cmd << s.arg;
     }
 }
 
@@ -105,14 +115,35 @@ TEST(UnitsimTqCommands, OutletsAndPowerCycle) {
     Config c = makeConfig(Family::TQ);
     c.state.cycleMs = 80;
     Rig rig(c);
-    EXPECT_EQ(rig.port->ask("s1", 2), "OK");
-    EXPECT_EQ(rig.port->ask("gQ", 1), "0");
-    EXPECT_EQ(rig.port->ask("s2", 2), "OK");
-    EXPECT_EQ(rig.port->ask("gQ", 1), "1");
-    EXPECT_EQ(rig.port->ask("s3", 2), "OK");
-    EXPECT_EQ(rig.port->ask("gQ", 1), "C");
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    EXPECT_EQ(rig.port->ask("gQ", 1), "1");
+    EXPECT_EQ(rig.answer("s1"), "OK");
+    EXPECT_EQ(rig.answer("gQ"), "0");
+    EXPECT_EQ(rig.answer("s2"), "OK");
+    EXPECT_EQ(rig.answer("gQ"), "1");
+    // A power cycle runs for its time, then the outlets are on by themselves.
+    const auto before = Clock::now();
+    EXPECT_EQ(rig.answer("s3"), "OK");
+    const auto begun = rig.sim.commands().at(0).time;
+    EXPECT_EQ(rig.answer("gQ"), "C");
+    ASSERT_TRUE(rig.sim.waitForState([](const UnitState& s) { return s.outlets == Outlets::On; }, 10000));
+    EXPECT_GE(Clock::now() - begun, std::chrono::milliseconds(80));
+    EXPECT_GE(begun, before);
+    EXPECT_EQ(rig.answer("gQ"), "1");
+}
+
+TEST(UnitsimEngine, PowerCycleEndsAfterItsTime) {
+    Config c = makeConfig(Family::NU);
+    Engine e(Family::NU, c.state);
+    e.state.cycleMs = 3000;
+    const Clock::time_point t0{};
+    e.feed("c", t0);
+    EXPECT_EQ(e.state.outlets, Outlets::Cycling);
+    EXPECT_EQ(e.nextDue(), t0 + std::chrono::milliseconds(3000));
+    // A second "c" while it runs does not lengthen it.
+    e.feed("c", t0 + std::chrono::milliseconds(20));
+    e.poll(t0 + std::chrono::milliseconds(2999));
+    EXPECT_EQ(e.state.outlets, Outlets::Cycling);
+    e.poll(t0 + std::chrono::milliseconds(3000));
+    EXPECT_EQ(e.state.outlets, Outlets::On);
 }
 
 TEST(UnitsimTqCommands, ClearCommands) {
@@ -120,21 +151,18 @@ TEST(UnitsimTqCommands, ClearCommands) {
     c.state.tsLog = "log";
     c.state.historyLog = "hist";
     Rig rig(c);
-    EXPECT_EQ(rig.send("s=", "N", 5, 2, 60), "");
-    EXPECT_EQ(rig.port->ask("g>", 2), bytes({0, 3}));
-    EXPECT_EQ(rig.send("s=", "Y", 5, 2), "OK");
+    EXPECT_EQ(rig.send("s=", "N", 5), "");
+    EXPECT_EQ(rig.answer("g>"), bytes({0, 3}));
+    EXPECT_EQ(rig.send("s=", "Y", 5), "OK");
     for (const char* q : {"g>", "g@", "g?", "gA", "gB", "gC", "g_"})
-        EXPECT_EQ(rig.port->ask(q, 2), bytes({0, 0})) << q;
+        EXPECT_EQ(rig.answer(q), bytes({0, 0})) << q;
 
-    rig.sim.update([](UnitState& s) { s.clockOffsetSec = 1704085199 - std::time(nullptr); });
-    EXPECT_EQ(rig.send("s?", "Y", 5, 2), "OK");
-    std::string eu = rig.port->ask("g9", 23);
-    ASSERT_EQ(eu.size(), 23u);
-    EXPECT_EQ(eu.substr(0, 4), bytes({0, 0, 0, 0}));
-    EXPECT_TRUE(eu.substr(4) == "04:59:59 01/01/2024" || eu.substr(4) == "05:00:00 01/01/2024");
+    rig.sim.update([](UnitState& s) { s.frozenClockUtc = 1704085199; });
+    EXPECT_EQ(rig.send("s?", "Y", 5), "OK");
+    EXPECT_EQ(rig.answer("g9"), bytes({0, 0, 0, 0}) + "04:59:59 01/01/2024");
 
-    EXPECT_EQ(rig.send("s>", "Y", 5, 2), "OK");
-    EXPECT_EQ(rig.send("s@", "Y", 5, 2), "OK");
+    EXPECT_EQ(rig.send("s>", "Y", 5), "OK");
+    EXPECT_EQ(rig.send("s@", "Y", 5), "OK");
     EXPECT_TRUE(rig.sim.state().tsLog.empty());
     EXPECT_TRUE(rig.sim.state().historyLog.empty());
 }
@@ -142,28 +170,28 @@ TEST(UnitsimTqCommands, ClearCommands) {
 TEST(UnitsimNuCommands, ThresholdCodesAreEchoedAndStoredInTheImage) {
     Rig rig(makeConfig(Family::NU));
     // Shutdown 160 V with UV shutdown 95 V is 0xB8; record points 135 and 100 are 0x30.
-    EXPECT_EQ(rig.send("a", bytes({0xB8}), 20, 2, 60), bytes({0xB8}));
-    EXPECT_EQ(rig.send("b", bytes({0x30}), 20, 2, 60), bytes({0x30}));
+    EXPECT_EQ(rig.send("a", bytes({0xB8}), 20), bytes({0xB8}));
+    EXPECT_EQ(rig.send("b", bytes({0x30}), 20), bytes({0x30}));
     UnitState s = rig.sim.state();
     EXPECT_EQ(s.nuCutoffCode, 0x88);
     EXPECT_EQ(s.nuRecordCode, 0x00);
     EXPECT_EQ(nuThresholdVolts(0, 120, s.nuCutoffCode >> 4), 160);
     EXPECT_EQ(nuThresholdVolts(1, 120, s.nuCutoffCode & 15), 95);
-    std::string img = rig.port->ask("+", 512);
+    std::string img = rig.answer("+");
     ASSERT_EQ(img.size(), 512u);
     EXPECT_EQ(static_cast<uint8_t>(img[0]), 0xB8);  // byte 255 first, as its code + 48
     EXPECT_EQ(static_cast<uint8_t>(img[2]), 0x30);  // byte 254
 
     // Code bytes that are command letters ('r' 0x72, 'p' 0x70) are only arguments.
-    EXPECT_EQ(rig.send("a", "r", 20, 2, 60), "r");
-    EXPECT_EQ(rig.send("b", "p", 0, 2, 60), "p");
+    EXPECT_EQ(rig.send("a", "r", 20), "r");
+    EXPECT_EQ(rig.send("b", "p", 0), "p");
     EXPECT_EQ(rig.sim.state().nuCutoffCode, 0x42);
     EXPECT_EQ(rig.sim.state().nuRecordCode, 0x40);
 }
 
 TEST(UnitsimNuCommands, SwitchesOutletsAndClear) {
     Config c = makeConfig(Family::NU);
-    c.state.cycleMs = 300;
+    c.state.cycleMs = 1000;  // long enough to be seen running on a busy machine
     Rig rig(c);
     struct Step { std::vector<std::string> writes; const char* query; const char* want; };
     const Step steps[] = {
@@ -172,25 +200,23 @@ TEST(UnitsimNuCommands, SwitchesOutletsAndClear) {
         {{"c", "c"}, "s", "Cy"},
     };
     for (const Step& s : steps) {
-        rig.port->flush();
+        rig.fresh();
         for (const std::string& w : s.writes) {
             rig.port->write(w);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the tool's pause
         }
-        EXPECT_EQ(rig.port->read(4, 40), "") << s.writes[0];  // none of these answers
-        EXPECT_EQ(rig.port->ask(s.query, strlen(s.want)), s.want) << s.writes[0];
+        EXPECT_EQ(rig.settled(s.writes.size()), "") << s.writes[0];  // none of these answers
+        EXPECT_EQ(rig.answer(s.query), s.want) << s.writes[0];
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(320));
-    EXPECT_EQ(rig.port->ask("s", 2), "On");
+    ASSERT_TRUE(rig.sim.waitForState([](const UnitState& s) { return s.outlets == Outlets::On; }, 10000));
+    EXPECT_EQ(rig.answer("s"), "On");
 
     ASSERT_GT(rig.sim.state().events.size(), 0u);
-    const size_t done = rig.sim.commands().size();
-    rig.port->write("z");
-    ASSERT_TRUE(rig.sim.waitForCommands(done + 1, 1000));
+    EXPECT_EQ(rig.answer("z"), "");
     UnitState s = rig.sim.state();
     EXPECT_TRUE(s.events.empty());
     EXPECT_EQ(s.powerOutCount + s.uvRecordCount + s.ovRecordCount + s.surgeCount, 0u);
-    std::string img = rig.port->ask("+", 512);
+    std::string img = rig.answer("+");
     ASSERT_EQ(img.size(), 512u);
     EXPECT_EQ(img[2 * (255 - 247)], '0');  // outage count 0
 }

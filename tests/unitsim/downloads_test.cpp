@@ -56,11 +56,11 @@ TEST(UnitsimDownloads, HistoryImage) {
     r.maxWatts = -400;
     r.avgWatts = 1000;
     c.state.histRecords = {r};
-    c.state.clockOffsetSec = utc(2024, 1, 1, 4, 59, 59) - std::time(nullptr);
+    c.state.frozenClockUtc = utc(2024, 1, 1, 4, 59, 59);
     Rig rig(c);
-    std::string img = rig.port->ask("gD", 110599, 5000);
+    std::string img = rig.answer("gD");
     ASSERT_EQ(img.size(), 110599u);
-    EXPECT_TRUE(img.substr(0, 19) == "04:59:59 01/01/2024" || img.substr(0, 19) == "05:00:00 01/01/2024");
+    EXPECT_EQ(img.substr(0, 19), "04:59:59 01/01/2024");
     EXPECT_EQ(img.substr(19, 4), "0" + bytes({0, 0, 0x20}));  // one record: 16 + 16
     EXPECT_EQ(img.substr(23, 16),
               bytes({0x17, 0x21, 0x06, 0x00, 0x05, 0x13,   // year day month second minute hour
@@ -105,25 +105,25 @@ TEST(UnitsimScope, FramesFollowTheTimeBaseSteps) {
     c.state.scopeVolts = {-512, 508, 0, 100};
     c.state.scopeAmps = {-1.0 / 128, 255.9921875, 1.5};
     Rig rig(c);
-    std::string f = rig.port->ask("gS", 258 + 1, 400);
+    std::string f = rig.answer("gS");
     ASSERT_EQ(f.size(), 258u);
     EXPECT_EQ(f.substr(0, 6), "VV" + bytes({0x80, 0x7F, 0x00, 25}));
 
-    std::string a = rig.port->ask("gT", 514, 1000);
+    std::string a = rig.answer("gT");
     ASSERT_EQ(a.size(), 514u);
     EXPECT_EQ(a.substr(0, 8), "AA" + bytes({0xFF, 0xFF, 0x7F, 0xFF, 0x00, 0xC0}));
 
     // "gU" then three "a" 40 ms apart (each well within the settling time,
     // however late a busy machine sends it): 1024 samples of three bytes.
-    rig.port->flush();
+    rig.fresh();
     rig.port->sendPaced({"gU", "a", "a", "a"}, 40);
-    std::string u = rig.port->read(3074 + 1, 600);
+    std::string u = rig.settled(4);
     ASSERT_EQ(u.size(), 3074u);
     EXPECT_EQ(u.substr(0, 2), "VA");
     EXPECT_EQ(u.substr(2, 3), bytes({0x80, 0xFF, 0xFF}));
     // Each "a" is logged as the step it is.
     auto cmds = rig.sim.commands();
-    ASSERT_EQ(cmds.size(), 6u);
-    EXPECT_EQ(cmds[2].command, "gU");
-    for (size_t i = 3; i < 6; ++i) EXPECT_EQ(cmds[i].command, "a");
+    ASSERT_EQ(cmds.size(), 4u);
+    EXPECT_EQ(cmds[0].command, "gU");
+    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(cmds[i].command, "a");
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <vector>
 
 using namespace unitsim;
 using namespace std::chrono;
@@ -43,43 +44,42 @@ TEST(UnitsimFaults, ReplyFaults) {
     };
     for (const Case& c : cases) {
         rig.sim.setFault(fault(c.kind));
-        // What the case expects, however late it comes; then nothing more.
-        const std::string got = c.want.empty() ? rig.port->ask("g4", 3, 100)
-                                               : rig.port->ask("g4", c.want.size(), 5000);
-        EXPECT_EQ(got, c.want) << static_cast<int>(c.kind);
-        EXPECT_EQ(rig.port->read(3, 100), "") << static_cast<int>(c.kind);
+        // All the unit sends for the query, once it has nothing more to send.
+        EXPECT_EQ(rig.answer("g4"), c.want) << static_cast<int>(c.kind);
     }
 }
 
 TEST(UnitsimFaults, DropLineGoesQuietUntilCleared) {
     Rig rig(makeConfig(Family::TQ));
     rig.sim.setFault(fault(FaultKind::DropLine, "gO"));
-    EXPECT_EQ(rig.port->ask("gO", 2, 5000), bytes({0x0A, 0x00}));
-    EXPECT_EQ(rig.port->read(3, 100), "");
-    EXPECT_EQ(rig.port->ask("gN", 4, 100), "");
+    EXPECT_EQ(rig.answer("gO"), bytes({0x0A, 0x00}));
+    EXPECT_EQ(rig.answer("gN"), "");
     rig.sim.clearFault();
-    EXPECT_EQ(rig.port->ask("gN", 4), "1KD1");
+    EXPECT_EQ(rig.answer("gN"), "1KD1");
 }
 
 TEST(UnitsimFaults, HangUpClosesTheLine) {
     Rig rig(makeConfig(Family::TQ));
     rig.sim.setFault(fault(FaultKind::HangUp));
-    std::string got = rig.port->ask("gP", 10, 300);
-    EXPECT_EQ(got, std::string("SIMUL"));
-    EXPECT_TRUE(rig.sim.waitIdle(30000));
-    // The thread ends right after the hang-up; waited for, not timed.
+    rig.port->write("gP");
+    // Half the reply, then the line closes and the thread ends: waited for, not timed.
+    EXPECT_EQ(rig.port->read(5, 10000), "SIMUL");
+    ASSERT_TRUE(rig.sim.waitIdle(30000));
     for (int i = 0; i < 30000 && rig.sim.running(); ++i) std::this_thread::sleep_for(milliseconds(1));
     EXPECT_FALSE(rig.sim.running());
     EXPECT_TRUE(rig.port->hungUp());
+    std::string sent;
+    for (const ByteChunk& c : rig.sim.sentLog()) sent += c.bytes;
+    EXPECT_EQ(sent, "SIMUL");
 }
 
 TEST(UnitsimFaults, FaultCanTargetOneCommandAfterSomePass) {
     Rig rig(makeConfig(Family::TQ));
     rig.sim.setFault(fault(FaultKind::Silence, "g6", 1, 1));
-    EXPECT_EQ(rig.port->ask("g6", 2).size(), 2u);
-    EXPECT_EQ(rig.port->ask("g4", 2), kVolts);
-    EXPECT_EQ(rig.port->ask("g6", 2, 60), "");
-    EXPECT_EQ(rig.port->ask("g6", 2).size(), 2u);
+    EXPECT_EQ(rig.answer("g6"), bytes({0x01, 0x80}));
+    EXPECT_EQ(rig.answer("g4"), kVolts);
+    EXPECT_EQ(rig.answer("g6"), "");
+    EXPECT_EQ(rig.answer("g6"), bytes({0x01, 0x80}));
 }
 
 TEST(UnitsimFaults, RefusedAndMisspeltAcknowledgements) {
@@ -87,20 +87,19 @@ TEST(UnitsimFaults, RefusedAndMisspeltAcknowledgements) {
     // The fourth threshold step is refused: nothing stored, no "OK".
     rig.sim.setFault(fault(FaultKind::NoOk, "s4"));
     double before = rig.sim.state().uvCutoff;
-    EXPECT_EQ(rig.port->ask("s7" + bytes({140}), 2), "OK");
-    EXPECT_EQ(rig.port->ask("s4" + bytes({80}), 2, 100), "");
+    EXPECT_EQ(rig.answer("s7" + bytes({140})), "OK");
+    EXPECT_EQ(rig.answer("s4" + bytes({80})), "");
     EXPECT_DOUBLE_EQ(rig.sim.state().uvCutoff, before);
     // "ok" is sent in lower case, yet the command is applied.
     rig.sim.setFault(fault(FaultKind::LowerOk));
-    EXPECT_EQ(rig.port->ask("s1", 2), "ok");
+    EXPECT_EQ(rig.answer("s1"), "ok");
     EXPECT_EQ(rig.sim.state().outlets, Outlets::Off);
 }
 
 TEST(UnitsimFaults, WrongEchoLeavesTheCodeUnchanged) {
     Rig rig(makeConfig(Family::NU));
     rig.sim.setFault(fault(FaultKind::WrongEcho, "a"));
-    rig.port->sendPaced({"a", bytes({0x31})}, 20);
-    EXPECT_EQ(rig.port->read(2, 60), bytes({0x30}));
+    EXPECT_EQ(rig.send("a", bytes({0x31}), 20), bytes({0x30}));
     EXPECT_EQ(rig.sim.state().nuCutoffCode, 0x00);
 }
 
@@ -141,6 +140,39 @@ TEST(UnitsimShaping, StaleBytesSplitPiecesDelayAndPacing) {
     rx = rig.sim.byteLog();
     ASSERT_FALSE(tx.empty());
     EXPECT_GE(tx.back().time - rx.front().time, microseconds(512 * 10 * 1000000LL / 9600));
+}
+
+TEST(UnitsimShaping, PacedBytesReachTheUnitAfterTheirTimeOnTheWire) {
+    Config c = makeConfig(Family::NU);
+    c.shaping.pace = true;
+    Rig rig(c);
+    const auto byteTime = nanoseconds(10'000'000'000LL / 9600);
+    // Ten one-byte queries in one write: the first is seen a byte time after the
+    // write, each further one a byte time after the one before.
+    const auto before = Clock::now();
+    ASSERT_TRUE(rig.port->write("jjjjjjjjjj"));
+    // Written at once behind them: it waits until they are through.
+    ASSERT_TRUE(rig.port->write("r"));
+    ASSERT_TRUE(rig.sim.waitForCommands(11, 5000));
+    EXPECT_EQ(rig.port->read(14, 2000), "NNNNNNNNNN2.00");
+    ASSERT_TRUE(rig.sim.waitIdle(5000));
+    const auto cmds = rig.sim.commands();
+    ASSERT_EQ(cmds.size(), 11u);
+    EXPECT_GE(cmds[0].time - before, byteTime);
+    for (size_t k = 1; k < 10; ++k) EXPECT_EQ(cmds[k].time - cmds[0].time, k * byteTime) << k;
+    EXPECT_EQ(cmds[10].command, "r");
+    EXPECT_GE(cmds[10].time - cmds[9].time, byteTime);
+    // The log keeps each read, stamped when the unit saw its first byte.
+    const auto rx = rig.sim.byteLog();
+    ASSERT_FALSE(rx.empty());
+    EXPECT_EQ(rx[0].time, cmds[0].time);
+    std::string all;
+    for (const ByteChunk& r : rx) all += r.bytes;
+    EXPECT_EQ(all, "jjjjjjjjjjr");
+    // No reply leaves before its command is through.
+    const auto tx = rig.sim.sentLog();
+    ASSERT_FALSE(tx.empty());
+    EXPECT_GE(tx[0].time, cmds[0].time);
 }
 
 TEST(UnitsimShaping, JunkAtAForeignRateOnRequest) {
@@ -202,41 +234,73 @@ TEST(UnitsimLog, TheLineStaysUpWhileTheToolHasThePortClosed) {
     EXPECT_EQ(again.ask("gN", 4), "1KD1");
 }
 
+namespace {
+
+// The unitsim program started with these options; `path` is the slave it printed.
+struct Program {
+    pid_t pid = -1;
+    std::string path;
+    explicit Program(std::vector<std::string> args) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            std::string bin = std::string(ZB_BIN_DIR) + "/unitsim";
+            args.insert(args.begin(), bin);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(bin.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        char c;
+        while (pid > 0 && read(out[0], &c, 1) == 1 && c != '\n') path += c;
+        close(out[0]);
+    }
+    // SIGTERM, then the exit status (-1 when it did not exit normally).
+    int stop() {
+        if (pid <= 0) return -1;
+        kill(pid, SIGTERM);
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, 0);
+        pid = -1;
+        return r > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~Program() { stop(); }
+};
+
+}  // namespace
+
 TEST(UnitsimProgram, PrintsThePathAnswersAndStopsOnSigterm) {
     const std::string log = ::testing::TempDir() + "unitsim_prog.log";
     std::remove(log.c_str());
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        std::string bin = std::string(ZB_BIN_DIR) + "/unitsim";
-        execl(bin.c_str(), bin.c_str(), "--family", "nu", "--rating", "240", "--log", log.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string path;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') path += c;
-    close(out[0]);
-    ASSERT_FALSE(path.empty());
+    Program prog({"--family", "nu", "--rating", "240", "--log", log});
+    ASSERT_FALSE(prog.path.empty());
     {
-        Port p(path, B9600);
+        Port p(prog.path, B9600);
         EXPECT_EQ(p.ask("r", 4), "1*14");
         EXPECT_EQ(p.ask("g", 3), "120");
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(prog.stop(), 0);
     std::ifstream f(log);
     std::stringstream text;
     text << f.rdbuf();
     EXPECT_NE(text.str().find(" 72\n---\n"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find(" 67\n---\n"), std::string::npos);
+}
+
+TEST(UnitsimProgram, LiveUnitTakesTheLinesTime) {
+    // A unit that looks alive is paced: the 512-byte image cannot come sooner
+    // than its bytes take at 9600 baud.
+    Program prog({"--family", "nu", "--live"});
+    ASSERT_FALSE(prog.path.empty());
+    Port p(prog.path, B9600);
+    const auto before = steady_clock::now();
+    EXPECT_EQ(p.ask("+", 512, 5000).size(), 512u);
+    EXPECT_GE(steady_clock::now() - before, microseconds(513 * 10 * 1000000LL / 9600));
+    EXPECT_EQ(prog.stop(), 0);
 }

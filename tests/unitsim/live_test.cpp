@@ -10,6 +10,7 @@ TEST(LiveMotion, LoadSagsSurgesAndEnergyMoveWithTime) {
     UnitState s = defaultState(Family::TQ);
     s.surgeCount = s.uvRecordCount = 0;
     s.energyKwh = 0;
+    s.frozenClockUtc = 1718452800;
     LiveMotion live;
     const Clock::time_point t0 = Clock::now();
     auto at = [&](double sec) {
@@ -30,6 +31,19 @@ TEST(LiveMotion, LoadSagsSurgesAndEnergyMoveWithTime) {
     EXPECT_GT(s.lineVolts, 115);
     EXPECT_EQ(s.surgeCount, 2u);
     EXPECT_EQ(s.uvRecordCount, 1u);
+    // The ring has them in the order they happened (surges at 15 and 30 s, the
+    // sag at 20 s), each with the time since the one before, and "t" counts
+    // from the newest.
+    ASSERT_EQ(s.events.size(), 3u);
+    const std::pair<EventType, int64_t> ring[] = {
+        {EventType::Surge, 0}, {EventType::UvRecord, 5}, {EventType::Surge, 10}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.events[i].type, ring[i].first) << i;
+        EXPECT_EQ(s.events[i].intervalSec, ring[i].second) << i;
+    }
+    EXPECT_EQ(s.newestEventUtc, 1718452800 + 30);
+    s.frozenClockUtc += 100;
+    EXPECT_EQ(s.newestEventAge(), 70);
     EXPECT_GT(s.energyKwh, 0.0);
     // Cleared counts grow again from zero.
     s.surgeCount = 0;

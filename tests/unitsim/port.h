@@ -57,6 +57,17 @@ public:
         }
         return got;
     }
+    // What has arrived by now, without waiting.
+    std::string readAvailable() {
+        std::string got;
+        char buf[4096];
+        for (;;) {
+            const ssize_t r = ::read(fd_, buf, sizeof buf);
+            if (r > 0) { got.append(buf, static_cast<size_t>(r)); continue; }
+            if (r < 0 && errno != EAGAIN) lastErrno = errno;
+            return got;
+        }
+    }
     // Flush, write the command, collect the reply (at least n bytes).
     std::string ask(const std::string& cmd, size_t n, int timeoutMs = 1000) {
         flush();
@@ -97,16 +108,51 @@ struct Rig {
                                       sim.family() == unitsim::Family::TQ ? B115200 : B9600);
         EXPECT_TRUE(port->ok());
     }
-    // Command, pause, argument bytes one write each with pauses, then the acknowledgement.
-    std::string send(const std::string& cmd, const std::string& args, int gapMs, size_t want,
-                     int timeoutMs = 300) {
+    // Everything the unit sent since the logs were last cleared, once it has taken
+    // `commands` commands and has nothing left to send: nothing can follow it. Read
+    // through the port too, so it is what the tool's side receives.
+    // The port is read all along, so a reply larger than the pty's buffer flows.
+    std::string settled(size_t commands) {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(sim.commands().size() >= commands && sim.waitIdle(0))) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "the unit took " << sim.commands().size() << " commands of " << commands
+                              << " or did not finish sending";
+                break;
+            }
+            const std::string more = port->readAvailable();
+            if (more.empty()) std::this_thread::sleep_for(std::chrono::microseconds(300));
+            got += more;
+        }
+        std::string sent;
+        for (const unitsim::ByteChunk& c : sim.sentLog()) sent += c.bytes;
+        if (got.size() < sent.size()) got += port->read(sent.size() - got.size(), 5000);
+        EXPECT_EQ(got, sent) << "the port lost bytes the unit sent";
+        return sent;
+    }
+    // Starts an exchange afresh: the unit idle, its logs and the port's queues empty.
+    void fresh() {
+        EXPECT_TRUE(sim.waitIdle(10000));
+        sim.clearLog();
         port->flush();
+    }
+    // The whole answer to one query or command written at once.
+    std::string answer(const std::string& cmd) {
+        fresh();
+        port->write(cmd);
+        return settled(1);
+    }
+    // Command, pause, argument bytes one write each with pauses (as the tool sends a
+    // setting command), then the whole answer.
+    std::string send(const std::string& cmd, const std::string& args, int gapMs) {
+        fresh();
         port->write(cmd);
         for (char c : args) {
             std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
             port->write(std::string(1, c));
         }
-        return port->read(want, timeoutMs);
+        return settled(1);
     }
     unitsim::Simulator sim;
     std::unique_ptr<Port> port;

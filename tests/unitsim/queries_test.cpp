@@ -20,8 +20,12 @@ TEST(UnitsimRate, AnswersOnlyAtItsOwnFamilysRate) {
         Simulator sim(makeConfig(c.family));
         ASSERT_TRUE(sim.start());
         {
+            // Taken at the foreign rate, and nothing sent for it.
             Port wrong(sim.slavePath(), c.bad);
-            EXPECT_EQ(wrong.ask(c.probe, 4, 150), "") << c.probe;
+            wrong.write(c.probe);
+            ASSERT_TRUE(sim.waitForCommands(1, 10000));
+            ASSERT_TRUE(sim.waitIdle(10000));
+            EXPECT_TRUE(sim.sentLog().empty()) << c.probe;
         }
         Port right(sim.slavePath(), c.good);
         EXPECT_EQ(sim.currentBaud(), c.family == Family::TQ ? 115200 : 9600);
@@ -39,7 +43,10 @@ TEST(UnitsimRate, FamilyCanBeSwitchedWhileRunning) {
     Simulator sim(makeConfig(Family::TQ));
     ASSERT_TRUE(sim.start());
     Port p(sim.slavePath(), B9600);
-    EXPECT_EQ(p.ask("r", 4, 150), "");
+    p.write("r");
+    ASSERT_TRUE(sim.waitForCommands(1, 10000));
+    ASSERT_TRUE(sim.waitIdle(10000));
+    EXPECT_TRUE(sim.sentLog().empty());
     sim.setFamily(Family::NU);
     sim.update([](UnitState& s) { s.firmware = "1.67"; });
     EXPECT_EQ(p.ask("r", 4), "1.67");
@@ -101,7 +108,7 @@ TEST(UnitsimTq, QueryRepliesEncodePhysicalValues) {
         rig.sim.setState(defaultState(Family::TQ));
         rig.sim.update(c.set);
         // Nothing may follow the reply.
-        EXPECT_EQ(rig.port->ask(c.cmd, c.want.size()) + rig.port->read(1, 15), c.want) << c.cmd;
+        EXPECT_EQ(rig.answer(c.cmd), c.want) << c.cmd;
     }
 }
 
@@ -113,14 +120,13 @@ TEST(UnitsimTq, OutletAndClockReplies) {
         {Outlets::FaultT, 'T'}, {Outlets::FaultV, 'V'}};
     for (auto [o, ch] : outlets) {
         rig.sim.update([o = o](UnitState& s) { s.outlets = o; s.cycleMs = 60000; });
-        EXPECT_EQ(rig.port->ask("gQ", 1), std::string(1, ch));
+        EXPECT_EQ(rig.answer("gQ"), std::string(1, ch));
     }
-    // The clock runs at the host's pace from the set offset, in UTC.
-    const std::time_t target = 1704085199;  // 04:59:59 01/01/2024 UTC
-    rig.sim.update([&](UnitState& s) { s.clockOffsetSec = target - std::time(nullptr); });
-    std::string t = rig.port->ask("gR", 19);
-    ASSERT_EQ(t.size(), 19u);
-    EXPECT_TRUE(t == "04:59:59 01/01/2024" || t == "05:00:00 01/01/2024") << t;
+    // The clock in UTC, held still so it reads to the second.
+    rig.sim.update([](UnitState& s) { s.frozenClockUtc = 1704085199; });
+    EXPECT_EQ(rig.answer("gR"), "04:59:59 01/01/2024");
+    rig.sim.update([](UnitState& s) { s.frozenClockUtc = 951782400 + 86399; });  // a leap day's last second
+    EXPECT_EQ(rig.answer("gR"), "23:59:59 02/29/2000");
 }
 
 TEST(UnitsimNu, QueryReplies) {
@@ -143,15 +149,20 @@ TEST(UnitsimNu, QueryReplies) {
         // "p": code 4 reads 4 + 1 = 5 V; anything below 3 V reads 0 from code 0.
         {"p", [](UnitState& s) { s.neutralGroundVolts = 5; }, bytes({4})},
         {"p", [](UnitState& s) { s.neutralGroundVolts = 0.4; }, bytes({0})},
-        // "t": days.hours.minutes.seconds, each BCD + 48.
+        // "t": days.hours.minutes.seconds, each BCD + 48; a fixed age, or the unit's
+        // clock less the newest event's time; days stop at 99.
         {"t", [](UnitState& s) { s.newestEventAgeSec = 3600; }, "0.1.0.0"},
         {"t", [](UnitState& s) { s.newestEventAgeSec = 86400 + 12 * 3600 + 34 * 60 + 56; },
          std::string("1.B.d.") + char(0x56 + 48)},
+        {"t", [](UnitState& s) { s.frozenClockUtc = 1718452800; s.newestEventUtc = 1718452800 - 3600 - 7; },
+         std::string("0.1.0.") + char(0x07 + 48)},
+        {"t", [](UnitState& s) { s.frozenClockUtc = 1718452800; s.newestEventUtc = 1718452800 - 150 * 86400 - 59; },
+         std::string(1, char(0x99 + 48)) + ".0.0." + char(0x59 + 48)},
     };
     for (const Case& c : cases) {
         rig.sim.setState(defaultState(Family::NU));
         rig.sim.update(c.set);
-        EXPECT_EQ(rig.port->ask(c.cmd, c.want.size()) + rig.port->read(1, 15), c.want) << c.cmd;
+        EXPECT_EQ(rig.answer(c.cmd), c.want) << c.cmd;
     }
 }
 
@@ -199,7 +210,7 @@ TEST(UnitsimNu, MemoryImageHoldsCountsThresholdsAndEventRing) {
     s.nuCutoffCode = 0x31;
     rig.sim.setState(s);
 
-    std::string wire = rig.port->ask("+", 513, 300);
+    std::string wire = rig.answer("+");
     ASSERT_EQ(wire.size(), 512u);
     for (size_t i = 1; i < wire.size(); i += 2) ASSERT_EQ(wire[i], '.') << i;
     auto img = decodeImage(wire);
@@ -220,7 +231,7 @@ TEST(UnitsimNu, MemoryImageHoldsCountsThresholdsAndEventRing) {
 
     // A raw image overrides the state (to send broken images).
     rig.sim.update([](UnitState& st) { st.useRawImage = true; st.rawImage.fill(0); st.rawImage[7] = 254; });
-    wire = rig.port->ask("+", 512, 300);
+    wire = rig.answer("+");
     EXPECT_EQ(wire[2 * (255 - 7)], '.');
 }
 

@@ -3,6 +3,7 @@
 // picks from what the window shows, with the window's data (the scope's
 // frame saved while the loop holds, against the simulated unit).
 #include "common/entry.h"
+#include "common/writelimit.h"
 #include "app/appfixture.h"
 
 #include "app/savebutton.h"
@@ -227,4 +228,46 @@ TEST_F(SaveButton, LoggedDataSavesTheTableOrTheReportByExtension) {
     ui.saveFileAnswers.push_back(file("none.csv"));
     click(Qt::LeftButton);
     EXPECT_FALSE(readAll(file("none.csv")).contains("03/15/24"));
+}
+
+// A disk that fills part-way while the data view's event log is saved over
+// an existing file: the table and the report each leave that file byte for
+// byte, show entry 47 once, and leave no temporary file.
+TEST_F(SaveButton, AFullDiskKeepsTheExistingFileAndSaysSo) {
+    app::Main& m = *win;
+    m.dataMode = true;
+    m.saveBtn->show();
+    m.tsDataBtn->show();
+    m.histDataBtn->show();
+    m.tsData = core::DataTable(core::ts::FieldCount);
+    const double rows[2][8] = {{24, 15, 3, 10, 5, 7, 8, 140}, {24, 16, 3, 11, 0, 0, 1, 0}};
+    for (const auto& r : rows)
+        for (int f = 0; f < core::ts::FieldCount; ++f) m.tsData[f].push_back(r[f]);
+    m.unit.rawData = QByteArray(8196, '\xff');
+    new QTreeWidgetItem(m.TreeView1, QStringList{QStringLiteral("2024")});
+    const QDir fonts(QStringLiteral(ZB_BIN_DIR) + QStringLiteral("/Fonts"));
+    for (const QString& f : fonts.entryList(QDir::Files))
+        QFile::copy(fonts.filePath(f), folder + QStringLiteral("/Fonts/") + f);
+
+    const QByteArray old = "03/07/2024 09:05:41\r\nold contents\r\n";
+    for (const char* name : {"events.csv", "events.pdf"}) {
+        SCOPED_TRACE(name);
+        ui.clear();
+        {
+            QFile f(file(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        ui.saveFileAnswers.push_back(file(name));
+        ui.okCancelAnswers.push_back(true);
+        {
+            testfix::WriteLimit full(100);
+            ASSERT_TRUE(full.active());
+            click(Qt::LeftButton);
+        }
+        EXPECT_EQ(ui.callsOf(platform::ScriptedUi::Kind::OkCancel).size(), 1);  // the overwrite prompt
+        EXPECT_EQ(ui.messages(), QStringList{entry(47)});
+        EXPECT_EQ(readAll(file(name)), old);
+    }
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -179,8 +179,32 @@ int familyBaud(Family f) { return f == Family::TQ ? 115200 : 9600; }
 
 double rhe(double v) { return std::nearbyint(v); }
 
+std::time_t UnitState::clockNow() const {
+    return frozenClockUtc != 0 ? frozenClockUtc : std::time(nullptr) + static_cast<std::time_t>(clockOffsetSec);
+}
+
+void UnitState::setClock(std::time_t utc) {
+    if (frozenClockUtc != 0) frozenClockUtc = utc;
+    else clockOffsetSec = static_cast<int64_t>(utc) - static_cast<int64_t>(std::time(nullptr));
+}
+
+int64_t UnitState::newestEventAge() const {
+    return newestEventUtc != 0 ? static_cast<int64_t>(clockNow() - newestEventUtc) : newestEventAgeSec;
+}
+
+void UnitState::recordEvent(EventType type, std::time_t utc) {
+    int64_t interval = 0;
+    if (!events.empty()) {
+        const std::time_t previous = newestEventUtc != 0 ? newestEventUtc : clockNow() - newestEventAgeSec;
+        interval = std::max<int64_t>(0, static_cast<int64_t>(utc - previous));
+    }
+    addEvent(type, interval);
+    newestEventUtc = utc;
+}
+
 void UnitState::addEvent(EventType type, int64_t intervalSec) {
     events.push_back(RingEvent{type, intervalSec});
+    if (newestEventUtc != 0) newestEventUtc += static_cast<std::time_t>(intervalSec);
     switch (type) {
     case EventType::UvRecord: ++uvRecordCount; break;
     case EventType::OvRecord: ++ovRecordCount; break;
@@ -522,7 +546,7 @@ std::string Engine::reply(const std::string& command) {
             uint32_t raw = static_cast<uint32_t>(clampRound(v, 0, 0xFFFFFFFFL));
             return be(raw, 4) + timeText(s.energyStartUtc);
         }
-        case 'R': return timeText(std::time(nullptr) + s.clockOffsetSec);
+        case 'R': return timeText(s.clockNow());
         case 'H': return thr(s.uvCutoff);
         case 'I': return thr(s.uvRecord);
         case 'J': return thr(s.uvRestore);
@@ -538,7 +562,7 @@ std::string Engine::reply(const std::string& command) {
         case 'h': return yn(s.powerFailHold);
         case 'Q': return std::string(1, tqOutletChar(s.outlets));
         case 'E': return buildTsImage(s);
-        case 'D': return buildHistImage(s, std::time(nullptr) + s.clockOffsetSec);
+        case 'D': return buildHistImage(s, s.clockNow());
         default: return {};
         }
     }
@@ -562,7 +586,7 @@ std::string Engine::reply(const std::string& command) {
                                        [](int c) { return nuNeutralReading(c); }));
     case 'j': return yn(s.autoTx);
     case '+': return encodeImage(s.useRawImage ? s.rawImage : buildImage(s));
-    case 't': return encodeAge(s.newestEventAgeSec);
+    case 't': return encodeAge(s.newestEventAge());
     default: return {};
     }
 }
@@ -628,7 +652,7 @@ Engine::Reply Engine::complete(const std::string& cmd, const std::string& args,
             tm.tm_mon = unbcd(static_cast<uint8_t>(args[3])) - 1;
             tm.tm_mday = unbcd(static_cast<uint8_t>(args[4]));
             tm.tm_year = 100 + unbcd(static_cast<uint8_t>(args[5]));
-            s.clockOffsetSec = static_cast<int64_t>(timegm(&tm)) - static_cast<int64_t>(std::time(nullptr));
+            s.setClock(timegm(&tm));
             s.weekday = static_cast<uint8_t>(args[6]);
             ok();
             break;
@@ -654,7 +678,7 @@ Engine::Reply Engine::complete(const std::string& cmd, const std::string& args,
         case '?':
             if (confirmed) {
                 s.energyKwh = 0;
-                s.energyStartUtc = std::time(nullptr) + s.clockOffsetSec;
+                s.energyStartUtc = s.clockNow();
                 ok();
             }
             break;

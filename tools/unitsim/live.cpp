@@ -23,6 +23,7 @@ void LiveMotion::apply(UnitState& s, Clock::time_point now) {
         baseHertz_ = s.frequency;
         baseNg_ = s.neutralGroundVolts;
         basePf_ = s.powerFactor;
+        startUtc_ = s.clockNow();
     }
     const double t = std::chrono::duration<double>(now - start_).count();
     const double dt = std::max(0.0, std::chrono::duration<double>(now - last_).count());
@@ -33,11 +34,6 @@ void LiveMotion::apply(UnitState& s, Clock::time_point now) {
     const double phase = std::fmod(t, kSagPeriod);
     const bool sagging = phase >= kSagStart && phase < kSagStart + kSagLength;
     s.lineVolts = baseVolts_ * (1.0 + 0.01 * wave(t, 11)) * (sagging ? 0.72 : 1.0);
-    const long sags = long((t - kSagStart) / kSagPeriod) + (t >= kSagStart ? 1 : 0);
-    while (sags_ < sags) {
-        ++sags_;
-        s.addEvent(EventType::UvRecord, int64_t(kSagPeriod));
-    }
 
     // The load: a slow swing with a faster ripple on it; the power follows.
     s.amps = std::max(0.0, baseAmps_ * (1.0 + 0.6 * wave(t, 24) + 0.15 * wave(t, 7)));
@@ -47,11 +43,19 @@ void LiveMotion::apply(UnitState& s, Clock::time_point now) {
     s.frequency = baseHertz_ + 0.04 * wave(t, 13);
     s.neutralGroundVolts = std::max(0.0, baseNg_ + 0.3 * (1.0 + wave(t, 9)));
 
-    // Surges, counted as they happen.
-    const long surges = long(t / kSurgePeriod);
-    while (surges_ < surges) {
-        ++surges_;
-        s.addEvent(EventType::Surge, int64_t(kSurgePeriod));
+    // The events in the order they happen, each at its time on the unit's
+    // clock: an under-voltage record as every sag begins, and the surges.
+    for (;;) {
+        const double sagAt = kSagStart + double(sags_) * kSagPeriod;
+        const double surgeAt = double(surges_ + 1) * kSurgePeriod;
+        if (std::min(sagAt, surgeAt) > t) break;
+        if (sagAt < surgeAt) {
+            ++sags_;
+            s.recordEvent(EventType::UvRecord, startUtc_ + std::time_t(sagAt));
+        } else {
+            ++surges_;
+            s.recordEvent(EventType::Surge, startUtc_ + std::time_t(surgeAt));
+        }
     }
 
     // Energy drawn since the last apply.

@@ -78,6 +78,26 @@ void addEvents(UnitState& s, std::time_t from, std::time_t to, size_t count, std
     }
 }
 
+// The second family's ring holds the same month: every event of the four
+// kinds it knows (with or without bit 7, as the counters count them), in time
+// order, each with the time since the one before it; the newest one's time
+// answers "t".
+void addRing(UnitState& s) {
+    for (const TsRecord& r : s.tsRecords) {
+        EventType type;
+        switch (r.code & 0x7F) {
+        case 1: type = EventType::Outage; break;
+        case 4: type = EventType::UvRecord; break;
+        case 8: type = EventType::OvRecord; break;
+        case 32: type = EventType::Surge; break;
+        default: continue;
+        }
+        const int64_t interval = s.events.empty() ? 0 : int64_t(r.utc - s.newestEventUtc);
+        s.events.push_back(RingEvent{type, interval});
+        s.newestEventUtc = r.utc;
+    }
+}
+
 void addHistory(UnitState& s, std::time_t from, size_t count, const std::vector<Outage>& outages,
                 std::mt19937& rng) {
     std::normal_distribution<double> noise(0, 1);
@@ -204,6 +224,8 @@ void fillLogs(UnitState& s, LogPreset preset, std::time_t nowUtc) {
     s.chartMemory.clear();
     s.powerOutCount = s.uvCutoffCount = s.uvRecordCount = s.ovRecordCount = s.ovCutoffCount =
         s.surgeCount = s.overloadCount = 0;
+    s.events.clear();
+    s.newestEventUtc = 0;
     if (preset == LogPreset::None) return;
     std::mt19937 rng(20240615u);
     // The newest history interval began at the last half hour before now.
@@ -231,6 +253,7 @@ void fillLogs(UnitState& s, LogPreset preset, std::time_t nowUtc) {
     }
     std::stable_sort(s.tsRecords.begin(), s.tsRecords.end(),
                      [](const TsRecord& a, const TsRecord& b) { return a.utc < b.utc; });
+    addRing(s);
     addChart(s, chartFrom, samples, outages, rng);
 }
 

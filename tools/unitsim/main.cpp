@@ -23,7 +23,7 @@ void usage() {
         "  --chip-id HH.HH.HH    chip ID as the tool shows it\n"
         "  --center-tap          nu wiring: center tap (default Wye)\n"
         "  --volts V             line voltage\n"
-        "  --pace                send at the line rate, 10 bits per byte\n"
+        "  --pace                the line rate both ways, 10 bits per byte (on with --live)\n"
         "  --delay-ms N          extra pause before every reply\n"
         "  --split N:GAPMS       send every reply in N pieces GAPMS apart\n"
         "  --stale TEXT          bytes sent in front of every reply\n"
@@ -108,7 +108,10 @@ int main(int argc, char** argv) {
         else if (a == "--fault") {
             if (!unitsim::parseFault(next(), &cfg.fault)) { usage(); return 2; }
         } else if (a == "--any-rate") cfg.answerAnyRate = true;
-        else if (a == "--live") cfg.live = true;
+        else if (a == "--live") {
+            cfg.live = true;
+            cfg.shaping.pace = true;  // a unit that looks alive takes a real line's time
+        }
         else if (a == "--log") logPath = next();
         else if (a == "--logs") {
             unitsim::LogPreset preset;
@@ -121,7 +124,7 @@ int main(int argc, char** argv) {
     if (family == unitsim::Family::NU)
         cfg.state.rating = cfg.state.firmware.find('*') != std::string::npos ? 240 : 120;
     if (logs != unitsim::LogPreset::None)
-        unitsim::fillLogs(cfg.state, logs, std::time(nullptr) + cfg.state.clockOffsetSec);
+        unitsim::fillLogs(cfg.state, logs, cfg.state.clockNow());
 
     // Block the stop signals before the simulator thread starts, then wait for them here.
     sigset_t stopSet;

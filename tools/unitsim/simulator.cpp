@@ -1,6 +1,9 @@
 // The simulated unit on a pseudo-terminal: one thread reads what the tool
 // writes on the master side, feeds it to the Engine at the tool's line rate and
 // sends the replies, shaped by the pacing, delay, split, stale and fault switches.
+// Paced, both directions take a real line's time: a byte the tool wrote reaches
+// the Engine only once its ten bits have crossed the wire, and a reply leaves
+// byte by byte at the same rate.
 #include "tools/unitsim/unitsim.h"
 
 #include <algorithm>
@@ -39,6 +42,17 @@ int speedToBaud(speed_t s) {
     }
 }
 
+// One read on the master: the bytes the tool wrote, waiting to be seen by the
+// unit one by one as they come off the wire.
+struct Arrival {
+    std::string bytes;
+    int baud = 0;                   // the rate the slave was set to when they came
+    Clock::time_point first{};      // when the unit sees bytes[0]
+    Clock::duration byteTime{};     // wire time of one byte (zero when not paced)
+    size_t seen = 0;                // bytes already handed to the unit
+    Clock::time_point seenAt(size_t i) const { return first + byteTime * static_cast<long>(i); }
+};
+
 struct Piece {
     Clock::time_point due;
     std::string bytes;
@@ -64,6 +78,8 @@ struct Simulator::Impl {
     std::atomic<bool> alive{false};
     int wakePipe[2] = {-1, -1};
 
+    std::deque<Arrival> inbox;        // bytes read but not yet off the wire
+    Clock::time_point rxLineFree{};   // when the last received byte is off the wire
     std::deque<Piece> out;            // pieces waiting to be written
     bool writing = false;             // taken off `out` but not yet in txLog
     Clock::time_point lastDue{};      // when the last queued byte goes out
@@ -166,6 +182,7 @@ struct Simulator::Impl {
                 std::lock_guard<std::mutex> lk(mu);
                 Clock::time_point next = engine.nextDue();
                 if (!out.empty()) next = std::min(next, out.front().due);
+                if (!inbox.empty()) next = std::min(next, inbox.front().seenAt(inbox.front().seen));
                 if (next != Clock::time_point::max()) {
                     auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(next - Clock::now());
                     timeoutNs = std::clamp<long long>(wait.count(), 0, 20'000'000);
@@ -181,22 +198,75 @@ struct Simulator::Impl {
             }
             if (pr > 0 && (fds[0].revents & POLLIN)) {
                 ssize_t n = ::read(master, buf.data(), buf.size());
-                if (n > 0) handleInput(std::string(buf.data(), static_cast<size_t>(n)));
+                if (n > 0) receive(std::string(buf.data(), static_cast<size_t>(n)));
             } else if (pr > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
                 // Cannot happen while our own slave fd is open; do not spin if it does.
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
+            deliverDue();
             if (!flushDue()) break;  // hung up
         }
         alive = false;
         cv.notify_all();
     }
 
-    void handleInput(const std::string& bytes) {
+    // Puts what one read brought on the wire: each byte takes ten bits at the
+    // rate the tool set, and starts when the byte before it is through.
+    void receive(std::string bytes) {
         const auto now = Clock::now();
         const int baud = baudNow();
         std::lock_guard<std::mutex> lk(mu);
-        rxLog.push_back(ByteChunk{now, bytes});
+        Arrival a;
+        a.baud = baud;
+        if (cfg.shaping.pace && baud > 0) {
+            a.byteTime = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::nanoseconds(10'000'000'000LL / baud));
+            a.first = std::max(now, rxLineFree) + a.byteTime;
+            rxLineFree = a.first + a.byteTime * static_cast<long>(bytes.size() - 1);
+        } else {
+            a.first = now;
+        }
+        a.bytes = std::move(bytes);
+        inbox.push_back(std::move(a));
+    }
+
+    // Hands the unit every byte that is off the wire by now, each at the
+    // moment it arrived, so a command is complete (and answered) when its
+    // last byte is through.
+    void deliverDue() {
+        const auto now = Clock::now();
+        std::lock_guard<std::mutex> lk(mu);
+        bool any = false;
+        while (!inbox.empty()) {
+            Arrival& a = inbox.front();
+            const size_t from = a.seen;
+            size_t to = from;
+            while (to < a.bytes.size() && a.seenAt(to) <= now) ++to;
+            if (to == from) break;
+            any = true;
+            const bool ours = cfg.answerAnyRate || a.baud == familyBaud(cfg.family);
+            if (!ours && to < a.bytes.size()) {
+                a.seen = to;  // noise at a foreign rate is taken as one piece once it is all through
+                break;
+            }
+            if (!ours) {
+                handleInput(a.bytes, a.baud, a.seenAt(to - 1));
+            } else if (a.byteTime == Clock::duration::zero()) {
+                handleInput(a.bytes.substr(from, to - from), a.baud, a.seenAt(to - 1));
+            } else {
+                for (size_t i = from; i < to; ++i) handleInput(a.bytes.substr(i, 1), a.baud, a.seenAt(i));
+            }
+            a.seen = to;
+            if (a.seen < a.bytes.size()) break;
+            // The whole read is through: one log entry, stamped when its first byte was seen.
+            rxLog.push_back(ByteChunk{a.first, std::move(a.bytes)});
+            inbox.pop_front();
+        }
+        if (any) cv.notify_all();
+    }
+
+    // Bytes the unit sees at `now` (mu held).
+    void handleInput(const std::string& bytes, int baud, Clock::time_point now) {
         const bool ours = cfg.answerAnyRate || baud == familyBaud(cfg.family);
         if (!ours) {
             engine.resetParser();
@@ -206,7 +276,6 @@ struct Simulator::Impl {
                 for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(0xF0 | (i & 0x0F));
                 queueReply(junk, FaultKind::None, baud, now);
             }
-            cv.notify_all();
             return;
         }
         for (Engine::Reply& r : engine.feed(bytes, now)) {
@@ -214,7 +283,6 @@ struct Simulator::Impl {
             cmdLog.push_back(CommandRecord{now, r.command, r.args, baud, true});
             queueReply(r.bytes, r.fault, baud, now);
         }
-        cv.notify_all();
     }
 
     // Writes what is due. False after a hang-up.
@@ -228,8 +296,8 @@ struct Simulator::Impl {
                 const int baud = baudNow();
                 cmdLog.push_back(CommandRecord{now, r.command, r.args, baud, true});
                 queueReply(r.bytes, r.fault, baud, now);
-                cv.notify_all();
             }
+            cv.notify_all();  // the state may have moved on by itself (waitForState)
             while (!out.empty() && out.front().due <= now) {
                 // A late piece delays the rest, so gaps never shrink; the
                 // bytes of a paced run keep their schedule and catch up.
@@ -404,6 +472,11 @@ std::string Simulator::unknownBytes() const {
     return d->engine.unknown;
 }
 
+bool Simulator::waitForState(const std::function<bool(const UnitState&)>& ready, int timeoutMs) const {
+    std::unique_lock<std::mutex> lk(d->mu);
+    return d->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return ready(d->engine.state); });
+}
+
 bool Simulator::waitForUnknownTail(const std::string& tail, int timeoutMs) const {
     std::unique_lock<std::mutex> lk(d->mu);
     return d->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] {
@@ -429,7 +502,7 @@ bool Simulator::waitForCommands(size_t n, int timeoutMs) const {
 bool Simulator::waitIdle(int timeoutMs) const {
     std::unique_lock<std::mutex> lk(d->mu);
     return d->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs),
-                          [&] { return (d->out.empty() && !d->writing) || !d->alive; });
+                          [&] { return (d->inbox.empty() && d->out.empty() && !d->writing) || !d->alive; });
 }
 
 int Simulator::currentBaud() const {

@@ -128,8 +128,11 @@ struct UnitState {
     uint8_t nuCutoffCode = 0x00;
     uint8_t nuRecordCode = 0x00;
 
-    // ---- clock: the unit's UTC time is the host's UTC time plus this offset
+    // ---- clock: the unit's UTC time is the host's UTC time plus this offset; while
+    // frozenClockUtc is set (non-zero) it stands still at that time instead, so a test
+    // can compare times to the second.
     int64_t clockOffsetSec = 0;
+    std::time_t frozenClockUtc = 0;
     int weekday = -1;  // last weekday written by "s;" (0 = Sunday), -1 none
 
     // ---- switches
@@ -142,7 +145,11 @@ struct UnitState {
     // ---- NU event ring: every event so far, oldest first; the image holds the last 60
     // (event i in record i mod 60, ring pointer byte = 4 * (size mod 60)).
     std::vector<RingEvent> events;
-    int64_t newestEventAgeSec = 0;  // "t": how long ago the newest event happened (days capped at 99)
+    // "t" answers how long ago the newest event happened (days capped at 99): the unit's
+    // clock minus newestEventUtc while that is set (non-zero), so the age grows as time
+    // passes; otherwise the fixed newestEventAgeSec.
+    std::time_t newestEventUtc = 0;
+    int64_t newestEventAgeSec = 0;
     // When set, "+" sends this image instead of the one built from the state (for broken images).
     bool useRawImage = false;
     std::array<uint8_t, 256> rawImage{};
@@ -168,8 +175,17 @@ struct UnitState {
     int scopeSurges = 0;             // frames still to come that carry a surge (on demand)
     double scopeSurgeVolts = 420;    // the surge's first peak above the wave
 
-    // Adds one NU/TQ event: appends it to the ring and counts it.
+    // Adds one NU/TQ event: appends it to the ring and counts it. A known newest-event
+    // time moves on by the interval.
     void addEvent(EventType type, int64_t intervalSec);
+    // Adds an event that happened at `utc` (the unit's clock), with the time since the
+    // newest one before it as its interval (0 for the first), and counts it.
+    void recordEvent(EventType type, std::time_t utc);
+    // The unit's clock now (UTC), and setting it (the offset, or the frozen time).
+    std::time_t clockNow() const;
+    void setClock(std::time_t utc);
+    // What "t" tells: the newest event's age in seconds.
+    int64_t newestEventAge() const;
 };
 
 // Defaults that make a plausible unit of the family (TQ firmware "1KD1"; NU "2.00", or
@@ -178,7 +194,10 @@ UnitState defaultState(Family f, int rating = 120);
 
 // How replies go out.
 struct Shaping {
-    bool pace = false;         // send at the line rate, 10 bits per byte
+    // The line rate in both directions, 10 bits per byte at the rate the tool set:
+    // replies leave byte by byte, and a byte the tool wrote reaches the unit only
+    // once it is off the wire (after the byte before it). Off, the pty's own speed.
+    bool pace = false;
     int delayMs = 0;           // extra pause before every reply
     int splitPieces = 1;       // send each reply in this many pieces ...
     int splitGapMs = 0;        // ... with this gap between them
@@ -228,9 +247,11 @@ struct Config {
 // A config for a family with that family's default state.
 Config makeConfig(Family f, int rating = 120);
 
-// One read on the master: the bytes the tool wrote and when they arrived. One entry per
-// read() of the simulator; separate writes of the tool land in separate entries as long
-// as they are not written back to back.
+// One read on the master: the bytes the tool wrote and when the unit saw the first of
+// them (paced, when that byte was off the wire; the entry is logged once all of them
+// are). One entry per read() of the simulator; separate writes of the tool land in
+// separate entries as long as they are not written back to back. In the sent log,
+// the moment the bytes were released to the line.
 struct ByteChunk {
     Clock::time_point time;
     std::string bytes;
@@ -283,9 +304,14 @@ public:
     void clearLog();  // clears all four logs
     // Waits until at least n commands are in the command log (true) or the time runs out.
     bool waitForCommands(size_t n, int timeoutMs) const;
+    // Waits until `ready` holds for the unit's state (true) or the time runs out; the
+    // state is looked at after every change the unit makes by itself (a power cycle
+    // ending, live motion) and every command.
+    bool waitForState(const std::function<bool(const UnitState&)>& ready, int timeoutMs) const;
     // Waits until the unknown-byte log ends with `tail` (true) or the time runs out.
     bool waitForUnknownTail(const std::string& tail, int timeoutMs) const;
-    // Waits until nothing is left to send and everything written is in sentLog() (true), or the time runs out.
+    // Waits until every byte received has reached the unit, nothing is left to send and
+    // everything written is in sentLog() (true), or the time runs out.
     bool waitIdle(int timeoutMs) const;
 
     // The rate the slave is set to now (0 when unknown).
@@ -339,9 +365,11 @@ int nuThresholdVolts(int which, int rating, int nibble);
 enum class LogPreset { None, Month, Wrapped, Full };
 // "none", "month", "wrapped", "full".
 bool parseLogPreset(const std::string& name, LogPreset* out);
-// Fills tsRecords, histRecords, chartBlocks and the event counters as a unit
-// that has run up to `nowUtc` (its own clock) would have them; the raw log
-// texts are cleared. The same preset and time always give the same logs.
+// Fills tsRecords, histRecords, chartBlocks, the event counters and the
+// second family's event ring (every event of its four kinds, newestEventUtc
+// the newest one's time) as a unit that has run up to `nowUtc` (its own
+// clock) would have them; the raw log texts are cleared. The same preset and
+// time always give the same logs.
 void fillLogs(UnitState& s, LogPreset preset, std::time_t nowUtc);
 // A record moved onto the values its encoding holds exactly (times to the
 // minute), so an image built from it decodes back to these very values.
@@ -354,7 +382,9 @@ ChartSample onChartGrid(ChartSample c);
 // and the energy count grows with the power drawn. Each quantity is a function of
 // the time since the first apply() around the values the state held then, so
 // it is repeatable; counts and energy grow from what the state holds (a clear
-// command clears them). Off unless `on` is set (live.cpp).
+// command clears them). Each record and surge enters the event ring at its
+// time on the unit's clock (recordEvent), so "t" tells its real age. Off
+// unless `on` is set (live.cpp).
 struct LiveMotion {
     bool on = false;
     void apply(UnitState& s, Clock::time_point now);
@@ -364,6 +394,7 @@ struct LiveMotion {
 private:
     bool started_ = false;
     Clock::time_point start_{}, last_{};
+    std::time_t startUtc_ = 0;  // the unit's clock at the first apply()
     double baseVolts_ = 0, baseAmps_ = 0, baseHertz_ = 0, baseNg_ = 0, basePf_ = 0;
     long sags_ = 0, surges_ = 0;
 };

@@ -1,0 +1,206 @@
+#include "core/atomicfile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace core {
+
+namespace {
+
+// Writes collect up to this much before they go to the file.
+constexpr qsizetype kBufferSize = 64 * 1024;
+// Names longer than this are shortened in the temporary file's name.
+constexpr qsizetype kMaxStem = 200;
+
+QString systemText(int err) { return qt_error_string(err); }
+
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype cut = path.lastIndexOf('/');
+    if (cut < 0) return QByteArrayLiteral(".");
+    if (cut == 0) return QByteArrayLiteral("/");
+    return path.left(cut);
+}
+
+QByteArray nameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// Follows symbolic links from `path` to the file they name, which need not
+// exist. False with errno set for a loop or a link that cannot be read.
+bool resolveLinks(QByteArray& path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0) return errno == ENOENT;
+        if (!S_ISLNK(st.st_mode)) return true;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (n < 0) return false;
+        if (n >= target.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        target.truncate(n);
+        path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+} // namespace
+
+AtomicFile::~AtomicFile() { discard(); }
+
+QString AtomicFile::targetPath() const { return QFile::decodeName(target_); }
+
+bool AtomicFile::fail(const QString& what, int err) {
+    failed_ = true;
+    error_ = what + QStringLiteral(" ") + shownPath_;
+    if (err != 0) error_ += QStringLiteral(": ") + systemText(err);
+    discard();
+    return false;
+}
+
+bool AtomicFile::open(const QString& path) {
+    discard();
+    failed_ = false;
+    error_.clear();
+    buffer_.clear();
+    shownPath_ = path;
+    if (path.isEmpty()) return fail(QStringLiteral("Cannot write a file without a name"), 0);
+
+    target_ = QFile::encodeName(path);
+    if (!resolveLinks(target_)) return fail(QStringLiteral("Cannot examine"), errno);
+    if (target_.endsWith('/')) return fail(QStringLiteral("Cannot write"), EISDIR);
+    folder_ = folderOf(target_);
+
+    struct stat old {};
+    const bool exists = ::stat(target_.constData(), &old) == 0;
+    if (!exists && errno != ENOENT) return fail(QStringLiteral("Cannot examine"), errno);
+    if (exists) {
+        if (S_ISDIR(old.st_mode)) return fail(QStringLiteral("Cannot write"), EISDIR);
+        if (!S_ISREG(old.st_mode)) {
+            fail(QStringLiteral("Cannot replace"), 0);
+            error_ += QStringLiteral(": it is not a regular file");
+            return false;
+        }
+        // A file its owner has made read-only stays as it is.
+        if (::faccessat(AT_FDCWD, target_.constData(), W_OK, AT_EACCESS) != 0)
+            return fail(QStringLiteral("Cannot write"), errno);
+    }
+
+    // O_EXCL with a fresh name each try: the file is ours alone, created
+    // with the usual mode under the umask.
+    QByteArray stem = nameOf(target_);
+    if (stem.size() > kMaxStem) stem.truncate(kMaxStem);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        const QByteArray tag =
+            QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 36);
+        temp_ = folder_ + "/." + stem + '.' + tag + ".tmp";
+        fd_ = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        const int err = errno;
+        temp_.clear();
+        return fail(QStringLiteral("Cannot create a file beside"), err);
+    }
+
+    if (exists) {
+        struct stat fresh {};
+        mode_t mode = old.st_mode & 0777;
+        if (::fstat(fd_, &fresh) == 0 && (fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid) &&
+            ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+            // Another owner or group cannot be kept: never grant more than
+            // either the old file or a new one would.
+            mode &= fresh.st_mode & 0777;
+        }
+        if (::fchmod(fd_, mode) != 0) return fail(QStringLiteral("Cannot set the permissions of"), errno);
+    }
+    return true;
+}
+
+bool AtomicFile::flushBuffer() {
+    const char* p = buffer_.constData();
+    qsizetype left = buffer_.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(QStringLiteral("Cannot write"), errno);
+        }
+        if (n == 0) return fail(QStringLiteral("Cannot write"), ENOSPC);
+        p += n;
+        left -= n;
+    }
+    buffer_.truncate(0);
+    return true;
+}
+
+bool AtomicFile::write(const char* data, qint64 size) {
+    if (failed_ || fd_ < 0) {
+        if (error_.isEmpty()) error_ = QStringLiteral("No file is open");
+        return false;
+    }
+    if (size <= 0) return true;
+    buffer_.append(data, qsizetype(size));
+    if (buffer_.size() >= kBufferSize) return flushBuffer();
+    return true;
+}
+
+bool AtomicFile::commit() {
+    if (failed_ || fd_ < 0) {
+        if (error_.isEmpty()) error_ = QStringLiteral("No file is open");
+        discard();
+        return false;
+    }
+    if (!flushBuffer()) return false;
+    int r;
+    do r = ::fsync(fd_);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) return fail(QStringLiteral("Cannot write"), errno);
+    const int fd = fd_;
+    fd_ = -1;
+    // After a close that reports an error the descriptor is gone all the
+    // same; the data were synced above, so only a real error counts.
+    if (::close(fd) != 0 && errno != EINTR) return fail(QStringLiteral("Cannot write"), errno);
+    if (::rename(temp_.constData(), target_.constData()) != 0) return fail(QStringLiteral("Cannot replace"), errno);
+    temp_.clear();
+
+    // The rename itself reaches the disk only with its folder.
+    const int dir = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        do r = ::fsync(dir);
+        while (r != 0 && errno == EINTR);
+        const int err = errno;
+        ::close(dir);
+        // Some file systems cannot sync a folder; that is no failure.
+        if (r != 0 && err != EINVAL && err != ENOTSUP && err != EROFS)
+            return fail(QStringLiteral("Cannot sync the folder of"), err);
+    }
+    return true;
+}
+
+void AtomicFile::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.isEmpty()) {
+        ::unlink(temp_.constData());
+        temp_.clear();
+    }
+    buffer_.clear();
+}
+
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
+    AtomicFile f;
+    if (f.open(path) && f.write(bytes) && f.commit()) return true;
+    if (error) *error = f.errorString();
+    return false;
+}
+
+} // namespace core

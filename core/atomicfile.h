@@ -1,0 +1,64 @@
+#pragma once
+// A file that replaces its target only when every byte of it is on disk.
+//
+// The bytes go to a new temporary file in the target's own folder. Every
+// write is checked (a write that fails or writes nothing fails the file; an
+// interrupted call is repeated); commit() then writes what is buffered,
+// syncs the file to disk, checks its close, renames it over the target and
+// syncs the folder. On any failure, and when the object is dropped without
+// a commit, the temporary file is removed and the target is left as it was.
+//
+// The target keeps its permissions (and, where the user may, its owner and
+// group); a new file gets the usual mode under the umask. A target that is a
+// symbolic link is written through: the file it names is replaced and the
+// link stays. A target that exists but is not writable, a folder or a device
+// is refused.
+#include <QByteArray>
+#include <QString>
+
+namespace core {
+
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file for `path`. False with errorString() set.
+    bool open(const QString& path);
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Appends bytes. False once any write has failed; the file then can
+    // only be discarded (commit() fails).
+    bool write(const char* data, qint64 size);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+
+    // Writes the rest, syncs, closes and renames over the target. False with
+    // errorString() set when any step fails; the target is then unchanged
+    // and the temporary file is gone.
+    bool commit();
+    // Drops the temporary file; the target is untouched.
+    void discard();
+
+    const QString& errorString() const { return error_; }
+    // The file the commit replaces (symbolic links followed).
+    QString targetPath() const;
+
+private:
+    bool fail(const QString& what, int err);
+    bool flushBuffer();
+
+    int fd_ = -1;
+    bool failed_ = false;
+    QByteArray target_, temp_, folder_;
+    QString shownPath_;
+    QString error_;
+    QByteArray buffer_;
+};
+
+// Writes the whole content through an AtomicFile: a failed write never
+// destroys an existing file. False with the reason in *error.
+bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+} // namespace core

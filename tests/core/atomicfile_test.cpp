@@ -1,0 +1,190 @@
+// Files written through a temporary file: the bytes, a disk that fills
+// part-way (the old file stays byte for byte, nothing is left behind), the
+// permissions and owner a replaced file keeps, links written through, and
+// targets that are refused.
+#include "core/atomicfile.h"
+#include "core/cp1252.h"
+#include "common/writelimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using core::AtomicFile;
+using core::writeFileAtomic;
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void putFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray pattern(qsizetype n, char seed) {
+    QByteArray b(n, '\0');
+    for (qsizetype i = 0; i < n; ++i) b[i] = char(seed + i % 61);
+    return b;
+}
+
+// Everything in the folder, hidden files included.
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+TEST(AtomicFile, WritesTheBytesAndReplacesTheOldFile) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("f.txt");
+    ASSERT_TRUE(writeFileAtomic(p, core::joinAnsiLines({"one", "tw\u00e9"})));
+    EXPECT_EQ(fileBytes(p), QByteArray("one\r\ntw\xe9\r\n"));
+    // Larger than the write buffer, in pieces of every size.
+    const QByteArray big = pattern(300000, 'a');
+    AtomicFile f;
+    ASSERT_TRUE(f.open(p));
+    for (qsizetype at = 0, step = 1; at < big.size(); at += step, step = step * 3 + 1)
+        ASSERT_TRUE(f.write(big.constData() + at, std::min(step, big.size() - at)));
+    EXPECT_EQ(fileBytes(p), QByteArray("one\r\ntw\xe9\r\n"));  // not before the commit
+    ASSERT_TRUE(f.commit()) << f.errorString();
+    EXPECT_TRUE(fileBytes(p) == big);
+    EXPECT_EQ(entries(dir.path()), QStringList{"f.txt"});
+    // Dropped without a commit: the target stays, the temporary file goes.
+    {
+        AtomicFile dropped;
+        ASSERT_TRUE(dropped.open(p));
+        ASSERT_TRUE(dropped.write(pattern(100000, 'x')));
+    }
+    EXPECT_TRUE(fileBytes(p) == big);
+    EXPECT_EQ(entries(dir.path()), QStringList{"f.txt"});
+}
+
+// A write limit stops the temporary file part-way: below the write buffer
+// (the bytes meet the disk only in the commit), above it (in a write), and
+// exactly at the limit plus one byte. Each keeps the old file byte for byte,
+// reports why, and leaves no temporary file.
+TEST(AtomicFile, AFullDiskKeepsTheOldFileByteForByte) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("old.txt");
+    const QByteArray old = pattern(20000, 'A');
+    putFile(p, old);
+    const rlim_t limit = 4096;
+    for (qsizetype size : {qsizetype(5000), qsizetype(limit + 1), qsizetype(200000)}) {
+        SCOPED_TRACE(size);
+        QString why;
+        bool written = true;
+        {
+            testfix::WriteLimit full(limit);
+            ASSERT_TRUE(full.active());
+            written = writeFileAtomic(p, pattern(size, 'b'), &why);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(why.contains(p)) << why;
+        EXPECT_TRUE(why.contains("File too large")) << why;
+        EXPECT_TRUE(fileBytes(p) == old) << "now " << fileBytes(p).size() << " bytes";
+        EXPECT_EQ(entries(dir.path()), QStringList{"old.txt"});
+    }
+    // A new file is not created at all; a streamed one fails in its write
+    // and its commit.
+    {
+        testfix::WriteLimit full(limit);
+        EXPECT_FALSE(writeFileAtomic(dir.filePath("new.txt"), pattern(5000, 'c')));
+        AtomicFile f;
+        ASSERT_TRUE(f.open(p));
+        EXPECT_FALSE(f.write(pattern(200000, 'd')));
+        EXPECT_FALSE(f.write("more", 4));
+        EXPECT_FALSE(f.commit());
+    }
+    EXPECT_TRUE(fileBytes(p) == old) << "now " << fileBytes(p).size() << " bytes";
+    EXPECT_EQ(entries(dir.path()), QStringList{"old.txt"});
+    // Within the limit the same write goes through.
+    {
+        testfix::WriteLimit full(limit);
+        EXPECT_TRUE(writeFileAtomic(p, pattern(int(limit), 'e')));
+    }
+    EXPECT_TRUE(fileBytes(p) == pattern(int(limit), 'e'));
+}
+
+// A replaced file keeps its mode; a new one gets the usual mode under the
+// umask; a link is written through and stays a link.
+TEST(AtomicFile, PermissionsAndLinks) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("kept.csv");
+    putFile(p, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0640), 0);
+    ASSERT_TRUE(writeFileAtomic(p, "new"));
+    EXPECT_EQ(modeOf(p), mode_t(0640));
+    EXPECT_EQ(fileBytes(p), "new");
+
+    for (mode_t mask : {mode_t(022), mode_t(077)}) {
+        const mode_t saved = ::umask(mask);
+        const QString fresh = dir.filePath(QStringLiteral("fresh%1.csv").arg(mask));
+        const bool ok = writeFileAtomic(fresh, "x");
+        ::umask(saved);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(modeOf(fresh), mode_t(0666 & ~mask)) << mask;
+    }
+
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("real")));
+    const QString target = dir.filePath("real/data.csv");
+    putFile(target, "old");
+    const QString link = dir.filePath("link.csv");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(writeFileAtomic(link, "through"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(fileBytes(target), "through");
+    EXPECT_EQ(entries(dir.filePath("real")), QStringList{"data.csv"});
+}
+
+TEST(AtomicFile, RefusedTargetsAreLeftAlone) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder.csv")));
+    QString why;
+    const struct { const char* path; const char* reason; } cases[] = {
+        {"missing/x.txt", "No such file or directory"},
+        {"folder.csv", "Is a directory"},
+        {"", "without a name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString path = *c.path ? dir.filePath(c.path) : QString();
+        EXPECT_FALSE(writeFileAtomic(path, "x", &why));
+        EXPECT_TRUE(why.contains(c.reason)) << why;
+    }
+    // A device or a pipe is not replaced by a file (a pipe of the test's
+    // own stands for them: a writer that got this wrong must not replace a
+    // device of the machine).
+    const QString fifo = dir.filePath("pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(writeFileAtomic(fifo, "x", &why));
+    EXPECT_TRUE(why.contains("not a regular file")) << why;
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder.csv")).isDir());
+
+    // A file its owner made read-only (root may write anything, so only as a user).
+    if (::geteuid() != 0) {
+        const QString ro = dir.filePath("ro.csv");
+        putFile(ro, "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(ro).constData(), 0444), 0);
+        EXPECT_FALSE(writeFileAtomic(ro, "new", &why));
+        EXPECT_TRUE(why.contains("Permission denied")) << why;
+        EXPECT_EQ(fileBytes(ro), "old");
+    }
+    const QStringList left = QStringList{"folder.csv", "pipe.csv"} + (::geteuid() != 0 ? QStringList{"ro.csv"} : QStringList{});
+    EXPECT_EQ(entries(dir.path()), left);
+}
