@@ -5,6 +5,7 @@
 #include "link/modcomm.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -149,15 +150,22 @@ void Link::wait(double ms) {
     // Between events the pause sleeps in the event loop on a timer of
     // microsecond precision, so it costs two wake-ups, not a poll loop: a long
     // sleep that ends a millisecond early (a long sleep may wake late by some
-    // hundred microseconds), then a short one to the end. Events run at least
-    // once; each sleep in the event loop runs them too.
+    // hundred microseconds), then the last millisecond slept outright (as
+    // briefly as the window can go unserved). Events run at least once; each
+    // sleep in the event loop runs them too.
     commRunEvents();
     for (;;) {
         const auto now = Clock::now();
         if (now > end || shuttingDown) return;
         const auto early = end - std::chrono::milliseconds(1);
-        commServeEventsUntil(now < early - std::chrono::milliseconds(1) ? early
-                                                                       : end + std::chrono::microseconds(1));
+        if (now < early - std::chrono::milliseconds(1)) {
+            commServeEventsUntil(early);
+        } else {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(end - now).count() + 1000;
+            timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+            while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+            }
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -276,9 +277,13 @@ QAbstractEventDispatcher* windowDispatcher() {
 
 // A timer of nanosecond precision for the window's event loop: a timerfd
 // watched by a notifier. Qt's own timers count whole milliseconds, so a
-// pause would end with a second, sleeping wait for its last fraction.
+// pause would end with a second, sleeping wait for its last fraction. The
+// notifier stays on (the descriptor is readable only once the timer has
+// expired, and its handler reads it), so arming costs one call and no change
+// to the event loop's list of descriptors.
 struct PreciseWake {
     int fd = -1;
+    bool fired = false;
     QPointer<QSocketNotifier> notifier;
 
     bool ready() {
@@ -286,15 +291,27 @@ struct PreciseWake {
             if (fd < 0) fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
             if (fd < 0) return false;
             auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance());
-            n->setEnabled(false);
-            QObject::connect(n, &QSocketNotifier::activated, n, [n, f = fd] {
-                n->setEnabled(false);
+            QObject::connect(n, &QSocketNotifier::activated, n, [this] {
                 uint64_t expirations = 0;
-                [[maybe_unused]] const ssize_t r = ::read(f, &expirations, sizeof expirations);
+                if (::read(fd, &expirations, sizeof expirations) > 0) fired = true;
             });
             notifier = n;
         }
         return true;
+    }
+    bool arm(std::chrono::steady_clock::time_point at) {
+        // steady_clock is CLOCK_MONOTONIC: the deadline is the timer's.
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+        itimerspec spec{};
+        spec.it_value.tv_sec = time_t(ns / 1000000000);
+        spec.it_value.tv_nsec = long(ns % 1000000000);
+        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+        fired = false;
+        return ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+    }
+    void disarm() {
+        const itimerspec off{};
+        ::timerfd_settime(fd, 0, &off, nullptr);
     }
 };
 PreciseWake preciseWake;
@@ -316,19 +333,13 @@ void commServeEventsUntil(std::chrono::steady_clock::time_point deadline) {
             if (dispatcher) return;
             continue;
         }
-        // steady_clock is CLOCK_MONOTONIC: the deadline is the timer's.
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-        itimerspec at{};
-        at.it_value.tv_sec = time_t(ns / 1000000000);
-        at.it_value.tv_nsec = long(ns % 1000000000);
-        if (::timerfd_settime(preciseWake.fd, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
-            preciseWake.notifier->deleteLater();
-            preciseWake.notifier = nullptr;
+        if (!preciseWake.arm(deadline)) {
+            delete preciseWake.notifier.data();
             continue;
         }
-        preciseWake.notifier->setEnabled(true);
         dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-        if (preciseWake.notifier) preciseWake.notifier->setEnabled(false);
+        // Woken by something else: the timer must not wake a later wait.
+        if (!preciseWake.fired) preciseWake.disarm();
         return;
     }
 }
@@ -341,6 +352,33 @@ void serveEventsFor(double ms) {
     commServeEventsUntil(std::chrono::steady_clock::now() +
                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                              std::chrono::duration<double, std::milli>(std::min(ms, 1e9))));
+}
+
+} // namespace
+
+namespace {
+
+// Sleeps `ms` without serving events (only ever a short time).
+void sleepMs(double ms) {
+    if (ms <= 0) return;
+    const long ns = long(ms * 1e6);
+    timespec ts{time_t(ns / 1000000000), ns % 1000000000};
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
+}
+
+// Waits at most `ms` on the descriptor alone: true when input (or a hang-up)
+// is there. A short wait this way costs one system call, where a wait in the
+// event loop also changes the loop's list of descriptors twice.
+bool pollPort(int fd, double ms) {
+    pollfd p{fd, POLLIN, 0};
+    const long ns = long(std::max(ms, 0.0) * 1e6);
+    const timespec ts{time_t(ns / 1000000000), ns % 1000000000};
+    int r;
+    do {
+        r = ::ppoll(&p, 1, &ts, nullptr);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
 }
 
 } // namespace
@@ -362,36 +400,52 @@ bool commAwaitInput(int port, int maxMs, int wanted) {
     int queued = 0;
     if (platform::serialQueued(fd, queued) != 0) return true;
     if (queued >= std::max(wanted, 1)) return true;
+    const double byteMs = platform::serialByteSeconds(portTable[size_t(port)].dcb) * 1000.0;
     if (queued == 0) {
-        // A hang-up wakes the notifier too; the caller's read then reports it.
-        PortRecord& rec = portTable[size_t(port)];
-        if (!rec.inputNotifier) {
-            auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance());
-            // One wake per wait: a notifier left on while nobody reads would
-            // wake every pass of any other event loop.
-            QObject::connect(n, &QSocketNotifier::activated, n, [port, n] {
-                n->setEnabled(false);
-                portTable[size_t(port)].inputSeen = true;
-            });
-            rec.inputNotifier = n;
+        // Most replies begin within a couple of milliseconds of their
+        // request's time on the wire: wait for them on the port alone, as
+        // briefly as the window can go unserved.
+        const double direct = std::min({kCommDirectMs + double(std::max(wanted, 1) + 2) * byteMs,
+                                         kCommDirectMaxMs, double(maxMs)});
+        const bool came = pollPort(fd, direct);
+        if (!came) {
+            // A longer wait sleeps in the event loop until input comes, an
+            // event has been handled (the watchdog's tick is one) or the time
+            // is up. A hang-up wakes the notifier too; the caller's read then
+            // reports it.
+            PortRecord& rec = portTable[size_t(port)];
+            if (!rec.inputNotifier) {
+                auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance());
+                // One wake per wait: a notifier left on while nobody reads
+                // would wake every pass of any other event loop.
+                QObject::connect(n, &QSocketNotifier::activated, n, [port, n] {
+                    n->setEnabled(false);
+                    portTable[size_t(port)].inputSeen = true;
+                });
+                rec.inputNotifier = n;
+            }
+            rec.inputSeen = false;
+            rec.inputNotifier->setEnabled(true);
+            serveEventsFor(leftMs());
+            // Looked up again: a handler run meanwhile may have closed the port.
+            PortRecord& now = portTable[size_t(port)];
+            if (now.inputNotifier) now.inputNotifier->setEnabled(false);
+            if (!now.isOpen || now.fd != fd) return false;
+            // Woken by something else: the caller looks at its state first.
+            if (!now.inputSeen) return platform::serialQueued(fd, queued) == 0 && queued > 0;
         }
-        rec.inputSeen = false;
-        rec.inputNotifier->setEnabled(true);
-        serveEventsFor(maxMs);
-        // Looked up again: a handler run meanwhile may have closed the port.
-        PortRecord& now = portTable[size_t(port)];
-        if (now.inputNotifier) now.inputNotifier->setEnabled(false);
-        if (!now.isOpen || now.fd != fd) return false;
-        // Woken by something else: the caller looks at its state first.
-        if (!now.inputSeen) return platform::serialQueued(fd, queued) == 0 && queued > 0;
+        // One byte wanted and input came: the caller's read takes it at once.
+        if (wanted <= 1) return true;
         if (platform::serialQueued(fd, queued) != 0 || queued >= wanted || queued == 0) return true;
     }
     // Part of it has come; the rest is on the line now. It is waited for on
-    // a timer (one wake-up for many bytes, not one per byte); a rest shorter
-    // than a wake-up takes is left to the caller's next wait.
-    const double byteMs = platform::serialByteSeconds(portTable[size_t(port)].dcb) * 1000.0;
-    const double restMs = double(wanted - queued) * byteMs;
-    if (restMs >= kCommGatherFromMs) serveEventsFor(std::min({restMs, double(kCommGatherMs), leftMs()}));
+    // a timer (one wake-up for many bytes, not one per byte): a short rest is
+    // slept, a longer one served with window events; a rest shorter than a
+    // wake-up takes is left to the caller's next wait.
+    const double restMs = std::min({double(wanted - queued) * byteMs, double(kCommGatherMs), leftMs()});
+    if (restMs < kCommGatherFromMs) return true;
+    if (restMs <= kCommDirectMs) sleepMs(restMs);
+    else serveEventsFor(restMs);
     return true;
 }
 

@@ -57,14 +57,19 @@ bool commWaitReadable(int port, int ms);
 
 // The read loops' wait: sleeps until input arrives on the port, a window
 // event has been handled (the watchdog's tick is one), or `maxMs` passed, so
-// waiting on the line costs next to no CPU. When input has come but fewer
-// than `wanted` bytes, and the rest takes at least kCommGatherFromMs on the
-// wire at the port's rate, it waits on for that time (at most kCommGatherMs,
-// window events still served), so a long reply is read in a few pieces rather
-// than byte by byte. Nothing is read. True when input is queued (or the line
-// has hung up: the read says so). Without an event loop on this thread it
-// waits on the port at most 1 ms.
+// waiting on the line costs next to no CPU. The first kCommDirectMs, plus
+// the wire time of a request's bytes and the `wanted` ones (at most
+// kCommDirectMaxMs in all), are waited on the port alone (most replies come
+// within them); beyond that it sleeps in the event loop, window events served. When input has come but
+// fewer than `wanted` bytes, and the rest takes at least kCommGatherFromMs on
+// the wire at the port's rate, it waits on for that time (at most
+// kCommGatherMs; events served beyond kCommDirectMs), so a long reply is read
+// in a few pieces rather than byte by byte. Nothing is read. True when input
+// is queued (or the line has hung up: the read says so). Without an event
+// loop on this thread it waits on the port at most 1 ms.
 bool commAwaitInput(int port, int maxMs, int wanted = 1);
+inline constexpr double kCommDirectMs = 2;
+inline constexpr double kCommDirectMaxMs = 5;
 inline constexpr int kCommGatherMs = 20;
 inline constexpr double kCommGatherFromMs = 0.25;
 
