@@ -39,7 +39,9 @@ void wireDataView(Main& m) {
 
     c.checkCOMsettings = [&m] { return m.checkCOMsettings(); };
     c.getPDevents = [&m] { return runDevice(m, link::getPDevents); };
-    c.importPIC = [&m] { return runDevice(m, link::importPIC); };
+    c.importPIC = [&m](const std::function<bool()>& stopAsked) {
+        return runDevice(m, [&stopAsked](link::Device& d) { return link::importPIC(d, stopAsked); });
+    };
     c.setClrTSdata = [&m] { return runDevice(m, link::setClrTSdata); };
     c.setClrHistData = [&m] { return runDevice(m, link::setClrHistData); };
     c.errorSub = [&m] { m.conn.errorSub(); };
@@ -57,6 +59,12 @@ void wireDataView(Main& m) {
     };
     auto* view = new logdata::DataView(std::move(c), &m);
     view->setObjectName(QStringLiteral("dataView"));
+    // The data button's check of the chart memory is an exchange of the view:
+    // a click on the request buttons it has just enabled waits for its end.
+    if (m.hooks.getInternalChartState)
+        m.hooks.getInternalChartState = [view, check = m.hooks.getInternalChartState] {
+            return view->exchange(check);
+        };
 }
 
 logdata::DataView* dataView(Main& m) {

@@ -1,5 +1,6 @@
 #include "app/formcontrol.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -9,6 +10,15 @@ bool sameSize(const QSizeF& a, const QSizeF& b) {
     return std::abs(a.width() - b.width()) < 1e-9 && std::abs(a.height() - b.height()) < 1e-9;
 }
 } // namespace
+
+QSize fitFirstSize(QSize design, QSize available, QSize frame) {
+    if (design.isEmpty() || available.isEmpty()) return design;
+    const double room = std::min(double(available.width() - frame.width()) / design.width(),
+                                 double(available.height() - frame.height()) / design.height());
+    if (room >= 1.0) return design;
+    const double f = std::max(room, 0.1);  // a desktop smaller than any window: still a window
+    return QSize(int(std::floor(design.width() * f)), int(std::floor(design.height() * f)));
+}
 
 FormControl::FormControl(QWidget* area) : area_(area) {}
 

@@ -28,6 +28,12 @@
 
 namespace app {
 
+// The first inner size of a window designed at `design`: the design itself
+// when it fits the screen's free area with `frame` (title bar and borders)
+// around it, else the largest size of the design's proportions that does.
+// An empty area leaves the design.
+QSize fitFirstSize(QSize design, QSize available, QSize frame);
+
 class FormControl {
 public:
     static constexpr double kDesignWidthUnits = 10005.0;

@@ -63,7 +63,7 @@ views::Settings* wireSettings(Main& m) {
     auto* v = new views::Settings(c, liveLink(m), &m);
 
     using S = views::Settings;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         QObject::connect(c.editors[size_t(i)], &CWNumEdit::valueChanged, v,
                          [v, i](double nv, double prev) { v->editorChanged(i, nv, prev); });
     const std::pair<CWButton*, void (S::*)(bool)> buttons[] = {

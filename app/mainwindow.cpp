@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QScreen>
 #include <cmath>
 #include <QTreeWidget>
 
@@ -512,20 +513,24 @@ void Main::buildControls() {
     YorCTbutton->setTexts(QStringLiteral("CT"), QStringLiteral("Y"));
     ctLbl = label("ctLbl", 7140, 4500, 1500, 375, QStringLiteral("Center Tap"));
 
-    // Data view: request and erase buttons at the right edge, history graphs.
+    // Data view: request and erase buttons at the right edge, then the history
+    // graph buttons, one row each on the live chart's trace-button pitch (600),
+    // so that no button of the view lies over another in any state. The max/min
+    // graph's four series toggles take the rows of the two average graphs; the
+    // progress slide takes the place of the erase button of its transfer.
     tsDataBtn = button("tsDataBtn", 7440, 360, 2415, 495, false);
     clrTsDataBtn = button("clrTsDataBtn", 9000, 960, 840, 495, false);
-    dataProgSlide = add(new CWSlide(inner_), "dataProgSlide", 7440, 1320, 2415, 495);
+    dataProgSlide = add(new CWSlide(inner_), "dataProgSlide", 7440, 960, 2415, 495);
     dataProgSlide->axis().setRange(0, 100);
     dataProgSlide->setScaleLabelsVisible(false);
-    histDataBtn = button("histDataBtn", 7440, 1800, 2415, 495, false);
-    clrHistDataBtn = button("clrHistDataBtn", 9000, 2400, 840, 495, false);
-    cmDataBtn = button("cmDataBtn", 7440, 3240, 2415, 495, false);
-    PavgHistBtn = button("PavgHistBtn", 7440, 3240, 2415, 495, true);
+    histDataBtn = button("histDataBtn", 7440, 1560, 2415, 495, false);
+    clrHistDataBtn = button("clrHistDataBtn", 9000, 2160, 840, 495, false);
+    cmDataBtn = button("cmDataBtn", 7440, 2760, 2415, 495, false);
+    PavgHistBtn = button("PavgHistBtn", 7440, 3360, 2415, 495, true);
     VavgHistBtn = button("VavgHistBtn", 7440, 3960, 2415, 495, true);
-    maxMinHistBtn = button("maxMinHistBtn", 7440, 4680, 2415, 495, true);
-    vMaxBtn = button("vMaxBtn", 7440, 3240, 1185, 495, true);
-    vMinBtn = button("vMinBtn", 8665, 3240, 1185, 495, true);
+    maxMinHistBtn = button("maxMinHistBtn", 7440, 4560, 2415, 495, true);
+    vMaxBtn = button("vMaxBtn", 7440, 3360, 1185, 495, true);
+    vMinBtn = button("vMinBtn", 8665, 3360, 1185, 495, true);
     iMaxBtn = button("iMaxBtn", 7440, 3960, 1185, 495, true);
     pMaxBtn = button("pMaxBtn", 8665, 3960, 1185, 495, true);
     vMaxBtn->setTexts(QStringLiteral("V Max"), QStringLiteral("V Max"));
@@ -669,21 +674,28 @@ std::optional<int> Main::load(const QString& cmdLine) {
 
     // 4. Window height by the banner setting.
     const QSize design = designInnerPixels();
+    QSize px;
     if (config.bannerShown) {
-        const QSize px(design.width(), innerPixelsForOuter(kOuterHeightTallTwips));
+        px = QSize(design.width(), innerPixelsForOuter(kOuterHeightTallTwips));
         setInnerPixels(px);
         form_->declareUnits(kDesignWidthUnits, kDesignHeightUnits, px);
     } else {
-        const QSize px(design.width(), innerPixelsForOuter(kOuterHeightShortTwips));
+        px = QSize(design.width(), innerPixelsForOuter(kOuterHeightShortTwips));
         setInnerPixels(px);
         form_->declareUnits(kDesignWidthUnits, kShortHeightUnits, px);
         adBanner999->hide();
     }
     setWindowTitle(QStringLiteral("Zarn Brontil Diagnostic Tool"));
 
-    // 5. Layout record, one rescale.
+    // 5. Layout record, one rescale: onto the first size, which fits the
+    // screen's free area (a small or scaled desktop) in the same proportions.
     form_->captureLayout();
+    const QRect area = hooks.availableScreenArea ? hooks.availableScreenArea()
+                                                 : (screen() ? screen()->availableGeometry() : QRect());
+    const QSize first = fitFirstSize(px, area.size(), kFrameAllowance);
+    if (first != px) setInnerPixels(first);
     form_->scaleControlsSafe();
+    if (first != px) form_->captureLayout();
     loaded_ = true;
 
     // 6, 7.

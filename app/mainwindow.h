@@ -109,6 +109,9 @@ struct ViewHooks {
     // the history table or raw history image.
     std::function<void(bool raw)> saveEventReport;
     std::function<void(bool raw)> saveHistData;
+    // The screen's free area the first window size must fit (empty: the
+    // window's screen).
+    std::function<QRect()> availableScreenArea;
 };
 
 // The scope's fields (scopeRunningFlag, uiInterrupted, savedFormTop/Left,
@@ -149,6 +152,9 @@ public:
     static constexpr double kOuterHeightTallTwips = 7500.0;
     static constexpr double kOuterHeightShortTwips = 6690.0;
     static constexpr double kPixelsPerTwip = 1.0 / 15.0;    // 96 dots per inch
+    // Room left around the first window for a title bar and borders, which
+    // are not known before the window is shown.
+    static constexpr QSize kFrameAllowance{16, 48};
     // The layout record and the conversions between layout units and pixels.
     FormControl& form() { return *form_; }
     const FormControl& form() const { return *form_; }

@@ -35,6 +35,8 @@ constexpr int kOptionA = CWGraphPlot::kOptionFill;
 constexpr int kOptionB = CWGraphPlot::kOptionSmooth;
 constexpr int kOptionDraw = CWGraphPlot::kOptionAutoScale;
 
+void clearAndHideGraph(Main& m);
+
 void axisRange(CWGraph* g, int axis, double lo, double hi) {
     g->axes(axis).setMinimum(lo);
     g->axes(axis).setMaximum(hi);
@@ -199,6 +201,15 @@ void buildDataView(Main& m) {
     hideOutletsView(m);
     hideComView(m);
 
+    // The data button erased the logs: nothing of an earlier visit (tree,
+    // graph, graph buttons and toggles, Expert) stays on screen over nothing.
+    for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn}) b->setValue(false);
+    hideAll({m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn, m.vMaxBtn, m.vMinBtn, m.iMaxBtn,
+             m.pMaxBtn, m.expertBtn, m.dataProgSlide});
+    m.TreeView1->clear();
+    m.TreeView1->hide();
+    clearAndHideGraph(m);
+
     showEnabled({m.tsDataBtn, m.clrTsDataBtn, m.clrHistDataBtn, m.histDataBtn});
     m.saveBtn->hide();
     if (firmwareAtOrAbove(fw(m), "1.GB0")) showEnabled({m.cmDataBtn});
@@ -337,7 +348,11 @@ void hideDataView(Main& m) {
     m.dataMode = false;
     hideAll({m.tsDataBtn, m.clrTsDataBtn, m.clrHistDataBtn, m.histDataBtn, m.cmDataBtn, m.saveBtn,
              m.expertBtn, m.dataProgSlide});
-    for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.vMaxBtn, m.vMinBtn, m.iMaxBtn, m.pMaxBtn})
+    // The max/min button is released too: left pressed behind its hidden
+    // place, its next release would show graph buttons over whatever the
+    // view then holds.
+    for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn, m.vMaxBtn, m.vMinBtn,
+                        m.iMaxBtn, m.pMaxBtn})
         b->setValue(false);
     hideAll({m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn, m.vMaxBtn, m.vMinBtn, m.iMaxBtn, m.pMaxBtn});
     clearAndHideGraph(m);

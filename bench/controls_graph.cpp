@@ -1,6 +1,6 @@
 // The live chart's work per sample: PlotXY of eight traces of n points and a
-// full redraw of the graph, at pen width 1 (the graph's own) and, for
-// comparison, width 2.
+// full redraw of the graph, with what the setters leave queued for the event
+// loop, at pen width 1 (the graph's own) and, for comparison, width 2.
 #include "controls/cwgraph.h"
 
 #include <QApplication>
@@ -38,7 +38,8 @@ void tick(benchmark::State& state, int penWidth) {
             g.plots(k).plotXY(x, y);
             if (penWidth != 1) g.plots(k).qcpGraph()->setPen(QPen(g.plots(k).color(), penWidth));
         }
-        g.replot(QCustomPlot::rpImmediateRefresh);
+        g.refresh();
+        QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * 8 * n);
 }
@@ -63,6 +64,7 @@ void BM_HoverOverTraces(benchmark::State& state) {
         const QPointF p(100 + (i++ % 600), 250);
         QMouseEvent e(QEvent::MouseMove, p, g.mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&g, &e);
+        QCoreApplication::processEvents();
     }
 }
 

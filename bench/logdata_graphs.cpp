@@ -2,7 +2,8 @@
 // (6911 records and the download-time row) and the chart-memory plot of a
 // full 12-page memory (19660 samples). One iteration is one press of the
 // graph button (series built, plots given their data, graph redrawn), or one
-// chart plot. The graph is 800 x 560 pixels, offscreen, with the styles the
+// chart plot, with the work it leaves queued for the event loop (a redraw
+// asked for by a setter, the paint): what the user waits for. The graph is 800 x 560 pixels, offscreen, with the styles the
 // window gives it: the data view's markers, steps and fill for the history
 // graphs, the live chart's plain lines with all eight traces on for the chart.
 #include "controls/cwbutton.h"
@@ -121,19 +122,24 @@ struct Rig {
     }
 };
 
+// Built at the first use and never destroyed: its widgets must not outlive
+// the application object, which main() destroys before static objects.
 Rig& rig() {
-    static Rig r;
-    return r;
+    static Rig* r = new Rig;
+    return *r;
 }
 
 void press(benchmark::State& state, CWButton* logdata::DataViewContext::*button) {
     Rig& r = rig();
     CWButton* b = r.view->context().*button;
     r.openDataView();
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         b->setValue(true);
+        QCoreApplication::processEvents();
         state.PauseTiming();
         b->setValue(false);
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
 }
@@ -148,8 +154,10 @@ void BM_ChartMemoryPlot(benchmark::State& state) {
         state.PauseTiming();
         r.openDataView();
         r.fillChart();
+        QCoreApplication::processEvents();
         state.ResumeTiming();
         r.view->plotChartData();
+        QCoreApplication::processEvents();
     }
 }
 

@@ -1,6 +1,8 @@
 // One live chart tick with the readings left out (they answer at once from
 // the last values): store the sample, draw it on all eight traces, set the
-// time axis and the labels, redraw the graph and open the next sample.
+// time axis and the labels, redraw the graph and open the next sample, then
+// the work the tick left queued for the event loop (a redraw asked for by
+// a setter, the paint), as a user's window runs it before the next tick.
 // The table starts with n samples; each iteration adds one. The cost per
 // tick must not grow with n.
 #include "controls/cwbutton.h"
@@ -26,6 +28,7 @@ void BM_ChartTick(benchmark::State& state) {
     for (auto& b : buttons) b = new CWButton(&graph);
     CWSlide slide;
     QTimer timer;
+    timer.setInterval(3600 * 1000);   // the event loop below must not tick it
 
     link::Link lk;
     link::UnitState unit;
@@ -68,7 +71,11 @@ void BM_ChartTick(benchmark::State& state) {
 
     // The first tick draws the table in full (the traces start empty).
     chart.tick();
-    for (auto _ : state) chart.tick();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        chart.tick();
+        QCoreApplication::processEvents();
+    }
     timer.stop();
     state.counters["samples_at_end"] = data.samples();
     state.counters["points_drawn_per_trace"] = graph.plots(1).pointCount();

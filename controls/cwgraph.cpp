@@ -21,6 +21,9 @@ public:
     void setSpacing(double major, double minor) { major_ = major; minor_ = minor; }
     void setTimeFormat(const QString& f) { format_ = f; }
     void setMode(int mode) { mode_ = mode; }
+    void setUnit(const QString& unit) { unit_ = unit; }
+    // At a fixed spacing, only every n-th tick (counted from 0) is labelled.
+    void setLabelStride(int n) { stride_ = std::max(1, n); }
 
     void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
                   QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* tickLabels) override {
@@ -49,13 +52,18 @@ protected:
         return QCPAxisTicker::getSubTickCount(tickStep);
     }
     QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
-        if (!time_) return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
-        return controls::formatSerialDay(tick, format_);
+        if (time_) return controls::formatSerialDay(tick, format_);
+        if (stride_ > 1 && major_ > 0 && std::llround(tick / major_) % stride_ != 0) return QString();
+        QString text = QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+        if (!unit_.isEmpty()) text += QLatin1Char(' ') + unit_;
+        return text;
     }
 
 private:
     int mode_;
     bool time_ = false;
+    QString unit_;
+    int stride_ = 1;
     double major_ = 0, minor_ = 0;
     QString format_ = QStringLiteral("MM/dd/yy\nhh:mm:ss");
 };
@@ -87,6 +95,12 @@ int keyCode(int key) {
     default: return 0;
     }
 }
+
+const QColor kAxisColour(200, 200, 200);
+// Room for one label of the time axis (a date is about 60 pixels wide),
+// and about what a y axis with its numbers and caption takes.
+constexpr int kTimeLabelPixels = 75;
+constexpr int kYAxisPixels = 70;
 
 const QColor kTraceColours[CWGraph::kPlotCount] = {
     QColor(255, 255, 255), QColor(0, 255, 255), QColor(0, 255, 0),   QColor(255, 0, 0),
@@ -177,7 +191,7 @@ CWGraph::CWGraph(QWidget* parent) : QCustomPlot(parent) {
     setNotAntialiasedElements(QCP::aeAll);
     setPlottingHint(QCP::phFastPolylines, true);
 
-    const QColor axisColour(200, 200, 200);
+    const QColor axisColour = kAxisColour;
     setBackground(QColor(0, 0, 0));
     axisRect()->setBackground(QColor(0, 0, 0));
 
@@ -240,16 +254,29 @@ CWGraph::CWGraph(QWidget* parent) : QCustomPlot(parent) {
     }
     // Captions are fitted to the plot area as each redraw lays it out.
     connect(this, &QCustomPlot::afterLayout, this, [this] { placeAnnotations(false); });
+    // Whatever draws the graph draws every change made so far.
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        replotPending_ = false;
+        fitTimeLabels();
+    });
 }
 
 CWGraph::~CWGraph() = default;
 
-void CWGraph::queueReplot() { replot(QCustomPlot::rpQueuedReplot); }
-
-void CWGraph::refresh() {
-    replot();
-    update();
+// A change draws the graph once: the setters ask for a redraw when control
+// returns to the event loop, and any redraw before then (refresh(), a
+// resize) takes its place.
+void CWGraph::queueReplot() {
+    if (replotPending_) return;
+    replotPending_ = true;
+    QMetaObject::invokeMethod(this, &CWGraph::runQueuedReplot, Qt::QueuedConnection);
 }
+
+void CWGraph::runQueuedReplot() {
+    if (replotPending_) replot();
+}
+
+void CWGraph::refresh() { replot(); }
 
 void CWGraph::setTrackMode(int mode) {
     trackMode_ = mode;
@@ -281,6 +308,48 @@ void CWGraph::setTimeFormat(const QString& f) {
     timeFormat_ = f;
     tickerOf(axes_[0].axis)->setTimeFormat(f.isEmpty() ? QStringLiteral("MM/dd/yy\nhh:mm:ss") : f);
     queueReplot();
+}
+
+// The time axis's labels take the room they have (the graph's width less
+// the y axes shown beside the plot area), so that they do not run into
+// each other on a narrow graph: dates choose a longer step, and numbers at
+// a fixed spacing are labelled at every second (fourth ...) tick, the grid
+// staying at every tick.
+void CWGraph::fitTimeLabels() {
+    int width = this->width();
+    for (int i = 1; i < kAxisCount; ++i)
+        if (axes_[size_t(i)].axis->visible()) width -= kYAxisPixels;
+    width = std::max(width, 1);
+    CWTicker* t = tickerOf(xAxis);
+    t->setTickCount(std::clamp(width / kTimeLabelPixels, 2, 10));
+    int stride = 1;
+    const AxisState& a = axes_[0];
+    const QCPRange range = xAxis->range();
+    if (a.major > 0 && range.size() > 0) {
+        const double perTick = width * a.major / range.size();
+        const double widest = std::max(std::fabs(range.lower), std::fabs(range.upper));
+        QString label = QString::number(std::floor(widest / a.major) * a.major);
+        if (!a.unit.isEmpty()) label += QStringLiteral(" ") + a.unit;
+        const double need = QFontMetricsF(xAxis->tickLabelFont()).horizontalAdvance(label) + 8;
+        while (perTick * stride < need && stride < 16) stride *= 2;
+    }
+    t->setLabelStride(stride);
+}
+
+void CWGraph::resetAxes() {
+    for (int i = 0; i < kAxisCount; ++i) {
+        AxisState& a = axes_[size_t(i)];
+        a.major = a.minor = 0;
+        a.unit.clear();
+        CWTicker* t = tickerOf(a.axis);
+        t->setSpacing(0, 0);
+        t->setUnit(QString());
+        a.axis->setVisible(i < 2);
+        a.axis->grid()->setVisible(i < 2);
+        a.axis->setLabel(QString());
+        CWGraphAxis(this, i + 1).setColor(kAxisColour);
+    }
+    setXLabels(XLabels::Auto);
 }
 
 void CWGraph::setXLabels(XLabels mode) {
@@ -422,8 +491,17 @@ void CWGraph::placeAnnotations(bool queue) {
     if (queue) queueReplot();
 }
 
+// A graph on screen is drawn at its new size at once. The size a hidden
+// graph was given arrives as it is shown, and is drawn with the next redraw:
+// a view that shows the graph and then draws on it draws it once.
 void CWGraph::resizeEvent(QResizeEvent* e) {
-    QCustomPlot::resizeEvent(e);
+    if (isVisible()) {
+        QCustomPlot::resizeEvent(e);
+    } else {
+        QWidget::resizeEvent(e);
+        setViewport(rect());
+        queueReplot();
+    }
     placeAnnotations();
 }
 
@@ -685,6 +763,19 @@ void CWGraphAxis::setMinorTicks(double spacing) {
 void CWGraphAxis::setTicks(double major, double minor) {
     setMajorTicks(major);
     setMinorTicks(minor);
+}
+bool CWGraphAxis::gridVisible() const { return isValid() && qcpAxis()->grid()->visible(); }
+void CWGraphAxis::setGridVisible(bool on) {
+    if (!isValid()) return;
+    qcpAxis()->grid()->setVisible(on);
+    g_->queueReplot();
+}
+QString CWGraphAxis::unit() const { return isValid() ? g_->axes_[size_t(index_ - 1)].unit : QString(); }
+void CWGraphAxis::setUnit(const QString& unit) {
+    if (!isValid()) return;
+    g_->axes_[size_t(index_ - 1)].unit = unit;
+    tickerOf(qcpAxis())->setUnit(unit);
+    g_->queueReplot();
 }
 bool CWGraphAxis::visible() const { return isValid() && qcpAxis()->visible(); }
 void CWGraphAxis::setVisible(bool on) {

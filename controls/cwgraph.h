@@ -127,10 +127,19 @@ public:
     double minorTicks() const;
     void setMinorTicks(double spacing);
     void setTicks(double major, double minor);
+    // A unit written after every number label (" ms"); empty for none.
+    // Labels shown as dates take none.
+    QString unit() const;
+    void setUnit(const QString& unit);
     bool visible() const;
     void setVisible(bool on);
+    // Grid lines at the major ticks, drawn while the axis is shown (the
+    // time axis and axis 2 have them at first).
+    bool gridVisible() const;
+    void setGridVisible(bool on);
     QString caption() const;
     void setCaption(const QString& text);
+    // The colour of the axis line, ticks, numbers and caption.
     QColor color() const;
     void setColor(const QColor& c);
     // The range on screen (differs from the stored ends while they disagree).
@@ -176,6 +185,10 @@ public:
 
     bool visible() const;
     void setVisible(bool on);
+    // Grid lines at the major ticks, drawn while the axis is shown (the
+    // time axis and axis 2 have them at first).
+    bool gridVisible() const;
+    void setGridVisible(bool on);
     QString caption() const;             // Caption text
     void setCaption(const QString& text);
     // The caption's top-left corner in pixels from the graph's top-left; x()
@@ -223,8 +236,15 @@ public:
 
     // Empties the data of every plot (styles, axes, cursors stay).
     void clearData();
-    // Redraws now (the window's Refresh).
+    // Redraws now (the window's Refresh). The graph draws each change once:
+    // a setter asks for a redraw when control returns to the event loop,
+    // and a refresh (or any other redraw) before then takes its place.
     void refresh();
+    // Every axis back to its first look: axes 1 and 2 shown with grid
+    // lines, 3 to 8 hidden, one colour, no caption, no unit, ticks chosen by the axis,
+    // time labels as XLabels::Auto (ranges and AutoScale stay). A view that labels axes of its own
+    // starts from here.
+    void resetAxes();
 
     // Colours of the plot area and of the graph around it.
     void setPlotAreaColor(const QColor& c);
@@ -279,6 +299,7 @@ private:
         double wantMin = 0, wantMax = 10;
         bool autoScale = false;
         double major = 0, minor = 0;
+        QString unit;
     };
     struct CursorState {
         QCPItemStraightLine* line = nullptr;
@@ -297,6 +318,8 @@ private:
     void placeCursor(int i);
     void placeAnnotations(bool queue = true);
     void queueReplot();
+    void runQueuedReplot();
+    void fitTimeLabels();
     int cursorNear(double ypx) const;
 
     std::array<PlotState, kPlotCount> plots_{};
@@ -305,6 +328,7 @@ private:
     std::array<AnnotationState, kAnnotationCount> annotations_{};
     int trackMode_ = 1;
     int dragCursor_ = 0;
+    bool replotPending_ = false;   // a redraw is asked for and none has run since
     XLabels xLabels_ = XLabels::Auto;
     QString timeFormat_;
 };

@@ -151,22 +151,72 @@ QSize CWSlide::sizeHint() const {
     return orientation_ == Qt::Horizontal ? QSize(240, 40) : QSize(40, 240);
 }
 
-QRect CWSlide::trackRect() const {
-    const QFontMetrics fm(font());
-    const int scaleRoom = scaleLabels_ ? fm.height() + 8 : 8;
-    QRect r = rect().adjusted(4, 4, -4, -4);
-    if (orientation_ == Qt::Horizontal) {
-        const int side = fm.horizontalAdvance(QStringLiteral("0000")) / 2;
-        r.adjust(side, 0, -side, -scaleRoom);
-    } else {
-        const int side = fm.height() / 2;
-        const int labelRoom = scaleLabels_ ? fm.horizontalAdvance(QStringLiteral("00000")) + 8 : 8;
-        r.adjust(0, side, -labelRoom, -side);
+namespace {
+// Tick positions from lo to hi at a spacing, at most a few hundred.
+std::vector<double> tickValues(double lo, double hi, double step) {
+    std::vector<double> out;
+    if (!(step > 0) || !(hi > lo) || (hi - lo) / step > 400) return out;
+    const double first = std::ceil(lo / step - 1e-9) * step;
+    for (int i = 0;; ++i) {
+        const double v = first + i * step;
+        if (v > hi + step * 1e-9) break;
+        out.push_back(v);
     }
-    if (r.width() < 2) r.setWidth(2);
-    if (r.height() < 2) r.setHeight(2);
-    return r;
+    return out;
 }
+
+constexpr int kTickLength = 6;
+} // namespace
+
+CWSlide::Layout CWSlide::layout() const {
+    // The track keeps a visible share of the control's breadth (across the
+    // track) whatever the font; the room around it gives way first: the
+    // margins, then the labels' spare room, then the labels, then the ticks.
+    const bool horiz = orientation_ == Qt::Horizontal;
+    const int breadth = horiz ? height() : width();
+    const int minTrack = std::max(4, breadth / 5);
+    const QFontMetrics fm(font());
+    const double lo = std::min(min_, max_), hi = std::max(min_, max_);
+    const std::vector<double> labelValues = scaleLabels_ ? tickValues(lo, hi, major_) : std::vector<double>{};
+    const bool canLabel = !labelValues.empty();
+    int widestLabel = 0;
+    for (double v : labelValues) widestLabel = std::max(widestLabel, fm.horizontalAdvance(core::formatGeneral(v)));
+
+    // Room at the track's ends for the end labels.
+    const int ends = horiz ? fm.horizontalAdvance(QStringLiteral("0000")) / 2 : fm.height() / 2;
+    struct Try { int pad; int scale; bool ticks; bool labels; int ends; };
+    std::vector<Try> tries;
+    if (canLabel) {
+        const int labelled = horiz ? fm.height() + kTickLength + 2
+                                   : fm.horizontalAdvance(QStringLiteral("00000")) + 8;
+        tries.push_back({4, labelled, true, true, ends});
+        tries.push_back({1, labelled, true, true, ends});
+        if (!horiz) tries.push_back({1, widestLabel + kTickLength + 3, true, true, ends});
+    }
+    tries.push_back({4, 8, true, false, ends});
+    tries.push_back({1, 8, true, false, 1});
+    tries.push_back({1, 0, false, false, 1});
+
+    Layout out;
+    for (size_t i = 0; i < tries.size(); ++i) {
+        const Try& t = tries[i];
+        const int track = breadth - 2 * t.pad - t.scale;
+        if (track < minTrack && i + 1 < tries.size()) continue;
+        const int endRoom = std::max(t.ends, t.pad);
+        QRect r;
+        if (horiz) r = QRect(endRoom, t.pad, width() - 2 * endRoom, track);
+        else r = QRect(t.pad, endRoom, track, height() - 2 * endRoom);
+        if (r.width() < 1) r.setWidth(1);
+        if (r.height() < 1) r.setHeight(1);
+        out.track = r;
+        out.ticks = t.ticks;
+        out.labels = t.labels;
+        break;
+    }
+    return out;
+}
+
+QRect CWSlide::trackRect() const { return layout().track; }
 
 double CWSlide::valueAtPixel(const QPoint& p) const {
     const QRect t = trackRect();
@@ -202,25 +252,11 @@ void CWSlide::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
 }
 
-namespace {
-// Tick positions from lo to hi at a spacing, at most a few hundred.
-std::vector<double> tickValues(double lo, double hi, double step) {
-    std::vector<double> out;
-    if (!(step > 0) || !(hi > lo) || (hi - lo) / step > 400) return out;
-    const double first = std::ceil(lo / step - 1e-9) * step;
-    for (int i = 0;; ++i) {
-        const double v = first + i * step;
-        if (v > hi + step * 1e-9) break;
-        out.push_back(v);
-    }
-    return out;
-}
-} // namespace
-
 void CWSlide::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QRect t = trackRect();
+    const Layout parts = layout();
+    const QRect t = parts.track;
     const bool horiz = orientation_ == Qt::Horizontal;
     const double lo = std::min(min_, max_), hi = std::max(min_, max_);
     const double span = hi - lo;
@@ -242,7 +278,10 @@ void CWSlide::paintEvent(QPaintEvent*) {
         const double va = pointers_[size_t(a)].value, vb = pointers_[size_t(b)].value;
         return va > vb || (va == vb && a > b);
     });
-    const QRect inner = t.adjusted(2, 2, -2, -2);
+    // The bar inside the track's border; a thin track gives all of itself.
+    const int across = horiz ? t.height() : t.width();
+    const int inset = across >= 8 ? 2 : across >= 4 ? 1 : 0;
+    const QRect inner = t.adjusted(inset, inset, -inset, -inset);
     for (int i : order) {
         const double f = frac(pointers_[size_t(i)].value);
         QRect bar = inner;
@@ -275,8 +314,8 @@ void CWSlide::paintEvent(QPaintEvent*) {
             }
         }
     };
-    if (minor_ > 0) drawTicks(minor_, 3, false);
-    if (major_ > 0) drawTicks(major_, 6, scaleLabels_);
+    if (parts.ticks && minor_ > 0) drawTicks(minor_, 3, false);
+    if (parts.ticks && major_ > 0) drawTicks(major_, kTickLength, parts.labels);
 
     if (readoutVisible_) {
         const Pointer& p1 = pointers_.front();

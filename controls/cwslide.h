@@ -7,7 +7,10 @@
 // the largest first (of equal ones the higher index first, so the lower one
 // shows), so stacked running values (the event slide's seven pointers) show
 // as coloured segments; a single pointer reads as a bar meter.
-// SlideColor is the colour of the slide's track.
+// SlideColor is the colour of the slide's track. The track keeps a fifth of
+// the slide's breadth (at least 4 px) however small the slide and however
+// large its font: the scale's labels, then its ticks, give way first, so a
+// reading is always drawn.
 //
 // Value is the value of pointer 1. Values outside the scale are clamped to it
 // (with AutoScale on, the scale grows to take them instead); never an error.
@@ -158,6 +161,13 @@ private:
     double clampToScale(double v);
     void reclampAll();
     double valueAtPixel(const QPoint& p) const;
+    // Where the track goes and which parts of the scale are drawn beside it.
+    struct Layout {
+        QRect track;
+        bool ticks = true;
+        bool labels = true;
+    };
+    Layout layout() const;
     QRect trackRect() const;
 
     std::vector<Pointer> pointers_;

@@ -10,12 +10,17 @@ void check(const logdata::EventFile& f) {
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzlog::loadDictionary();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray b = fuzzlog::bytesOf(data, size);
     check(logdata::readEventCsv(b));
     check(logdata::readEventDat(b, 120));
     const QByteArray head = b.left(200);
-    check(logdata::readEventDat(head + "\r\n\r\n" + fuzzlog::tiled(b.mid(head.size()), logdata::kTsImageSize) + "\r\n",
-                                240));
+    check(logdata::readEventDat(
+        fuzzlog::rawFile(head, "Time Stamp", fuzzlog::tiled(b.mid(head.size()), logdata::kTsImageSize)), 240));
     return 0;
 }

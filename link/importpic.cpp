@@ -149,8 +149,31 @@ void decodeRecords(UnitState& u, int n) {
     }
 }
 
+// Collects at least n bytes of a reply under the armed watchdog, as
+// collectAtLeast does, and ends at once when a stop is asked for.
+bool collectUnlessStopped(Link& l, int n, QByteArray& reply, int readSize,
+                          const std::function<bool()>& stopAsked) {
+    while (reply.size() < n) {
+        if (l.shuttingDown || (stopAsked && stopAsked())) {
+            l.Timer1.stop();
+            return false;
+        }
+        QByteArray piece;
+        const int got = CommRead(l.comPort, piece, readSize);
+        if (got > 0) reply += piece;
+        l.commBuffer = piece;
+        if (got < 0 || l.timedOut || !l.Timer1.isActive()) {
+            l.Timer1.stop();
+            return false;
+        }
+        if (got <= 0 && reply.size() < n) l.pump();
+    }
+    l.Timer1.stop();
+    return true;
+}
+
 // The age of the newest event ("t"): days, hours, minutes, seconds.
-bool readEventAge(Device& d, int age[4]) {
+bool readEventAge(Device& d, int age[4], const std::function<bool()>& stopAsked) {
     Link& l = d.link;
     l.wait(20);
     CommFlush(l.comPort);
@@ -159,7 +182,7 @@ bool readEventAge(Device& d, int age[4]) {
     l.timedOut = false;
     l.Timer1.setInterval(400);
     l.Timer1.start();
-    if (!collectAtLeast(l, 7, reply, 100)) return false;
+    if (!collectUnlessStopped(l, 7, reply, 100, stopAsked)) return false;
     const QList<QByteArray> items = reply.split('.');
     if (items.size() < 4) return false;
     for (int i = 0; i < 4; ++i) {
@@ -173,7 +196,7 @@ bool readEventAge(Device& d, int age[4]) {
 
 } // namespace
 
-bool importPIC(Device& d) {
+bool importPIC(Device& d, const std::function<bool()>& stopAsked) {
     UnitState& u = d.unit;
     DeviceView& v = d.view;
     Link& l = d.link;
@@ -192,7 +215,7 @@ bool importPIC(Device& d) {
     l.Timer1.setInterval(2000);
     l.Timer1.start();
     QByteArray reply;
-    if (!collectAtLeast(l, 512, reply, 1024)) return fail(d);
+    if (!collectUnlessStopped(l, 512, reply, 1024, stopAsked)) return fail(d);
     reply = reply.right(512);
     v.button(Btn::tsDataBtn).offText = dict(36);
     v.changed(What::Button, int(Btn::tsDataBtn));
@@ -241,7 +264,7 @@ bool importPIC(Device& d) {
     const QDateTime t0(QDate(now.year, now.month, now.day), QTime(now.hour, now.minute, now.second),
                        Qt::UTC);
     int age[4];
-    if (!readEventAge(d, age)) return fail(d);
+    if (!readEventAge(d, age, stopAsked)) return fail(d);
     auto back = [](const QDateTime& from, int days, int h, int m, int s) {
         return from.addSecs(-(qint64(days) * 86400 + qint64(h) * 3600 + qint64(m) * 60 + s));
     };

@@ -3,14 +3,18 @@
 // settings and log memory, "t" with the age of the newest event. importPIC
 // fills the four event counts, the six thresholds and the event table.
 #include <QStringList>
+#include <functional>
 
 #include "link/device.h"
 
 namespace zb::link {
 
 // True when the whole sequence succeeded; false on any failure, also while
-// the live chart runs. What was filled before a failure stays.
-bool importPIC(Device& d);
+// the live chart runs. What was filled before a failure stays. `stopAsked`
+// (when given) is asked while the replies are awaited: true ends the import
+// at once, as a failure (the caller knows it asked; the rest of the reply is
+// its to drain).
+bool importPIC(Device& d, const std::function<bool()>& stopAsked = {});
 
 // Pure pieces of the decoding, on the two-digit hexadecimal texts of the image.
 // Decimal reading of a byte: high digit tens, low digit units; a digit A-F

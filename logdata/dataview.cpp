@@ -12,6 +12,8 @@
 #include "logdata/trees.h"
 #include "platform/uiport.h"
 
+#include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <exception>
@@ -80,11 +82,17 @@ DataView::DataView(DataViewContext ctx, QObject* parent) : QObject(parent), c_(s
         if (v) drawAverageVoltage();
         else showTreeAgain(false);
     });
+    // The chart-memory button has a row of its own, clear of the series
+    // toggles: the max/min graph leaves it shown or hidden as it was.
     connect(c_.maxMinHistBtn, &CWButton::valueChanged, this, [this](bool v) {
+        const bool chartMemoryShown = !c_.cmDataBtn->isHidden();
         if (v) drawMaxMin();
         else showTreeAgain(true);
+        c_.cmDataBtn->setVisible(chartMemoryShown);
     });
-    // Each series toggle flips its curve, whatever its own value says.
+    // Each series toggle flips its curve, whatever its own value says (the
+    // graph draws the change when the event loop runs again, once for a
+    // max/min press that sets all four).
     const std::pair<CWButton*, int> toggles[] = {
         {c_.vMaxBtn, 7}, {c_.vMinBtn, 6}, {c_.iMaxBtn, 2}, {c_.pMaxBtn, 3}};
     for (const auto& [button, plot] : toggles) {
@@ -92,8 +100,87 @@ DataView::DataView(DataViewContext ctx, QObject* parent) : QObject(parent), c_(s
         connect(button, &CWButton::valueChanged, this, [this, p](bool) {
             CWGraphPlot pl = c_.CWGraph2->plots(p);
             pl.setVisible(!pl.visible());
-            c_.CWGraph2->refresh();
         });
+    }
+
+    // Clicks on the view's buttons are watched for the span of an exchange.
+    for (CWButton* b : {c_.tsDataBtn, c_.clrTsDataBtn, c_.histDataBtn, c_.clrHistDataBtn,
+                        c_.cmDataBtn, c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn, c_.vMaxBtn,
+                        c_.vMinBtn, c_.iMaxBtn, c_.pMaxBtn})
+        b->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------------
+// Clicks during an exchange
+// ---------------------------------------------------------------------
+
+// Marks a device exchange of the view for its span; clicks that came during
+// it run once it has ended and the handler that ran it has returned.
+class DataView::ExchangeScope {
+public:
+    explicit ExchangeScope(DataView& v) : v_(v) { ++v_.exchanges_; }
+    ~ExchangeScope() {
+        if (--v_.exchanges_ == 0 && !v_.waiting_.isEmpty())
+            QTimer::singleShot(0, &v_, [view = &v_] { view->runWaiting(); });
+    }
+    ExchangeScope(const ExchangeScope&) = delete;
+    ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+private:
+    DataView& v_;
+};
+
+bool DataView::exchange(const std::function<bool()>& f) {
+    const ExchangeScope scope(*this);
+    return !f || f();
+}
+
+bool DataView::eventFilter(QObject* watched, QEvent* event) {
+    // Only a user's click on an enabled button of the view, during an
+    // exchange of the view, is held. The busy button's press is the stop and
+    // acts at once; a disabled button takes no click, as ever.
+    auto* b = qobject_cast<CWButton*>(watched);
+    if (exchanges_ == 0 || !b || b == transfer_ || !b->isEnabled()) return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const bool push = b->mode() == CWButton::Mode::Momentary;
+    if (type == QEvent::MouseButtonRelease) {
+        // A toggle acts on the release of its click (over the button).
+        if (!push && b->rect().contains(mouse->position().toPoint())) {
+            b->setDown(false);
+            waiting_.append([b] {
+                if (!b->isHidden() && b->isEnabled()) b->click();
+            });
+        }
+        return true;
+    }
+    // A push button acts on its press.
+    if (push)
+        waiting_.append([b] {
+            if (b->isHidden() || !b->isEnabled()) return;
+            quietlySet(b, false);
+            b->setValue(true);
+            b->setValue(false);
+        });
+    return true;
+}
+
+void DataView::quietlySet(CWButton* b, bool value) {
+    const bool enabled = b->isEnabled();
+    b->setEnabled(false);
+    b->setDown(false);
+    b->setValue(value);
+    b->setEnabled(enabled);
+}
+
+void DataView::runWaiting() {
+    while (exchanges_ == 0 && !waiting_.isEmpty()) {
+        const std::function<void()> click = waiting_.takeFirst();
+        click();
     }
 }
 
@@ -115,49 +202,28 @@ bool DataView::offlineRequest(CWButton* b, int k) const {
     return b->onText() == entry(k) + QLatin1Char(' ') + entry(132);
 }
 
+QString DataView::restCaption(CWButton* b, int k) const {
+    // Offline the button keeps saying that it opens a file.
+    return offlineRequest(b, k) ? b->onText() : entry(k);
+}
+
 void DataView::emptyTree(bool show) {
     c_.TreeView1->clear();
     if (show) c_.TreeView1->show();
     else c_.TreeView1->hide();
 }
 
-void DataView::emptyStateFor(Request which) {
-    CWGraph* g = c_.CWGraph2;
-    const auto clearGraph = [&] {
-        g->clearData();
-        g->hide();
-    };
-    const auto releaseGraphButtons = [&] {
-        for (CWButton* b : {c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn}) {
-            b->hide();
-            b->setValue(false);
-        }
-    };
-    switch (which) {
-    case Request::Events:
-        hideAll({c_.saveBtn, c_.expertBtn});
-        emptyTree(false);
-        hideAll({c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn, c_.vMaxBtn, c_.vMinBtn,
-                 c_.iMaxBtn, c_.pMaxBtn});
-        clearGraph();
-        break;
-    case Request::History:
-        hideAll({c_.saveBtn, c_.expertBtn});
-        releaseGraphButtons();
-        emptyTree(false);
-        clearGraph();
-        break;
-    case Request::ChartMemory:
-        emptyTree(false);
-        hideAll({c_.saveBtn, c_.expertBtn});
-        hideAll({c_.vMaxBtn, c_.vMinBtn, c_.iMaxBtn, c_.pMaxBtn});
-        releaseGraphButtons();
-        clearGraph();
-        break;
-    }
-    // A released graph button shows the tree again; the request starts empty.
-    c_.TreeView1->hide();
-    g->hide();
+void DataView::emptyStateFor() {
+    hideAll({c_.saveBtn, c_.expertBtn});
+    // A pressed graph button is released first (its release brings the tree
+    // back, hidden again below), so that none stays pressed behind a hidden
+    // button to act on the next log loaded.
+    for (CWButton* b : {c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn}) b->setValue(false);
+    hideAll({c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn, c_.vMaxBtn, c_.vMinBtn, c_.iMaxBtn,
+             c_.pMaxBtn});
+    emptyTree(false);
+    c_.CWGraph2->clearData();
+    c_.CWGraph2->hide();
 }
 
 void DataView::onRequest(Request which, bool value) {
@@ -171,27 +237,23 @@ void DataView::onRequest(Request which, bool value) {
     before_ = {*c_.tsData, *c_.histData, *c_.chartData, c_.unit->rawData};
     if (which == Request::ChartMemory) c_.chartData->clear();
     if (!*c_.dataMode) return;
+    const ExchangeScope scope(*this);
     setFiveEnabled(false);
-    emptyStateFor(which);
+    emptyStateFor();
     bool ok = true;
     switch (which) {
     case Request::Events: ok = getTSdata(); break;
     case Request::History: ok = getHistData(); break;
     case Request::ChartMemory: ok = getCMdata(); break;
     }
-    if (CWButton* b = std::exchange(transfer_, nullptr)) b->setEnabled(false);
+    endTransfer();
     stopRequested_ = false;
     // The release of the press may have come while the button was disabled
     // and been lost: let the push button up again without running its handler.
     CWButton* const pressed = which == Request::Events    ? c_.tsDataBtn
                               : which == Request::History ? c_.histDataBtn
                                                           : c_.cmDataBtn;
-    if (pressed->value()) {
-        const bool enabled = pressed->isEnabled();
-        pressed->setEnabled(false);
-        pressed->setValue(false);
-        pressed->setEnabled(enabled);
-    }
+    if (pressed->value()) quietlySet(pressed, false);
     if (ok) {
         setFiveEnabled(true);
         return;
@@ -209,6 +271,7 @@ void DataView::onErase(bool history, bool value) {
         platform::ui().message(entry(169));
         return;
     }
+    const ExchangeScope scope(*this);
     setFiveEnabled(false);
     const auto& erase = history ? c_.setClrHistData : c_.setClrTSdata;
     if (erase && !erase()) {
@@ -218,6 +281,9 @@ void DataView::onErase(bool history, bool value) {
     }
     c_.TreeView1->clear();
     if (history) {
+        // The graph goes: a pressed graph button is released (its release
+        // shows the emptied tree), so no button reads pressed over nothing.
+        for (CWButton* b : {c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn}) b->setValue(false);
         c_.CWGraph2->clearData();
         c_.CWGraph2->hide();
     }
@@ -243,7 +309,7 @@ void DataView::hideProgress() {
 bool DataView::failureExit(CWButton* request, int restEntry, CWButton* clear,
                            core::DataTable* table, int connectedMessage) {
     if (!c_.unit->connected) return messageExit(request, restEntry, clear, table);
-    request->setOffText(entry(restEntry));
+    request->setOffText(restCaption(request, restEntry));
     if (connectedMessage) platform::ui().message(entry(connectedMessage));
     if (table) table->clear();
     else c_.chartData->clear();
@@ -259,7 +325,7 @@ bool DataView::failureExit(CWButton* request, int restEntry, CWButton* clear,
 
 bool DataView::messageExit(CWButton* request, int restEntry, CWButton* clear,
                            core::DataTable* table) {
-    request->setOffText(entry(restEntry));
+    request->setOffText(restCaption(request, restEntry));
     if (table) table->clear();
     else c_.chartData->clear();
     hideProgress();
@@ -274,47 +340,65 @@ bool DataView::messageExit(CWButton* request, int restEntry, CWButton* clear,
 // Requests
 // ---------------------------------------------------------------------
 
-namespace {
-
 // The display steps of a log download in the view.
-DownloadSteps viewSteps(DataViewContext& c, CWButton* request, CWButton* clear, int restEntry,
-                        const std::function<void(double)>& showAt, CWButton*& transfer,
-                        bool& stopRequested) {
+DownloadSteps DataView::transferSteps(CWButton* request, CWButton* clear, int restEntry) {
     DownloadSteps s;
-    s.checkCable = c.checkCOMsettings;
-    s.busy = [&c, request, clear, showAt, &transfer, &stopRequested] {
+    s.checkCable = c_.checkCOMsettings;
+    s.busy = [this, request, clear] {
         request->setOffText(entry(79));
         double top = 0;
         if (clear) {
-            top = c.topOf ? c.topOf(clear) : 0;
+            top = c_.topOf ? c_.topOf(clear) : 0;
             clear->hide();
-        } else if (c.topOf) {
-            top = c.topOf(request) + kChartProgressOffset;
+        } else if (c_.topOf) {
+            top = c_.topOf(request) + kChartProgressOffset;
         }
-        showAt(top);
-        for (CWButton* b : c.modeButtons)
-            if (b) b->setEnabled(false);
-        // The busy button is the stop button.
-        stopRequested = false;
-        transfer = request;
-        request->setEnabled(true);
+        showProgressAt(top);
+        setModeButtonsEnabled(false);
+        beginTransfer(request);
     };
-    s.progress = [&c](double p) { c.dataProgSlide->setValue(p); };
-    s.restore = [&c, request, clear, restEntry, &transfer] {
-        transfer = nullptr;
-        request->setEnabled(false);
+    s.progress = [this](double p) { c_.dataProgSlide->setValue(p); };
+    s.restore = [this, request, clear, restEntry] {
+        endTransfer();
         if (clear) clear->show();
-        c.dataProgSlide->hide();
-        c.dataProgSlide->setValue(0);
-        for (CWButton* b : c.modeButtons)
-            if (b) b->setEnabled(true);
-        request->setOffText(entry(restEntry));
+        hideProgress();
+        setModeButtonsEnabled(true);
+        request->setOffText(restCaption(request, restEntry));
     };
-    s.stillWanted = [&c, &stopRequested] { return *c.dataMode && !stopRequested; };
+    s.stillWanted = [this] { return *c_.dataMode && !stopRequested_; };
     return s;
 }
 
-} // namespace
+void DataView::beginTransfer(CWButton* request) {
+    // The busy button is the stop button: one press stops the transfer. The
+    // release of the press that started it may have been lost while the
+    // button was disabled; it comes up first, so that the next press is a
+    // press (and the busy caption shows).
+    stopRequested_ = false;
+    transfer_ = request;
+    quietlySet(request, false);
+    request->setEnabled(true);
+}
+
+void DataView::endTransfer() {
+    if (CWButton* b = std::exchange(transfer_, nullptr)) b->setEnabled(false);
+}
+
+bool DataView::stopTransfer(CWButton* request, int restEntry, CWButton* clear, int limitMs) {
+    // The stop shows at once; the unit goes on sending the rest of its reply,
+    // which is read and dropped before anything else may talk on the line
+    // (the data and view buttons stay disabled meanwhile).
+    endTransfer();
+    request->setOffText(restCaption(request, restEntry));
+    hideProgress();
+    if (clear) clear->show();
+    c_.link->Timer1.stop();
+    drainRestOfReply(*c_.link, 250, limitMs);
+    setModeButtonsEnabled(true);
+    // Nothing new is loaded: what was loaded before the request comes back.
+    if (*c_.dataMode) restoreLoaded();
+    return true;
+}
 
 bool DataView::getTSdata() {
     c_.tsData->clear();
@@ -338,14 +422,16 @@ bool DataView::getTSdata() {
         }
         if (c_.unit->deviceModel == 1) {
             c_.TreeView1->setToolTip(entry(214));
-            if (c_.importPIC && !c_.importPIC()) return failureExit(btn, 36, c_.clrTsDataBtn, c_.tsData);
+            beginTransfer(btn);
+            const bool ok = !c_.importPIC || c_.importPIC([this] { return stopRequested_; });
+            if (stopRequested_) return stopTransfer(btn, 36, nullptr, 2000);
+            endTransfer();
+            if (!ok) return failureExit(btn, 36, c_.clrTsDataBtn, c_.tsData);
             *c_.tsData = secondModelEvents(*c_.unit);
             showEventTree();
             return true;
         }
-        DownloadSteps steps = viewSteps(c_, btn, c_.clrTsDataBtn, 36,
-                                        [this](double top) { showProgressAt(top); },
-                                        transfer_, stopRequested_);
+        DownloadSteps steps = transferSteps(btn, c_.clrTsDataBtn, 36);
         steps.checkCable = [this] {
             const bool ok = !c_.checkCOMsettings || c_.checkCOMsettings();
             if (ok) c_.TreeView1->setToolTip(QString());
@@ -355,7 +441,7 @@ bool DataView::getTSdata() {
         QByteArray image;
         switch (downloadLog(*c_.link, kEventLogKind, steps, image)) {
         case DownloadEnd::Failed: return failureExit(btn, 36, c_.clrTsDataBtn, c_.tsData);
-        case DownloadEnd::Stopped: return true;
+        case DownloadEnd::Stopped: return stopTransfer(btn, 36, c_.clrTsDataBtn, kEventLogKind.limitMs);
         case DownloadEnd::Done: break;
         }
         c_.unit->rawData = image;
@@ -390,13 +476,12 @@ bool DataView::getHistData() {
             return true;
         }
         c_.link->timedOut = false;
-        DownloadSteps steps = viewSteps(c_, btn, c_.clrHistDataBtn, 37,
-                                        [this](double top) { showProgressAt(top); },
-                                        transfer_, stopRequested_);
+        DownloadSteps steps = transferSteps(btn, c_.clrHistDataBtn, 37);
         QByteArray image;
         switch (downloadLog(*c_.link, kHistoryLogKind, steps, image)) {
         case DownloadEnd::Failed: return failureExit(btn, 37, c_.clrHistDataBtn, c_.histData, 208);
-        case DownloadEnd::Stopped: return true;
+        case DownloadEnd::Stopped:
+            return stopTransfer(btn, 37, c_.clrHistDataBtn, kHistoryLogKind.limitMs);
         case DownloadEnd::Done: break;
         }
         c_.unit->rawData = image;
@@ -429,24 +514,18 @@ bool DataView::getCMdata() {
             *c_.chartData = f.memory.chart;
             if (!f.rawData.isEmpty()) c_.unit->rawData = f.rawData;
             plotChartData();
-            btn->setOffText(entry(38));
+            btn->setOffText(restCaption(btn, 38));
             setModeButtonsEnabled(true);
             return true;
         }
-        DownloadSteps steps = viewSteps(c_, btn, nullptr, 38,
-                                        [this](double top) { showProgressAt(top); },
-                                        transfer_, stopRequested_);
+        DownloadSteps steps = transferSteps(btn, nullptr, 38);
         steps.restore = nullptr;
         QByteArray image;
-        switch (readChartMemory(*c_.link, steps, image)) {
+        const DownloadEnd end = readChartMemory(*c_.link, steps, image);
+        endTransfer();
+        switch (end) {
         case DownloadEnd::Failed: return failureExit(btn, 38, nullptr, nullptr);
-        case DownloadEnd::Stopped:
-            // The view was left: put the controls back, nothing is loaded.
-            btn->setOffText(entry(38));
-            hideProgress();
-            setModeButtonsEnabled(true);
-            c_.link->Timer1.stop();
-            return true;
+        case DownloadEnd::Stopped: return stopTransfer(btn, 38, nullptr, 10000);
         case DownloadEnd::Done: break;
         }
         hideProgress();
@@ -459,7 +538,7 @@ bool DataView::getCMdata() {
         if (memory.status == Status::Failed) return failureExit(btn, 38, nullptr, nullptr);
         *c_.chartData = memory.chart;
         if (memory.status == Status::Ok) plotChartData();
-        btn->setOffText(entry(38));
+        btn->setOffText(restCaption(btn, 38));
         setModeButtonsEnabled(true);
         return true;
     } catch (const std::exception&) {
@@ -508,7 +587,7 @@ void DataView::restoreLoaded() {
 }
 
 bool DataView::refuseFile(CWButton* request, int restEntry) {
-    request->setOffText(entry(restEntry));
+    request->setOffText(restCaption(request, restEntry));
     restoreLoaded();
     platform::ui().message(entry(169));
     return true;

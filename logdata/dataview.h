@@ -5,6 +5,7 @@
 // gives them here with the state they work on (DataViewContext); DataView
 // connects the buttons' handlers and runs getTSdata, getHistData and
 // getCMdata.
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -14,6 +15,7 @@
 #include "link/link.h"
 #include "link/unitstate.h"
 
+#include "logdata/download.h"
 #include "logdata/readers.h"
 
 class CWButton;
@@ -59,7 +61,9 @@ struct DataViewContext {
     // Services of the window and the device layer. Empty Boolean ones pass.
     std::function<bool()> checkCOMsettings;
     std::function<bool()> getPDevents;
-    std::function<bool()> importPIC;
+    // The second family's memory image; the argument is asked while its
+    // replies are awaited and ends the import when true (a stop).
+    std::function<bool(const std::function<bool()>& stopAsked)> importPIC;
     std::function<bool()> setClrTSdata;
     std::function<bool()> setClrHistData;
     std::function<void()> errorSub;
@@ -92,6 +96,11 @@ public:
     // The chart table on the graph (after a chart memory read or file).
     void plotChartData();
 
+    // Runs a device exchange of the view (the view's opening check of the
+    // chart memory): a click on the view's buttons meanwhile waits for its
+    // end instead of running inside it. The result is f's (true when empty).
+    bool exchange(const std::function<bool()>& f);
+
     const DataViewContext& context() const { return c_; }
     // The button of the transfer in progress (null when none). While a
     // transfer runs its button stays enabled and a press stops it.
@@ -99,13 +108,32 @@ public:
 
 private:
     enum class Request { Events, History, ChartMemory };
+    class ExchangeScope;
+    // A click on the view's buttons that comes during an exchange of the view
+    // is held and runs when the exchange has ended (runWaiting).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void runWaiting();
+    // Sets Value without running the handler.
+    static void quietlySet(CWButton* b, bool value);
     void onRequest(Request which, bool value);
     void onErase(bool history, bool value);
-    void emptyStateFor(Request which);
+    // The view emptied before a request: no tree, graph or graph button.
+    void emptyStateFor();
     void setFiveEnabled(bool on);
     void setModeButtonsEnabled(bool on);
     bool offlineRequest(CWButton* b, int entry) const;
+    // The caption of a request button at rest: its entry, with the offline
+    // marker in the offline view.
+    QString restCaption(CWButton* b, int entry) const;
     void showProgressAt(double top);
+    DownloadSteps transferSteps(CWButton* request, CWButton* clear, int restEntry);
+    // The busy button becomes the stop button (and stops being it).
+    void beginTransfer(CWButton* request);
+    void endTransfer();
+    // A transfer stopped by its busy button (or the view left): the controls
+    // back at once, the rest of the reply drained, what was loaded before
+    // shown again. True.
+    bool stopTransfer(CWButton* request, int restEntry, CWButton* clear, int limitMs);
     void hideProgress();
     // The exits of a failed request (the table of the kind is erased).
     bool failureExit(CWButton* request, int restEntry, CWButton* clear, core::DataTable* table,
@@ -127,6 +155,8 @@ private:
     } before_;
     CWButton* transfer_ = nullptr;
     bool stopRequested_ = false;
+    int exchanges_ = 0;                         // device exchanges of the view running
+    QList<std::function<void()>> waiting_;      // clicks that came during one
 };
 
 } // namespace logdata

@@ -34,20 +34,6 @@ int readArrived(link::Link& link, int wanted = 1) {
     return link::CommRead(link.comPort, link.commBuffer, link::kCommReadMax);
 }
 
-// After a stop the unit goes on sending the rest of its reply: read and drop
-// it until the line has been quiet for a while (bounded by `limitMs`), so the
-// next request starts on a clean line. The window stays live meanwhile.
-void drainUntilQuiet(link::Link& link, int quietMs, int limitMs) {
-    QElapsedTimer total, quiet;
-    total.start();
-    quiet.start();
-    while (!link.shuttingDown && quiet.elapsed() < quietMs && total.elapsed() < limitMs) {
-        if (readArrived(link) < 0) return;
-        if (!link.commBuffer.isEmpty()) quiet.restart();
-    }
-    link.commBuffer.clear();
-}
-
 } // namespace
 
 QByteArray chartPageAddress(int page) {
@@ -56,6 +42,17 @@ QByteArray chartPageAddress(int page) {
     out.append(char(address >> 8));
     out.append(char(address & 0xFF));
     return out;
+}
+
+void drainRestOfReply(link::Link& link, int quietMs, int limitMs) {
+    QElapsedTimer total, quiet;
+    total.start();
+    quiet.start();
+    while (!link.shuttingDown && quiet.elapsed() < quietMs && total.elapsed() < limitMs) {
+        if (readArrived(link) < 0) break;
+        if (!link.commBuffer.isEmpty()) quiet.restart();
+    }
+    link.commBuffer.clear();
 }
 
 bool drainPort(link::Link& link) {
@@ -98,19 +95,16 @@ DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSte
     link.Timer1.setInterval(kind.limitMs);
     link.Timer1.start();
     while (image.size() < kind.length) {
-        if (link.shuttingDown) break;
+        // A stop is taken before anything else, so that a press of the busy
+        // button ends a silent transfer as at once as one in full flow.
+        if (link.shuttingDown || !passes(steps.stillWanted)) {
+            link.Timer1.stop();
+            return DownloadEnd::Stopped;
+        }
         if (readArrived(link, int(kind.length - image.size())) < 0) return fail();
         image += link.commBuffer;
         if (link.timedOut || !link.Timer1.isActive()) return fail();
-        if (!passes(steps.stillWanted)) break;
         if (steps.progress) steps.progress(percent(image.size(), kind.length));
-    }
-    if (image.size() < kind.length) {
-        // Stopped: put the controls back and stop the watchdog.
-        run(steps.restore);
-        link.Timer1.stop();
-        drainUntilQuiet(link, 250, kind.limitMs);
-        return DownloadEnd::Stopped;
     }
     image = image.right(kind.length);
     run(steps.restore);
@@ -139,13 +133,10 @@ DownloadEnd readChartMemory(link::Link& link, const DownloadSteps& steps, QByteA
         int attempts = 0;
         link.timedOut = false;
         bool request = true;
+        const auto stopped = [&] { return link.shuttingDown || !passes(steps.stillWanted); };
         while (page.size() < kChartPageReply) {
             // A view left or a stop asked for ends the read at once.
-            if (link.shuttingDown) return DownloadEnd::Stopped;
-            if (!passes(steps.stillWanted)) {
-                drainUntilQuiet(link, 250, 10000);
-                return DownloadEnd::Stopped;
-            }
+            if (stopped()) return DownloadEnd::Stopped;
             if (request) {
                 link::CommFlush(link.comPort);
                 link.wait(100);
@@ -163,10 +154,12 @@ DownloadEnd readChartMemory(link::Link& link, const DownloadSteps& steps, QByteA
             if (page.size() == before) {
                 // A stall: ask for the page again from its start, five times at most.
                 link.wait(400);
+                if (stopped()) return DownloadEnd::Stopped;
                 if (++attempts >= 5) return fail();
                 // The unit may only have paused: what it still sends of this
                 // reply must not run into the page asked for again.
-                drainUntilQuiet(link, 500, 10000);
+                drainRestOfReply(link, 500, 10000);
+                if (stopped()) return DownloadEnd::Stopped;
                 page.clear();
                 request = true;
             } else if (link.timedOut) {
@@ -186,10 +179,7 @@ DownloadEnd readChartMemory(link::Link& link, const DownloadSteps& steps, QByteA
             }
         }
         image += page.mid(2, kChartPageData);
-        if (!passes(steps.stillWanted)) {
-            drainUntilQuiet(link, 250, 10000);
-            return DownloadEnd::Stopped;
-        }
+        if (stopped()) return DownloadEnd::Stopped;
         if (steps.progress) steps.progress(percent(image.size(), total));
         const QByteArray tail = image.right(20);
         if (std::all_of(tail.begin(), tail.end(), [](char c) { return uchar(c) == 0xFF; })) break;

@@ -38,15 +38,21 @@ struct DownloadSteps {
     std::function<bool()> preSteps;            // between the drain and the command
     std::function<void()> busy;                // captions, progress shown, mode buttons off
     std::function<void(double)> progress;      // 0..100
-    std::function<void()> restore;             // controls back after the transfer
-    std::function<bool()> stillWanted;         // false once the view was left
+    std::function<void()> restore;             // controls back after a complete transfer
+    std::function<bool()> stillWanted;         // false once the view was left or a stop asked for
 };
 
 enum class DownloadEnd {
     Done,     // the whole image arrived
     Failed,   // a step failed, the port failed or the watchdog ran out
-    Stopped,  // the view was left (or the program is closing): nothing more is read
+    Stopped,  // stopped, the view left or the program closing: nothing more is read
 };
+
+// After a stopped transfer the unit goes on sending the rest of its reply:
+// reads and drops what arrives until the line has been quiet for `quietMs`
+// (at most `limitMs` in all), so that the next exchange starts on a clean
+// line. Window events run meanwhile.
+void drainRestOfReply(link::Link& link, int quietMs, int limitMs);
 
 // The drain before every download: reads and drops what comes for one 200 ms
 // watchdog interval, then flushes and pauses 50 ms. False when the watchdog
@@ -55,9 +61,11 @@ bool drainPort(link::Link& link);
 
 // One log download: cable check, drain, pre-steps, the command, then the
 // image read under one watchdog interval for the whole transfer. On Done
-// `image` holds the last kind.length bytes received; otherwise what had
-// arrived. On a stop the controls are restored (steps.restore) and the
-// watchdog disarmed; Timer1 is off on every way out.
+// `image` holds the last kind.length bytes received and the controls are
+// restored (steps.restore); otherwise `image` holds what had arrived. A stop
+// (steps.stillWanted false) is noticed at the next turn of the read, however
+// silent the line; the caller puts the controls back and drains the rest of
+// the reply. Timer1 is off on every way out.
 DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSteps& steps,
                         QByteArray& image);
 
@@ -65,8 +73,8 @@ DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSte
 // asked for up to five times when its reply stalls), until the memory's page
 // count or a page whose last 20 data bytes are erased (0xFF). `image` gets
 // the data bytes of the pages read, in order. Progress runs over the page
-// count (4 or 12 from the size code on page 0). A view left is noticed after
-// the page in progress (Stopped; nothing is restored).
+// count (4 or 12 from the size code on page 0). A stop or a view left is
+// noticed at the next poll (Stopped; nothing is restored or drained).
 DownloadEnd readChartMemory(link::Link& link, const DownloadSteps& steps, QByteArray& image);
 
 // The event-log download with no display, for the command-line export and

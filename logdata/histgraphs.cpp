@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace logdata {
 
@@ -66,6 +67,34 @@ HistAxes histAxes(const HistSeries& s, int voltageRating) {
 // The graph buttons of the data view
 // ---------------------------------------------------------------------
 
+namespace {
+
+// An axis a history graph's curves are read against: shown with the unit of
+// its curves as caption, in their colour (one curve) or in the graph's own
+// axis colour when curves of two colours share it.
+struct CurveAxis {
+    int axis;
+    const char* unit;
+    std::initializer_list<int> plots;
+};
+
+// Shows exactly the given y axes (the time axis stays); the grid lines
+// follow the first.
+void showCurveAxes(CWGraph* g, std::initializer_list<CurveAxis> shown) {
+    g->resetAxes();
+    g->axes(2).setVisible(false);
+    g->axes(2).setGridVisible(false);
+    for (const CurveAxis& c : shown) {
+        CWGraphAxis a = g->axes(c.axis);
+        a.setCaption(QString::fromLatin1(c.unit));
+        if (c.plots.size() == 1) a.setColor(g->plots(*c.plots.begin()).color());
+        a.setVisible(true);
+        a.setGridVisible(&c == shown.begin());
+    }
+}
+
+} // namespace
+
 void DataView::drawAveragePower() {
     c_.VavgHistBtn->setValue(false);
     c_.maxMinHistBtn->setValue(false);
@@ -73,6 +102,7 @@ void DataView::drawAveragePower() {
     const HistSeries s = buildHistSeries(*c_.histData);
     const HistAxes a = histAxes(s, c_.unit->voltageRating);
     CWGraph* g = c_.CWGraph2;
+    showCurveAxes(g, {{4, "W", {3}}});
     g->axes(4).setRange(0, a.avgPowerMax);
     CWGraphPlot p = g->plots(3);
     p.setLineStyle(CWGraphPlot::kLineSteps);
@@ -95,6 +125,7 @@ void DataView::drawAverageVoltage() {
     const HistSeries s = buildHistSeries(*c_.histData);
     const HistAxes a = histAxes(s, c_.unit->voltageRating);
     CWGraph* g = c_.CWGraph2;
+    showCurveAxes(g, {{2, "V", {1}}});
     g->axes(1).setAutoScale(true);
     CWGraphPlot p = g->plots(1);
     p.setOption(CWGraphPlot::kOptionAutoScale, true);
@@ -120,6 +151,8 @@ void DataView::drawMaxMin() {
     const HistSeries s = buildHistSeries(*c_.histData);
     const HistAxes a = histAxes(s, c_.unit->voltageRating);
     CWGraph* g = c_.CWGraph2;
+    // The two voltage curves share one voltage axis.
+    showCurveAxes(g, {{7, "V", {7, 6}}, {3, "A", {2}}, {4, "W", {3}}});
     g->axes(1).setAutoScale(true);
     g->show();
     const auto draw = [&](int plot, const QVector<double>& y) {

@@ -2,8 +2,19 @@
 // Readers of the data files this program writes: event, history and chart
 // memory tables (.csv) and raw images (.dat). Bytes or a path in, plain data
 // and an error out; no widget. On error the data view shows the dictionary
-// entry `error` (169) and loads no rows; the identity fields read before the
-// failure are still returned (the data view keeps them, as it always did).
+// entry `error` (169), loads nothing and keeps what it had loaded, identity
+// included; `reason` says why, naming the line, and the readers by path
+// write it to stderr.
+//
+// A file is taken only when it is of the reader's own kind, as the writers
+// put it: a table's title line (line 7) and column line (line 8), a raw
+// file's kind line just before the empty line that precedes the image. Every
+// line of a table ends in a line end (a last line without one is a file cut
+// short). Dates and times must exist (month 1 to 12, a day of that month,
+// 00:00:00 to 23:59:59; date and time parts are digits only) and values must
+// be numbers below 10^12 in size; one bad row refuses the file. Spreadsheets
+// may add commas and blanks at the end of the title and column lines; those
+// are ignored.
 //
 // Identity values are the text after their label, trimmed and capped (user
 // ID 10, firmware 5, chip ID 8 characters). `deviceModel` is 1 when the user
@@ -21,8 +32,26 @@ namespace logdata {
 // Dictionary entry of the message for a file that cannot be read or is not
 // a data file of the kind asked for.
 inline constexpr int kFileError = 169;
-// Files larger than this are refused without being read whole.
-inline constexpr qint64 kMaxDataFileSize = 64 * 1024 * 1024;
+
+// Size limits: four times the largest file of each kind a unit can give (its
+// fullest log, every row as wide as the writers make it, eight header lines
+// in any language), so that a larger file is refused before it is read.
+inline constexpr qint64 kTableHeaderBytes = 2048;
+// 512 events of at most 128 bytes (date, time, event name, value).
+inline constexpr qint64 kMaxEventCsvSize = 4 * (kTableHeaderBytes + kTsRingSlots * 128);
+// The event image file's own range (8000 to 9000 bytes).
+inline constexpr qint64 kMaxEventDatSize = 9000;
+// 6911 records of at most 100 bytes (three times, six values).
+inline constexpr qint64 kMaxHistoryCsvSize = 4 * (kTableHeaderBytes + kHistSlots * 100);
+inline constexpr qint64 kMaxHistoryDatSize = 4 * (kTableHeaderBytes + kHistImageSize);
+// Twelve pages hold at most 87380 rows (a page of nothing but 9-byte
+// power-up headers gives two rows each) of at most 96 bytes.
+inline constexpr qint64 kMaxChartMemoryCsvSize =
+    4 * (kTableHeaderBytes + qint64(kChartMaxPages) * kChartPageSize / 9 * 2 * 96);
+// The live chart's table grows for as long as the chart runs: 64 MB holds
+// more than a week of samples at one a second.
+inline constexpr qint64 kMaxLiveChartCsvSize = 64 * 1024 * 1024;
+inline constexpr qint64 kMaxChartDatSize = 4 * (kTableHeaderBytes + qint64(kChartMaxPages) * kChartPageSize);
 
 // What a file says of the unit that wrote it. Unset fields are not stated
 // by the file: the caller keeps its own value.
@@ -36,6 +65,7 @@ struct FileIdentity {
 
 struct EventFile {
     int error = 0;       // 0, or the dictionary entry of the message (169)
+    QString reason;      // why the file was refused, naming the line
     FileIdentity id;
     EventLog log;        // the rows (status Ok or Empty) when error is 0
     QByteArray rawData;  // a .dat file's image as read; empty for .csv
@@ -43,6 +73,7 @@ struct EventFile {
 
 struct HistoryFile {
     int error = 0;
+    QString reason;
     FileIdentity id;
     HistoryLog log;      // records and the download-time row
     QByteArray rawData;
@@ -50,6 +81,7 @@ struct HistoryFile {
 
 struct ChartFile {
     int error = 0;
+    QString reason;
     FileIdentity id;
     ChartMemory memory;  // chart.source is File
     QByteArray rawData;  // a .dat file's image; empty for .csv
@@ -59,8 +91,9 @@ struct ChartFile {
 // else is read as a raw image.
 bool isCsvName(const QString& path);
 
-// Event table (.csv): identity lines 2, 3, 5, 6; events from line 9 (date
-// MM/dd/yy, time, event name by the loaded dictionary, value).
+// Event table (.csv): identity lines 2, 3, 5, 6; title entry 145; events
+// from line 9 (date MM/dd/yy, time, event name by the loaded dictionary,
+// value).
 EventFile readEventCsv(const QByteArray& bytes);
 // Event image file (.dat, 8000 to 9000 bytes): the 8196-byte image before
 // the final line end, decoded at the stated rating (else `rating`).
@@ -68,7 +101,8 @@ EventFile readEventDat(const QByteArray& bytes, int rating);
 // Either, by the file's name.
 EventFile readEventFile(const QString& path, int rating);
 
-// History table (.csv), standard or short ("Historical") layout. The
+// History table (.csv), standard (title entry 147) or short ("Historical"
+// in line 1, no title or column check) layout. The
 // download-time row is the last row's end time on its date, or on the next
 // day when that end time is earlier than its start time. No correction.
 HistoryFile readHistoryCsv(const QByteArray& bytes);
@@ -76,8 +110,10 @@ HistoryFile readHistoryCsv(const QByteArray& bytes);
 HistoryFile readHistoryDat(const QByteArray& bytes, int rating);
 HistoryFile readHistoryFile(const QString& path, int rating);
 
-// Chart table (.csv): the chart-memory or live-chart table of either family,
-// or the short ("Chart") layout. Times are local, as written.
+// Chart table (.csv): the chart-memory table (title entry 155, the first
+// family's columns) or the live-chart table (title entries 122 and 124, the
+// columns of the family, firmware and rating the file states), or the short
+// ("Chart" in line 1) layout. Times are local, as written.
 ChartFile readChartCsv(const QByteArray& bytes);
 // Chart memory image file (.dat): whole pages after the header's empty line.
 ChartFile readChartDat(const QByteArray& bytes);

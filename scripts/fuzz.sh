@@ -27,7 +27,9 @@ for t in $targets; do
   seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds+=("fuzz/seeds/$name")
   [ "$name" = jpeg ] && seeds+=(assets/Fonts)
+  dict=()
+  case "$name" in eventfile | historyfile | chartfile) dict=(-dict=fuzz/datafiles.dict) ;; esac
   echo "== $t for ${each}s"
   "$bin/$t" -max_total_time="$each" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$B/crashes/$name-" "$corpus" "${seeds[@]}"
+    -print_final_stats=1 "${dict[@]}" -artifact_prefix="$B/crashes/$name-" "$corpus" "${seeds[@]}"
 done

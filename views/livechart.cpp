@@ -10,6 +10,7 @@
 #include "link/outlets.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -80,12 +81,20 @@ LiveChart::LiveChart(LiveChartControls controls, LiveChartHost host, QObject* pa
         connect(c_.traceButtons[size_t(k - 1)], &CWButton::valueChanged, this,
                 [this, k](bool v) { traceButtonChanged(k, v); });
     connect(c_.intervalSlide, &CWSlide::valueChanged, this, [this](double) { applyChartInterval(); });
+    // A zoom or pan of the time axis decides again what the traces hold.
+    connect(c_.graph->axes(1).qcpAxis(), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] {
+                if (!settingAxis_) showRangeInView();
+            });
 }
 
 void LiveChart::setupLiveChart() {
     CWGraph* g = c_.graph;
     const link::UnitState& unit = h_.device->unit;
     g->show();
+    // The axes as the chart labels them (the scope and the history graphs
+    // label others).
+    g->resetAxes();
     for (int k = 1; k <= kTraceCount; ++k) {
         CWGraphPlot p = g->plots(k);
         p.setVisible(false);
@@ -135,6 +144,7 @@ void LiveChart::setupLiveChart() {
     placeChartLabels();
     // Whatever the traces hold now, the next draw starts over from the table.
     tracesSynced_ = false;
+    detail_ = false;
 }
 
 void LiveChart::applyChartInterval() {
@@ -247,7 +257,10 @@ void LiveChart::storeAndDraw(double stamp) {
     setTimeAxis(col);
     for (int k = 1; k <= 7; ++k)
         if (!g->plots(k).option(kOptionDraw)) g->plots(k).setOption(kOptionDraw, true);
+    // The new sample joins the envelope; the samples in view follow it.
+    if (detail_ && tracesSynced_) drawEnvelopes(drawnLast_);
     drawColumns(col, true);
+    showRangeInView();
     if (u.outletFault20) {
         g->axes(5).setMaximum(200);
         g->axes(2).setMaximum(300);
@@ -266,8 +279,10 @@ void LiveChart::setTimeAxis(int lastColumn) {
     const core::DataTable& t = h_.data->table;
     const double first = t[0][0];
     const double last = t[0][lastColumn];
+    settingAxis_ = true;
     c_.graph->axes(1).setAutoScale(false);
     c_.graph->axes(1).setRange(first, first + (last - first) * 1.25);
+    settingAxis_ = false;
 }
 
 // Draws columns 0..lastColumn. When the traces already hold columns
@@ -278,7 +293,68 @@ void LiveChart::drawColumns(int lastColumn, bool appendOnly) {
         if (synced) appendToTrace(k, lastColumn);
         else drawTraceInFull(k, lastColumn);
     }
+    const QVector<double>& times = h_.data->table[0];
+    if (synced) {
+        timesSorted_ = timesSorted_ && (lastColumn == 0 || times[lastColumn] >= times[lastColumn - 1]);
+    } else {
+        timesSorted_ = std::is_sorted(times.cbegin(), times.cbegin() + lastColumn + 1);
+    }
     tracesSynced_ = true;
+    drawnLast_ = lastColumn;
+    detail_ = false;
+}
+
+// Every trace back to its envelope of columns 0..lastColumn.
+void LiveChart::drawEnvelopes(int lastColumn) {
+    for (int k = 1; k <= kTraceCount; ++k) redrawTrace(k, lastColumn);
+    detail_ = false;
+}
+
+// The traces hold the samples in view when they fit the plot area, else
+// the envelope. A trace short enough to be its own envelope needs nothing.
+void LiveChart::showRangeInView() {
+    if (!tracesSynced_ || !*h_.chartMode || drawnLast_ < 0) return;
+    const core::DataTable& t = h_.data->table;
+    if (t.size() != core::ChartData::FieldCount) return;
+    for (const auto& f : t)
+        if (f.size() <= drawnLast_) return;
+    if (!detail_ && envelopes_[0].span() == 1) return;
+
+    CWGraph* g = c_.graph;
+    const double lo = g->axes(1).shownMinimum(), hi = g->axes(1).shownMaximum();
+    const QVector<double>& times = t[0];
+    const auto end = times.cbegin() + drawnLast_ + 1;
+    // The samples in view and one on each side, so that the lines run on
+    // to the plot area's edges (times that go back are taken one by one).
+    const int columns = std::max(1, g->axisRect()->width() > 0 ? g->axisRect()->width() : g->width());
+    const qsizetype room = qsizetype(kSamplesPerColumn) * columns;
+    QVector<int> in;
+    bool fits = true;
+    if (timesSorted_) {
+        const int first = std::max(0, int(std::lower_bound(times.cbegin(), end, lo) - times.cbegin()) - 1);
+        const int last = std::min(drawnLast_, int(std::upper_bound(times.cbegin(), end, hi) - times.cbegin()));
+        fits = last - first + 1 <= room;
+        for (int i = first; fits && i <= last; ++i) in.push_back(i);
+    } else {
+        for (int i = 0; fits && i <= drawnLast_; ++i)
+            if (times[i] >= lo && times[i] <= hi) {
+                in.push_back(i);
+                fits = in.size() <= room;
+            }
+    }
+    if (!fits) {
+        if (detail_) drawEnvelopes(drawnLast_);
+        return;
+    }
+    QVector<double> xs(in.size()), ys(in.size());
+    for (int k = 1; k <= kTraceCount; ++k) {
+        for (qsizetype j = 0; j < in.size(); ++j) {
+            xs[j] = times[in[j]];
+            ys[j] = t[k][in[j]];
+        }
+        g->plots(k).plotXY(xs, ys);
+    }
+    detail_ = true;
 }
 
 // Trace k from columns 0..lastColumn: the envelope's points, then the
@@ -354,6 +430,7 @@ void LiveChart::drawTable() {
         if (f.size() < real) return;
     setTimeAxis(real - 1);
     drawColumns(real - 1, false);
+    showRangeInView();
     c_.graph->refresh();
 }
 

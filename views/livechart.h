@@ -20,6 +20,12 @@
 // stretch, so the points drawn stay bounded. The traces are drawn in full
 // only when they no longer hold what the chart put there (after
 // setupLiveChart or after another view used the graph).
+//
+// Whenever the samples in view fit the graph (about two a pixel column:
+// the user zoomed or panned into a long chart, or the whole chart is that
+// short), the traces hold those samples themselves, so every sample shows
+// and the hover value is the sample's; each change of the time axis
+// decides again, and a range too long for that draws the envelope.
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
@@ -102,6 +108,11 @@ public:
     void drawTable();
 
     bool tickRunning() const { return inTick_; }
+    // The traces hold the samples in view rather than the envelope.
+    bool showsSamplesInView() const { return detail_; }
+    // Samples in view that the traces may hold as they are, per pixel
+    // column of the plot area.
+    static constexpr int kSamplesPerColumn = 2;
     // The logical resolution used for the labels (the graph's own; a test
     // may fix it).
     void setDpiOverride(double dpi) { dpiOverride_ = dpi; }
@@ -116,11 +127,17 @@ private:
     void redrawTrace(int k, int lastColumn);
     void setTimeAxis(int lastColumn);
     void armTimer();
+    void showRangeInView();
+    void drawEnvelopes(int lastColumn);
 
     LiveChartControls c_;
     LiveChartHost h_;
     bool inTick_ = false;
     bool tracesSynced_ = false;   // the traces hold the table's samples drawn so far
+    int drawnLast_ = -1;          // the last column drawn
+    bool timesSorted_ = true;     // the drawn columns' times never go back
+    bool detail_ = false;         // the traces hold the samples in view
+    bool settingAxis_ = false;    // the chart itself sets the time axis
     std::array<TraceEnvelope, kTraceCount> envelopes_;
     double dpiOverride_ = 0;
 };

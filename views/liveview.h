@@ -3,6 +3,7 @@
 // the unit's state, the connection (errorSub) and a runner that hands a
 // device procedure the window's controls as they stand (the controls are
 // copied into the device model before the procedure runs).
+#include <deque>
 #include <functional>
 #include <initializer_list>
 
@@ -32,18 +33,25 @@ void setEnabled(std::initializer_list<QWidget*> controls, bool enabled);
 // released: its mouse release went nowhere while it was disabled.
 void settle(CWButton* button);
 
-// Guards a handler against running inside itself (device exchanges let
-// window events run, so a timer or a click may arrive mid-exchange).
-class Reentry {
+// One exchange at a time for a view, and no click lost to it. Device
+// exchanges let window events run, so a timer tick or a click may arrive
+// while another handler of the same view is talking to the unit.
+//   tryNow(tick): a poll; runs when nothing runs, else is skipped (false) -
+//       the caller re-arms its timer, so the next tick comes after.
+//   run(click):   runs now when nothing runs, else as soon as the running
+//       handler ends, after the clicks that came before it; never dropped.
+// A handler that gives up the link calls dropWaiting(), so no waiting click
+// talks to a link that was closed.
+class Turns {
 public:
-    explicit Reentry(bool& busy) : busy_(busy), entered_(!busy) { busy_ = true; }
-    ~Reentry() { if (entered_) busy_ = false; }
-    bool entered() const { return entered_; }
-    Reentry(const Reentry&) = delete;
-    Reentry& operator=(const Reentry&) = delete;
+    bool tryNow(const std::function<void()>& action);
+    void run(std::function<void()> action);
+    bool busy() const { return busy_; }
+    void dropWaiting() { waiting_.clear(); }
+
 private:
-    bool& busy_;
-    bool entered_;
+    bool busy_ = false;
+    std::deque<std::function<void()>> waiting_;
 };
 
 } // namespace views

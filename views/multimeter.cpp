@@ -31,21 +31,28 @@ Multimeter::Multimeter(const MultimeterControls& controls, const LiveLink& link,
                        QObject* parent)
     : QObject(parent), c_(controls), link_(link), meterMode_(meterMode) {}
 
+void Multimeter::rearm() {
+    // Left meanwhile: the timer stays off.
+    if (meterMode_ && !link_.link.shuttingDown) c_.measurementTimer->start();
+}
+
 void Multimeter::measurementTick() {
     c_.measurementTimer->stop();
     if (!meterMode_) return;
-    const Reentry guard(busy_);
-    if (!guard.entered()) return;  // the running tick re-arms the timer
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        if (link_.device(link::getMeasurements)) {
-            // Left meanwhile: the timer stays off.
-            if (meterMode_ && !link_.link.shuttingDown) c_.measurementTimer->start();
-            return;
+    const bool ran = turns_.tryNow([this] {
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            if (link_.device(link::getMeasurements)) {
+                rearm();
+                return;
+            }
         }
-    }
-    meterMode_ = false;
-    c_.measurementTimer->stop();
-    if (!link_.link.shuttingDown) link_.conn.errorSub();
+        meterMode_ = false;
+        turns_.dropWaiting();
+        c_.measurementTimer->stop();
+        if (!link_.link.shuttingDown) link_.conn.errorSub();
+    });
+    // A "Clear?" question is open after a cycle: the next tick tries again.
+    if (!ran) rearm();
 }
 
 void Multimeter::meterClicked(int index) {
@@ -126,14 +133,18 @@ void confirmClear(CWButton* button, bool& request) {
 
 } // namespace
 
+// A clear pressed during a cycle is asked about when the cycle ends: a
+// request set in the middle of the cycle that serves it would leave its
+// button disabled after the clear (the cycle enables the button it found
+// enabled).
 void Multimeter::clearCountsChanged(bool pressed) {
     if (pressed) return;
-    confirmClear(c_.clrCountBtn, link_.unit.clearCountsRequest);
+    turns_.run([this] { confirmClear(c_.clrCountBtn, link_.unit.clearCountsRequest); });
 }
 
 void Multimeter::clearEnergyChanged(bool pressed) {
     if (pressed) return;
-    confirmClear(c_.clrEUbtn, link_.unit.clearEnergyRequest);
+    turns_.run([this] { confirmClear(c_.clrEUbtn, link_.unit.clearEnergyRequest); });
 }
 
 } // namespace views

@@ -50,7 +50,8 @@ public:
     void countsClicked();
     // A click on EUtxt: the energy reading on or off.
     void energyClicked();
-    // The clear buttons' value changes: they act on the release.
+    // The clear buttons' value changes: they act on the release, after the
+    // cycle under way.
     void clearCountsChanged(bool pressed);
     void clearEnergyChanged(bool pressed);
 
@@ -58,10 +59,12 @@ public:
     bool energyOn() const;
 
 private:
+    void rearm();
+
     MultimeterControls c_;
     LiveLink link_;
     bool& meterMode_;
-    bool busy_ = false;
+    Turns turns_;
 };
 
 } // namespace views

@@ -10,7 +10,15 @@ namespace views {
 
 namespace {
 
+constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
+
+void flipQuietly(CWButton* b) {
+    const bool enabled = b->isEnabled();
+    b->setEnabled(false);
+    b->setValue(!b->value());
+    b->setEnabled(enabled);
+}
 
 } // namespace
 
@@ -29,6 +37,7 @@ void Outlets::rearm() {
 
 void Outlets::fail() {
     outletsMode_ = false;
+    turns_.dropWaiting();
     c_.outletTimer->stop();
     if (!link_.link.shuttingDown) link_.conn.errorSub();
 }
@@ -36,17 +45,40 @@ void Outlets::fail() {
 void Outlets::outletTick() {
     c_.outletTimer->stop();
     if (!outletsMode_) return;
-    const Reentry guard(busy_);
-    if (!guard.entered()) return;  // the running handler re-arms the timer
-    if (readOutlets()) rearm();
-    else fail();
+    // Skipped while a click's exchange runs: that handler re-arms the timer.
+    turns_.tryNow([this] {
+        if (readOutlets()) rearm();
+        else fail();
+    });
+}
+
+void Outlets::onMouseUp(int button) { take(c_.oOnBtn, button, &Outlets::onRelease); }
+
+void Outlets::cycleMouseUp(int button) { take(c_.oCycBtn, button, &Outlets::cycleRelease); }
+
+void Outlets::take(CWButton* b, int button, void (Outlets::*release)(int)) {
+    if (!turns_.busy()) {
+        turns_.run([this, button, release] { (this->*release)(button); });
+        return;
+    }
+    // A release during a poll is made when the poll ends, on the buttons as
+    // the poll leaves them. A left click has already flipped the button's
+    // face: that is undone now and made again then, so two clicks during one
+    // poll act as two clicks one after the other.
+    const bool flips = button == kLeftButton && b->mode() == CWButton::Mode::Latch;
+    if (flips) flipQuietly(b);
+    turns_.run([this, b, button, release, flips] {
+        if (flips) {
+            if (!outletsMode_ || !b->isEnabled()) return;  // a click on a disabled button does nothing
+            flipQuietly(b);
+        }
+        (this->*release)(button);
+    });
 }
 
 void Outlets::rightRelease(CWButton* button) {
     // The poll is held meanwhile, so no tick starts a second exchange inside
     // this read.
-    const Reentry guard(busy_);
-    if (!guard.entered()) return;
     c_.outletTimer->stop();
     const bool enabled = button->isEnabled();
     button->setEnabled(false);
@@ -65,14 +97,12 @@ void Outlets::beginLeftRelease(CWButton* other) {
     other->setTexts(QString(), QString());
 }
 
-void Outlets::onMouseUp(int button) {
-    if (!c_.oOnBtn->isEnabled()) return;
+void Outlets::onRelease(int button) {
+    if (!outletsMode_ || !c_.oOnBtn->isEnabled()) return;
     if (button == kRightButton) {
         rightRelease(c_.oOnBtn);
         return;
     }
-    const Reentry guard(busy_);
-    if (!guard.entered()) return;
     beginLeftRelease(c_.oCycBtn);
 
     bool ok = false;
@@ -91,14 +121,12 @@ void Outlets::onMouseUp(int button) {
     else fail();
 }
 
-void Outlets::cycleMouseUp(int button) {
-    if (!c_.oCycBtn->isEnabled()) return;
+void Outlets::cycleRelease(int button) {
+    if (!outletsMode_ || !c_.oCycBtn->isEnabled()) return;
     if (button == kRightButton) {
         rightRelease(c_.oCycBtn);
         return;
     }
-    const Reentry guard(busy_);
-    if (!guard.entered()) return;
     beginLeftRelease(c_.oOnBtn);
 
     bool ok = false;

@@ -28,11 +28,15 @@ public:
             QObject* parent = nullptr);
 
     void outletTick();
-    // Mouse releases (button 1 left, 2 right).
+    // Mouse releases (button 1 left, 2 right). One that comes while a poll
+    // or another release talks to the unit is carried out when that ends.
     void onMouseUp(int button);
     void cycleMouseUp(int button);
 
 private:
+    void take(CWButton* b, int button, void (Outlets::*release)(int));
+    void onRelease(int button);
+    void cycleRelease(int button);
     // The outlet state of the family at hand onto the three buttons.
     bool readOutlets();
     void rearm();
@@ -45,7 +49,7 @@ private:
     OutletControls c_;
     LiveLink link_;
     bool& outletsMode_;
-    bool busy_ = false;
+    Turns turns_;
 };
 
 } // namespace views

@@ -60,6 +60,7 @@ void ScopeView::runLoop() {
     active_ = true;
     restart_ = false;
     moved_ = false;   // the press has just stored the position
+    setupAxes();
     drawnMode_ = s_.scopeModeCode;
     failures_ = 0;
     while (onePass()) {
@@ -208,10 +209,55 @@ bool ScopeView::scopeMode(int mode) {
     return true;
 }
 
+// A channel's axis: -4 to +4 divisions, a tick at every division (and a
+// small one at every fifth of it), so the grid lines are one division apart.
 void ScopeView::setPlotAxis(int plot, float perDiv) {
     CWGraph* g = c_.graph;
-    const int axis = g->plots(plot).yAxis();
-    g->axes(axis).setRange(-4.0 * double(perDiv), 4.0 * double(perDiv));
+    CWGraphAxis axis = g->axes(g->plots(plot).yAxis());
+    const double div = double(perDiv);
+    axis.setRange(-kScopeHalfDivisions * div, kScopeHalfDivisions * div);
+    axis.setTicks(div, div / 5);
+}
+
+// The time axis in milliseconds from the first sample, a tick at every
+// division of the time base.
+void ScopeView::setTimeAxis(int mode, float timeBase) {
+    CWGraphAxis x = c_.graph->axes(1);
+    const int shown = mode == kScopeOff ? kScopeVolts : mode;
+    x.setRange(0, scopeXSpanMs(shown, timeBase));
+    const double div = scopeDivisionMs(timeBase);
+    x.setTicks(div, div / 5);
+}
+
+// The axes of the channels shown; the grid lines are drawn by the first of
+// them (every channel's axis has its divisions at the same heights).
+void ScopeView::showChannelAxes() {
+    CWGraph* g = c_.graph;
+    int gridOn = 0;
+    for (int k = 1; k <= 3; ++k) {
+        const bool on = c_.channel[k - 1]->value();
+        if (on && !gridOn) gridOn = k;
+        g->axes(g->plots(k).yAxis()).setVisible(on);
+    }
+    for (int k = 1; k <= 3; ++k) g->axes(g->plots(k).yAxis()).setGridVisible(k == (gridOn ? gridOn : 1));
+}
+
+void ScopeView::setupAxes() {
+    CWGraph* g = c_.graph;
+    g->resetAxes();
+    g->setXLabels(CWGraph::XLabels::Numbers);
+    g->axes(1).setUnit(QStringLiteral("ms"));
+    static const char* const units[] = {"V", "A", "W"};
+    for (int k = 1; k <= 3; ++k) {
+        CWGraphAxis axis = g->axes(g->plots(k).yAxis());
+        axis.setCaption(QString::fromLatin1(units[k - 1]));
+        axis.setColor(g->plots(k).color());
+    }
+    setPlotAxis(1, s_.voltsPerDiv);
+    setPlotAxis(2, s_.ampsPerDiv);
+    setPlotAxis(3, s_.wattsPerDiv);
+    setTimeAxis(s_.scopeModeCode, s_.timeBase);
+    showChannelAxes();
 }
 
 void ScopeView::draw(int mode, int n) {
@@ -219,11 +265,14 @@ void ScopeView::draw(int mode, int n) {
     setPlotAxis(1, s_.voltsPerDiv);
     setPlotAxis(2, s_.ampsPerDiv);
     setPlotAxis(3, s_.wattsPerDiv);
-    if (xs_.size() != n) {
+    if (xs_.size() != n || xsMode_ != mode) {
+        const double step = scopeSampleStepMs(mode);
         xs_.resize(n);
-        for (int i = 0; i < n; ++i) xs_[i] = i;
+        for (int i = 0; i < n; ++i) xs_[i] = i * step;
+        xsMode_ = mode;
     }
-    g->axes(1).setRange(0, scopeXSpan(mode, s_.timeBase));
+    setTimeAxis(mode, s_.timeBase);
+    showChannelAxes();
     if (mode == kScopeVolts || mode == kScopeBoth) g->plots(1).plotXY(xs_, s_.scopeVolts);
     if (mode == kScopeAmps || mode == kScopeBoth) g->plots(2).plotXY(xs_, s_.scopeAmps);
     if (mode == kScopeBoth) g->plots(3).plotXY(xs_, s_.scopeWatts);
@@ -266,6 +315,7 @@ void ScopeView::onChannel(int channel, bool pressed) {
     const bool ch[3] = {c_.channel[0]->value(), c_.channel[1]->value(), c_.channel[2]->value()};
     c_.graph->plots(channel).setVisible(pressed);
     s_.scopeChannelOn[size_t(channel - 1)] = pressed;
+    showChannelAxes();
     const std::optional<int> mode =
         pressed ? modeOnChannelPress(channel, ch) : modeOnChannelRelease(channel, ch);
     if (mode) requestMode(*mode);

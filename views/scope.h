@@ -108,6 +108,14 @@ public:
     // The window position in twips.
     QPoint windowTwips() const;
 
+    // The graph's axes for the scope: a division of each channel's axis is
+    // its per-division scale (8 divisions, -4 to +4 times it), the axes of
+    // the channels shown are shown with their unit in the trace's colour,
+    // and the time axis counts milliseconds, a division the time base's
+    // (the label's) time. Run when the scope view starts capturing; the
+    // frames and the scope's controls keep it so.
+    void setupAxes();
+
     // The channel buttons' handlers (also run when code sets their Value).
     void onChannel(int channel, bool pressed);
     void onPerDiv(int channel, bool up, bool pressed);
@@ -133,6 +141,8 @@ private:
     void draw(int mode, int n);
     void triggerTest();
     void setPlotAxis(int plot, float perDiv);
+    void setTimeAxis(int mode, float timeBase);
+    void showChannelAxes();
     void requestMode(int mode);
 
     ScopeState& s_;
@@ -145,7 +155,8 @@ private:
     bool restart_ = false;
     int failures_ = 0;
     int drawnMode_ = 0;
-    QVector<double> xs_;         // sample numbers 0 .. n - 1
+    QVector<double> xs_;         // the sample times of a frame, in ms
+    int xsMode_ = 0;             // the mode xs_ was made for
 };
 
 } // namespace views

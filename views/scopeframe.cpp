@@ -81,6 +81,19 @@ QString scopeTimeLabel(float timeBase, const core::NumLocale& loc) {
     return core::formatGeneral(double(timeBase) * 6, loc) + QStringLiteral(" ms/Div");
 }
 
+double scopeSampleStepMs(int mode) {
+    switch (mode) {
+    case kScopeVolts: return 1000.0 / 4020;
+    case kScopeAmps: return 1000.0 / 3540;
+    case kScopeBoth: return 1000.0 / 2400;
+    default: return 0;
+    }
+}
+
+double scopeDivisionMs(float timeBase) { return double(timeBase) * 6; }
+
+double scopeXSpanMs(int mode, float timeBase) { return scopeXSpan(mode, timeBase) * scopeSampleStepMs(mode); }
+
 float scaleMinimum(ScopeScale s) {
     switch (s) {
     case ScopeScale::Volts: return 6.25f;

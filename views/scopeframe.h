@@ -62,6 +62,22 @@ double scopeXSpan(int mode, float timeBase);
 // The time-base label: the factor x 6 in its shortest form, " ms/Div".
 QString scopeTimeLabel(float timeBase, const core::NumLocale& loc = core::numLocale());
 
+// Milliseconds between two samples of a mode: the unit samples 4020, 3540
+// and 2400 times a second in modes 1, 2, 3 (the step the scope's data file
+// writes, whatever the factor); 0 for other modes. At each mode's span the
+// axis shows about 64 ms at factor 1, the same stretch of time in every
+// mode.
+double scopeSampleStepMs(int mode);
+// One division of the time axis, in milliseconds: the factor x 6, what the
+// time-base label reads.
+double scopeDivisionMs(float timeBase);
+// The time axis's maximum in milliseconds (its minimum is 0): the span in
+// samples times the sample step.
+double scopeXSpanMs(int mode, float timeBase);
+// The number of divisions on each side of a channel's zero line: its axis
+// runs from -4 to +4 times the per-division scale.
+inline constexpr int kScopeHalfDivisions = 4;
+
 // The per-division ladders: each step doubles or halves, and the ends stop it.
 enum class ScopeScale { Volts, Amps, Watts, TimeBase };
 float scaleMinimum(ScopeScale s);

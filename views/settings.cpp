@@ -2,19 +2,32 @@
 
 #include "controls/cwbutton.h"
 #include "controls/cwnumedit.h"
+#include "core/numfmt.h"
 #include "link/commands.h"
 #include "link/datetime.h"
 #include "link/settingsquery.h"
+#include "platform/uiport.h"
 
 #include <QEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 namespace views {
 
 namespace {
 
 enum { OVco, OVre, OVrs, UVrs, UVre, UVco, OLre };
+
+// The bounds link::setThresholds puts on the first family's restore points,
+// on the 120 V scale.
+int overVoltageRestoreFloor(const QString& firmware) {
+    const bool older = firmware == QLatin1String("1.JD1") ||
+                       !link::versionAtOrAbove(firmware, QStringLiteral("1.JB3"));
+    return older ? 130 : 110;
+}
+constexpr int kUnderVoltageRestoreCeiling = 110;
 
 } // namespace
 
@@ -27,6 +40,60 @@ std::array<std::optional<double>, 7> defaultThresholds(bool second, int rating) 
     if (second && rating == 120) v = {150, 135, O(), O(), 100, 0, 25};
     if (second && rating == 240) v = {260, 260, O(), O(), 180, 140, 25};
     return v;
+}
+
+std::vector<double> secondModelThresholds(int editor, int rating) {
+    if (rating == 120) {
+        switch (editor) {
+        case OVco:
+        case OVre: return {135, 140, 145, 150, 160};
+        case UVre: return {80, 85, 90, 95, 100};
+        case UVco: return {0, 80, 85, 90, 95};
+        }
+    } else if (rating == 240) {
+        switch (editor) {
+        case OVco:
+        case OVre: return {260, 270, 280, 290, 300};
+        case UVre: return {140, 150, 160, 170, 180};
+        case UVco: return {0, 140, 150, 160, 170};
+        }
+    }
+    return {};
+}
+
+double settledThreshold(int editor, bool second, int rating, double value, double previous,
+                        double minimum, double maximum, const QString& firmware) {
+    if (!std::isfinite(value)) return value;
+    if (second) {
+        const auto jump = stepRule(editor, rating, value, previous);
+        if (jump && *jump >= minimum && *jump <= maximum) return *jump;
+        const std::vector<double> allowed = secondModelThresholds(editor, rating);
+        if (allowed.empty()) return value;
+        // The nearest value the unit has within the editor's limits; of two
+        // as near, the one nearer the previous value.
+        std::optional<double> best;
+        for (double a : allowed) {
+            if (a < minimum || a > maximum) continue;
+            if (!best) { best = a; continue; }
+            const double d = std::abs(a - value), bestD = std::abs(*best - value);
+            if (d < bestD || (d == bestD && std::abs(a - previous) < std::abs(*best - previous)))
+                best = a;
+        }
+        return best.value_or(value);
+    }
+    // The first family keeps whole volts on a 120 V scale, the restore
+    // points within the bounds the threshold command puts on them: what goes
+    // out is what the editor shows. The overload point is a whole number.
+    double settled = value;
+    if (editor == OLre) {
+        settled = core::roundHalfEven(value);
+    } else if (editor >= OVco && editor <= UVco && (rating == 120 || rating == 240)) {
+        int wire = link::thresholdToWire(value, rating);
+        if (editor == OVrs) wire = std::max(wire, overVoltageRestoreFloor(firmware));
+        if (editor == UVrs) wire = std::min(wire, kUnderVoltageRestoreCeiling);
+        settled = wire * rating / 120.0;
+    }
+    return settled >= minimum && settled <= maximum ? settled : value;
 }
 
 std::optional<double> stepRule(int editor, int rating, double nv, double prev) {
@@ -62,15 +129,18 @@ bool Settings::eventFilter(QObject* watched, QEvent* e) {
 // ---------------------------------------------------------------------
 
 void Settings::editorChanged(int editor, double nv, double prev) {
-    if (editor < OVco || editor > UVco) return;
+    if (editor < OVco || editor > OLre) return;
     const link::UnitState& u = link_.unit;
     const bool second = u.deviceModel == 1;
     CWNumEdit* const* e = c_.editors.data();
-    if (second) {
-        if (const auto replacement = stepRule(editor, u.voltageRating, nv, prev)) {
-            // The change runs this handler again with the replacement.
-            e[editor]->setValue(*replacement);
-        }
+    // A value the unit cannot hold (typed off the step grid, or a step onto
+    // a value the unit lacks) becomes the nearest one it can; the change
+    // runs this handler again with it.
+    const double settled = settledThreshold(editor, second, u.voltageRating, nv, prev,
+                                            e[editor]->minimum(), e[editor]->maximum(), u.firmwareVersion);
+    if (settled != nv) {
+        e[editor]->setValue(settled);
+        return;
     }
     // Limits from the editor's value as it stands now. A value outside a new
     // limit is clamped, and that change runs its own editor's rule.
@@ -97,6 +167,11 @@ void Settings::editorChanged(int editor, double nv, double prev) {
 
 void Settings::defaultPressed(bool pressed) {
     if (!pressed) return;
+    // During a write it waits for the read-back, which would replace it.
+    turns_.run([this] { putDefaults(); });
+}
+
+void Settings::putDefaults() {
     const auto values = defaultThresholds(link_.unit.deviceModel == 1, link_.unit.voltageRating);
     for (size_t i = 0; i < values.size(); ++i)
         if (values[i]) c_.editors[i]->setValue(*values[i]);
@@ -127,6 +202,7 @@ void Settings::startTimer2() {
 }
 
 void Settings::fail() {
+    turns_.dropWaiting();
     if (!link_.link.shuttingDown) link_.conn.errorSub();
 }
 
@@ -156,8 +232,88 @@ bool Settings::writeAndReadBack(CWButton* button, bool withWiring, bool readBack
     return false;
 }
 
+// ---------------------------------------------------------------------
+// Thresholds the unit cannot take
+// ---------------------------------------------------------------------
+
+namespace {
+
+QString number(double v) { return core::formatGeneral(v); }
+
+} // namespace
+
+std::optional<QString> Settings::takeTypedThresholds() {
+    std::optional<QString> refusal;
+    for (int i = 0; i < int(c_.editors.size()); ++i) {
+        CWNumEdit* e = c_.editors[size_t(i)];
+        const QLineEdit* line = e->findChild<QLineEdit*>();
+        if (!line || line->text() == e->textForValue(e->value())) continue;
+        const QString typed = line->text().trimmed();
+        double v = 0;
+        const bool isNumber = e->valueForText(typed, &v);
+        // The editor settles it (or puts its value back) as at Enter.
+        emit e->editingFinished();
+        if (refusal || (isNumber && v == e->value())) continue;
+        QString why;
+        if (!isNumber) why = QStringLiteral("it is not a number");
+        else if (v < e->minimum() || v > e->maximum())
+            why = QStringLiteral("it lies outside %1 to %2").arg(number(e->minimum()), number(e->maximum()));
+        else why = unitSteps(i);
+        refusal = QStringLiteral("%1: \"%2\" cannot be sent to the unit: %3. The box now shows %4. "
+                                 "Nothing was sent; press %5 again to write the values shown.")
+                      .arg(link::dict(158 + i), typed, why, number(e->value()), link::dict(32));
+    }
+    return refusal;
+}
+
+QString Settings::unitSteps(int editor) const {
+    const link::UnitState& u = link_.unit;
+    if (u.deviceModel == 1) {
+        QStringList values;
+        for (double a : secondModelThresholds(editor, u.voltageRating)) values << number(a);
+        if (!values.isEmpty())
+            return QStringLiteral("the unit takes only %1").arg(values.join(QStringLiteral(", ")));
+    }
+    if (editor == OLre || (u.voltageRating != 120 && u.voltageRating != 240))
+        return QStringLiteral("the unit keeps whole numbers");
+    QString why = u.voltageRating == 240 ? QStringLiteral("the unit keeps it in steps of 2 V")
+                                         : QStringLiteral("the unit keeps it in whole volts");
+    const double scale = u.voltageRating / 120.0;
+    if (editor == OVrs)
+        why += QStringLiteral(", from %1 V up").arg(number(overVoltageRestoreFloor(u.firmwareVersion) * scale));
+    if (editor == UVrs) why += QStringLiteral(", up to %1 V").arg(number(kUnderVoltageRestoreCeiling * scale));
+    return why;
+}
+
+std::optional<QString> Settings::unsendableThreshold() const {
+    const link::UnitState& u = link_.unit;
+    if (u.deviceModel != 1) return std::nullopt;
+    for (int i : {OVco, OVre, UVre, UVco}) {
+        const double v = c_.editors[size_t(i)]->value();
+        const std::vector<double> allowed = secondModelThresholds(i, u.voltageRating);
+        if (allowed.empty() || std::find(allowed.begin(), allowed.end(), v) != allowed.end()) continue;
+        return QStringLiteral("%1: %2 cannot be sent to the unit: %3. Nothing was sent.")
+            .arg(link::dict(158 + i), number(v), unitSteps(i));
+    }
+    return std::nullopt;
+}
+
 void Settings::updateLimsChanged(bool pressed) {
     if (!pressed) return;
+    turns_.run([this] { writeThresholds(); });
+}
+
+void Settings::writeThresholds() {
+    // Text still being typed is taken first. A value that had to change on
+    // the way is not sent unseen, and one the unit cannot take is not sent
+    // at all: the user is told which and why; the link stays as it is.
+    std::optional<QString> refusal = takeTypedThresholds();
+    if (!refusal) refusal = unsendableThreshold();
+    if (refusal) {
+        settle(c_.updateLimsBtn);
+        platform::ui().message(*refusal, QString(), platform::MsgIcon::Warning);
+        return;
+    }
     begin(c_.updateLimsBtn, true);
     // A write the unit refused is a failure even when the read-back works:
     // the editors then show what the unit holds.
@@ -167,6 +323,10 @@ void Settings::updateLimsChanged(bool pressed) {
 
 void Settings::updateIdChanged(bool pressed) {
     if (!pressed) return;
+    turns_.run([this] { writeUserId(); });
+}
+
+void Settings::writeUserId() {
     begin(c_.updateIDBtn, false);
     writeAndReadBack(c_.updateIDBtn, false, false, [this] { return link_.device(link::setUserID); },
                      [this] { return link_.conn.getUserID(); }, {{c_.updateIDBtn, 33}});
@@ -180,12 +340,20 @@ void Settings::writeClock(CWButton* button) {
 
 void Settings::setTimeChanged(bool pressed) {
     if (!pressed) return;
+    turns_.run([this] { writeTypedClock(); });
+}
+
+void Settings::writeTypedClock() {
     begin(c_.setTimeBtn, false);
     writeClock(c_.setTimeBtn);
 }
 
 void Settings::setTimeAutoChanged(bool pressed) {
     if (!pressed) return;
+    turns_.run([this] { writePcClock(); });
+}
+
+void Settings::writePcClock() {
     begin(c_.setTimeAutoBtn, false);
     c_.timeNumEdit->setEnabled(true);
     c_.timeNumEdit->setValue(link::serialDate(link::wallClock().localNow()) + 0.5 / 86400.0);
@@ -195,6 +363,10 @@ void Settings::setTimeAutoChanged(bool pressed) {
 
 void Settings::startInternalCMChanged(bool pressed) {
     if (!pressed) return;
+    turns_.run([this] { startChartLogging(); });
+}
+
+void Settings::startChartLogging() {
     begin(c_.startInternalCMbtn, false);
     writeAndReadBack(c_.startInternalCMbtn, false, false,
                      [this] { return link_.device(link::setStartInternalCM); },
@@ -215,20 +387,19 @@ void Settings::timer2Tick() {
 // Feature switches
 // ---------------------------------------------------------------------
 
-bool Settings::feature(bool withWiring,
-                       const std::function<bool(link::Device&)>& write, double pauseMs,
+void Settings::feature(bool withWiring, std::function<bool(link::Device&)> write, double pauseMs,
                        bool (*readBack)(link::Device&)) {
-    const Reentry guard(busy_);
-    if (!guard.entered()) return false;
-    setGroupEnabled(false, withWiring);
-    bool ok = link_.run(write);
-    if (ok) {
-        link_.link.wait(pauseMs);
-        ok = link_.device(readBack);
-    }
-    setGroupEnabled(true, withWiring);
-    if (!ok) fail();
-    return ok;
+    // A switch flipped while another exchange runs is sent when that ends.
+    turns_.run([this, withWiring, write = std::move(write), pauseMs, readBack] {
+        setGroupEnabled(false, withWiring);
+        bool ok = link_.run(write);
+        if (ok) {
+            link_.link.wait(pauseMs);
+            ok = link_.device(readBack);
+        }
+        setGroupEnabled(true, withWiring);
+        if (!ok) fail();
+    });
 }
 
 void Settings::autoTxChanged(bool on) {
@@ -253,14 +424,14 @@ void Settings::powerFailHoldChanged(bool on) {
 }
 
 void Settings::wiringChanged(bool wye) {
-    const Reentry guard(busy_);
-    if (!guard.entered()) return;
-    bool ok = link_.run([wye](link::Device& d) { return link::setYorCT(d, wye); });
-    if (ok) {
-        link_.link.wait(100);
-        ok = link_.conn.getYorCT() != 0;
-    }
-    if (!ok) fail();
+    turns_.run([this, wye] {
+        bool ok = link_.run([wye](link::Device& d) { return link::setYorCT(d, wye); });
+        if (ok) {
+            link_.link.wait(100);
+            ok = link_.conn.getYorCT() != 0;
+        }
+        if (!ok) fail();
+    });
 }
 
 } // namespace views

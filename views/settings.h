@@ -5,8 +5,10 @@
 // them back, the feature switches, Timer2 (captions back one second after a
 // write) and the keys that stop the running clock display (Timer3).
 #include <QObject>
+#include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "views/liveview.h"
 
@@ -45,15 +47,31 @@ std::array<std::optional<double>, 7> defaultThresholds(bool secondModel, int rat
 // the value that replaces a new value after the previous one, or nullopt.
 std::optional<double> stepRule(int editor, int rating, double newValue, double previous);
 
+// The values a second-family unit of a rating takes in editor 0..6 (empty
+// for the editors it is not sent, and for other ratings).
+std::vector<double> secondModelThresholds(int editor, int rating);
+
+// The value an editor (0..6) settles on when it changes to `value` from
+// `previous`: the nearest the unit can hold within the editor's limits
+// (second family: its step rules, then the nearest value of its table, of
+// two as near the one nearer `previous`; first family: whole volts on a
+// 120 V scale, the restore points within the command's bounds for the
+// firmware, the overload point a whole number). Anything else is kept.
+double settledThreshold(int editor, bool secondModel, int rating, double value, double previous,
+                        double minimum, double maximum, const QString& firmware);
+
 class Settings : public QObject {
     Q_OBJECT
 public:
     Settings(const SettingsControls& controls, const LiveLink& link, QObject* parent = nullptr);
 
-    // A voltage editor's change (0..5 in the order of the controls).
+    // An editor's change (0..6 in the order of the controls): a value the
+    // unit cannot hold is settled, then the editors limit one another.
     void editorChanged(int editor, double newValue, double previous);
     void defaultPressed(bool pressed);
 
+    // The buttons and switches. One pressed while another of them talks to
+    // the unit is carried out when that exchange ends.
     void updateLimsChanged(bool pressed);
     void updateIdChanged(bool pressed);
     void setTimeChanged(bool pressed);
@@ -79,9 +97,22 @@ private:
     void begin(CWButton* button, bool withWiring);
     void startTimer2();
     void fail();
-    bool feature(bool withWiring,
-                 const std::function<bool(link::Device&)>& write, double pauseMs,
+    void feature(bool withWiring, std::function<bool(link::Device&)> write, double pauseMs,
                  bool (*readBack)(link::Device&));
+    void putDefaults();
+    void writeThresholds();
+    void writeUserId();
+    void writeTypedClock();
+    void writePcClock();
+    void startChartLogging();
+    // Takes text still being typed into the threshold editors, as at Enter;
+    // the message for the first whose value changed on the way (not a
+    // number, out of the limits, off the unit's steps), or nullopt.
+    std::optional<QString> takeTypedThresholds();
+    // The message for a second-family threshold the unit's tables lack.
+    std::optional<QString> unsendableThreshold() const;
+    // Why a value is off the unit's steps, for the messages.
+    QString unitSteps(int editor) const;
     void resting(CWButton* button, int entry);
     // A push button's write and read-back: the done caption and Timer2 on
     // success; otherwise the controls enabled again, the resting captions
@@ -94,7 +125,7 @@ private:
 
     SettingsControls c_;
     LiveLink link_;
-    bool busy_ = false;
+    Turns turns_;
 };
 
 } // namespace views

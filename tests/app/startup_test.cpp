@@ -103,3 +103,49 @@ TEST_F(AppFixture, ShutDownWithoutAnOpenPortEndsQuietly) {
     EXPECT_TRUE(win->link.shuttingDown);
     EXPECT_TRUE(ui.messages().isEmpty());
 }
+
+// The first size fits the screen's free area: a small desktop, or a
+// 1280 x 800 one at twice the scale (640 x 400 logical), gets the window in
+// the design's proportions, whole on the screen with a frame around it and
+// every control inside it; a large desktop gets the design size.
+TEST_F(AppFixture, FirstSizeFitsTheScreensFreeAreaInTheDesignsProportions) {
+    struct Case { QRect area; bool banner; bool shrinks; };
+    const Case cases[] = {
+        {QRect(0, 0, 1280, 800), true, false},
+        {QRect(0, 0, 640, 400), true, true},
+        {QRect(0, 28, 640, 372), false, true},  // a panel along the top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area.height());
+        writeConfig(QByteArray("1\t;COM Port\r\n") + (c.banner ? "True" : "False") +
+                    "\t;Banner Display Toggle\r\nTrue\t;Perform COM Port Settings Check\r\nEN\t;Language\r\n");
+        win = std::make_unique<app::Main>();
+        win->hooks.availableScreenArea = [&] { return c.area; };
+        ASSERT_FALSE(win->load(QString()).has_value());
+        const QSize design(659, c.banner ? 473 : 419);
+        const QSize inner = win->inner()->size();
+        if (!c.shrinks) {
+            EXPECT_EQ(inner, design);
+        } else {
+            EXPECT_LE(inner.width() + app::Main::kFrameAllowance.width(), c.area.width());
+            EXPECT_LE(inner.height() + app::Main::kFrameAllowance.height(), c.area.height());
+            EXPECT_NEAR(double(inner.width()) / inner.height(), double(design.width()) / design.height(), 0.01);
+            EXPECT_GT(inner.height(), c.area.height() - app::Main::kFrameAllowance.height() - 2);  // no smaller than needed
+        }
+        // The controls were laid out on the design and rescaled with it.
+        const QSizeF units = win->innerSizeUnits();
+        EXPECT_NEAR(units.width() / units.height(), 10005.0 / (c.banner ? 7864.74 : 6783.962), 0.01);
+        EXPECT_NEAR(win->measBtn->width(), 735.0 / 10005 * inner.width(), 1.0);
+        const QRect window(QPoint(0, 0), inner);
+        for (QWidget* w : std::initializer_list<QWidget*>{win->helpBtn, win->measBtn, win->comBtn})
+            EXPECT_TRUE(window.contains(w->geometry())) << w->objectName().toStdString();
+        // The banner pictures move but keep their size: most of each shows.
+        for (QWidget* w : std::initializer_list<QWidget*>{win->adBanner998, win->adBanner999}) {
+            if (w->isHidden()) continue;
+            const QRect shown = window.intersected(w->geometry());
+            EXPECT_EQ(shown.width(), w->width());
+            EXPECT_GE(shown.height(), w->height() * 8 / 10) << w->geometry().y();
+        }
+        win.reset();
+    }
+}

@@ -152,9 +152,9 @@ TEST(CWButton, PaintsBothStatesWithAndWithoutPictures) {
     pm.fill(Qt::red);
     b.setOnImage(pm);
     b.setOffImage(pm);
-    const QImage off = b.grab().toImage();
+    const QImage off = b.grab().toImage().convertToFormat(QImage::Format_RGB32);
     b.setValue(true);
-    const QImage on = b.grab().toImage();
+    const QImage on = b.grab().toImage().convertToFormat(QImage::Format_RGB32);
     auto redPixels = [](const QImage& img) {
         const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
         int n = 0;
@@ -168,7 +168,14 @@ TEST(CWButton, PaintsBothStatesWithAndWithoutPictures) {
     // The picture, scaled to the button's height (34 of 40 pixels), is drawn
     // also on a disabled button; only the caption may cover some of it.
     EXPECT_GT(redPixels(b.grab().toImage()), 34 * 34 / 2);
-    EXPECT_NE(off, on); // the pressed look differs from the released one
+    // The pressed face has the pressed colour, the released face the
+    // released one (beside the caption, at mid-height).
+    const auto distance = [](const QColor& a, const QColor& c) {
+        return std::abs(a.red() - c.red()) + std::abs(a.green() - c.green()) + std::abs(a.blue() - c.blue());
+    };
+    const QPoint face(6, 20);
+    EXPECT_LT(distance(on.pixelColor(face), b.onColor()), distance(on.pixelColor(face), b.offColor()));
+    EXPECT_LT(distance(off.pixelColor(face), b.offColor()), distance(off.pixelColor(face), b.onColor()));
 }
 
 } // namespace

@@ -286,11 +286,92 @@ TEST(CWGraph, CursorsAndAnnotations) {
     EXPECT_EQ(g.annotations(3).y(), 142);
     EXPECT_FALSE(g.annotations(4).visible());
 
-    g.refresh();
-    const QImage withCursor = g.grab().toImage();
+    // The cursor's dashed line in its colour along the row of its level,
+    // across the plot area, and gone once it is hidden.
+    const auto cursorPixels = [&g] {
+        g.refresh();
+        const QImage img = g.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int row = int(std::lround(g.axes(2).qcpAxis()->coordToPixel(150) * img.devicePixelRatio()));
+        const QRect area = g.axisRect()->rect();
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += img.pixelColor(int(x * img.devicePixelRatio()), row + dy) == g.cursors(1).color();
+        return std::pair(n, area.width());
+    };
+    const auto [shown, width] = cursorPixels();
+    EXPECT_GT(shown, width / 3);
     g.cursors(1).setVisible(false);
-    g.refresh();
-    EXPECT_NE(g.grab().toImage(), withCursor);
+    EXPECT_EQ(cursorPixels().first, 0);
+}
+
+// A change draws the graph once: the redraw the setters ask for gives way to
+// a refresh made before control returns to the event loop, and nothing
+// changed draws nothing.
+TEST(CWGraph, DrawsOncePerChange) {
+    ShownGraph f;
+    CWGraph& g = f.g;
+    QCoreApplication::processEvents();
+    QSignalSpy drawn(&g, &QCustomPlot::afterReplot);
+    const auto change = [&g](double top) {
+        g.axes(2).setRange(0, top);
+        g.plots(1).setVisible(true);
+        g.plots(1).plotXY(QVector<double>{0, 1, 2}, QVector<double>{1, top, 2});
+        g.annotations(1).setCaption(QStringLiteral("%1 V").arg(top));
+        g.cursors(1).setYPosition(top / 2);
+    };
+    struct Case { const char* what; bool refresh; int draws; };
+    const Case cases[] = {
+        {"setters, then a refresh", true, 1},
+        {"setters alone", false, 1},
+    };
+    double top = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drawn.clear();
+        change(top += 10);
+        if (c.refresh) g.refresh();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(drawn.size(), c.draws);
+        EXPECT_EQ(g.axes(2).qcpAxis()->range().upper, top);
+    }
+    drawn.clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn.size(), 0);
+}
+
+// Numbers on an axis carry its unit; resetAxes gives every axis its first
+// look again.
+TEST(CWGraph, AxisUnitsAndTheFirstLook) {
+    CWGraph g;
+    CWGraphAxis x = g.axes(1);
+    x.setUnit(QStringLiteral("ms"));
+    x.setTicks(6, 1.2);
+    QVector<double> ticks;
+    QVector<QString> labels;
+    x.qcpAxis()->ticker()->generate(QCPRange(0, 63.7), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
+    ASSERT_EQ(labels.size(), 11);
+    EXPECT_EQ(labels[0], QStringLiteral("0 ms"));
+    EXPECT_EQ(labels[10], QStringLiteral("60 ms"));
+    g.axes(4).setVisible(true);
+    g.axes(4).setCaption(QStringLiteral("W"));
+    g.axes(4).setColor(Qt::green);
+    g.axes(2).setVisible(false);
+    g.setXLabels(CWGraph::XLabels::Numbers);
+
+    g.resetAxes();
+    EXPECT_TRUE(x.unit().isEmpty());
+    EXPECT_EQ(x.majorTicks(), 0);
+    EXPECT_EQ(g.xLabels(), CWGraph::XLabels::Auto);
+    for (int a = 1; a <= 8; ++a) {
+        EXPECT_EQ(g.axes(a).visible(), a <= 2) << a;
+        EXPECT_TRUE(g.axes(a).caption().isEmpty()) << a;
+        EXPECT_EQ(g.axes(a).color(), g.axes(1).color()) << a;
+    }
+    labels.clear();
+    x.qcpAxis()->ticker()->generate(QCPRange(0, 63.7), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
+    EXPECT_FALSE(labels.first().endsWith(QStringLiteral("ms")));
 }
 
 // The chart's eight value labels at their design places (a column near the

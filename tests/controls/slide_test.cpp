@@ -8,6 +8,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -115,12 +116,39 @@ TEST(CWSlide, PaintsMetersAndTheStackedSlide) {
     meter.resize(400, 40);
     meter.axis().setRange(0, 280);
     meter.axis().setTicks(40, 20);
-    meter.setValue(121);
     meter.setReadoutVisible(true);
     meter.setUnitText(QStringLiteral("V"));
-    const QImage a = meter.grab().toImage();
-    meter.setValue(240);
-    EXPECT_NE(meter.grab().toImage(), a);
+    // The bar ends where its value stands on the scale drawn under it: its
+    // right end (the rightmost pixel of the pointer's colour in any row; the
+    // readout over it is another colour) against the major ticks 0 to 280,
+    // the dark marks a few rows below the bar.
+    struct Seen { int left = 1 << 20, right = -1, bottom = -1; std::vector<int> ticks; };
+    const auto look = [&meter](double v) {
+        meter.setValue(v);
+        const QImage img = meter.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        Seen s;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) == meter.pointers(1).color()) {
+                    s.left = std::min(s.left, x);
+                    s.right = std::max(s.right, x);
+                    s.bottom = std::max(s.bottom, y);
+                }
+        if (s.bottom >= 0)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, s.bottom + 6).lightness() < 80) s.ticks.push_back(x);
+        return s;
+    };
+    const Seen full = look(280);
+    ASSERT_EQ(full.ticks.size(), 8u);
+    const double zero = full.ticks.front(), top = full.ticks.back();
+    ASSERT_GT(top - zero, 300);
+    for (double v : {280.0, 240.0, 121.0, 40.0}) {
+        const Seen s = look(v);
+        EXPECT_NEAR(s.left, zero, 2.5) << v;
+        EXPECT_NEAR(s.right, zero + v / 280 * (top - zero), 2.5) << v;
+    }
+    EXPECT_EQ(look(0).right, -1);   // no bar at the scale's start
 
     CWSlide stack;
     stack.setOrientation(Qt::Vertical);
@@ -179,9 +207,21 @@ TEST(CWSlide, AReadoutThatDoesNotFitTheTrackIsNotDrawn) {
         s.setValue(1);
         s.setUnitText(QStringLiteral(" s"));
         s.setReadoutFormat(QStringLiteral("0"));
-        const QImage without = s.grab().toImage();
+        // The readout's white strokes inside the track, or none at all.
+        const auto white = [&s] {
+            const QImage img = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor p = img.pixelColor(x, y);
+                    n += std::min({p.red(), p.green(), p.blue()}) > 200;
+                }
+            return n;
+        };
+        const int without = white();
         s.setReadoutVisible(true);
-        EXPECT_EQ(s.grab().toImage() != without, c.drawn);
+        if (c.drawn) EXPECT_GT(white() - without, 10);
+        else EXPECT_EQ(white(), without);
     }
 }
 
@@ -216,3 +256,39 @@ TEST(CWSlide, StackedPointersWithEqualValuesShowTheLowerIndex) {
 }
 
 } // namespace
+
+// A slide smaller than its scale's labels at its font still draws its
+// reading: the track keeps a fifth of the slide's breadth and the labels,
+// then the ticks, give way.
+TEST(CWSlide, AReadingIsDrawnHoweverSmallTheSlideAgainstItsFont) {
+    struct Case { Qt::Orientation o; QSize size; int fontPx; };
+    const Case cases[] = {
+        {Qt::Horizontal, {380, 33}, 13},  // a meter 11 % below its design height
+        {Qt::Horizontal, {300, 22}, 16},
+        {Qt::Horizontal, {200, 12}, 16},
+        {Qt::Vertical, {40, 200}, 10},    // the event mix in a small window
+        {Qt::Vertical, {16, 200}, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        CWSlide s;
+        QFont f(QStringLiteral("Carlito"));
+        f.setPixelSize(c.fontPx);
+        s.setFont(f);
+        s.setOrientation(c.o);
+        s.resize(c.size);
+        s.axis().setRange(0, 280);
+        s.axis().setTicks(40, 20);
+        s.setValue(140);
+        s.pointer().setColor(QColor(0, 255, 0));
+        const QImage img = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int lit = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) lit += img.pixelColor(x, y) == QColor(0, 255, 0);
+        // Half the scale's length, and across it at least a pixel or two.
+        const bool horiz = c.o == Qt::Horizontal;
+        const int length = horiz ? c.size.width() : c.size.height();
+        const int breadth = horiz ? c.size.height() : c.size.width();
+        EXPECT_GE(lit, length / 3 * std::max(1, breadth / 5 - 2));
+    }
+}

@@ -2,6 +2,10 @@
 // empty state before a request, and the erase online and offline.
 #include "dataviewfixture.h"
 
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+
 using namespace dvtest;
 
 namespace {
@@ -97,8 +101,8 @@ TEST_F(DataViewButtons, PressesWithoutTheViewFlag) {
     for (CWButton* b : {m.tsDataBtn, m.histDataBtn, m.cmDataBtn}) EXPECT_TRUE(b->isEnabled());
 }
 
-// A request empties the view first: an event-log request keeps the max/min
-// button pressed but hidden, a history request releases it.
+// A request empties the view first: the max/min graph is released (never
+// left pressed behind its hidden button) and every graph button hidden.
 TEST_F(DataViewButtons, RequestWhileTheMaxMinGraphIsShown) {
     startUnit(tqState());
     app::Main& m = openDataView();
@@ -110,16 +114,93 @@ TEST_F(DataViewButtons, RequestWhileTheMaxMinGraphIsShown) {
     };
     showMaxMin();
     click(m.tsDataBtn);
-    EXPECT_TRUE(m.maxMinHistBtn->value());
+    EXPECT_FALSE(m.maxMinHistBtn->value());
     for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn, m.vMaxBtn, m.vMinBtn,
                         m.iMaxBtn, m.pMaxBtn})
         EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_TRUE(m.CWGraph2->isHidden());
 
-    m.maxMinHistBtn->setValue(false);
     showMaxMin();
     click(m.histDataBtn);
     EXPECT_FALSE(m.maxMinHistBtn->value());
     for (CWButton* b : {m.vMaxBtn, m.vMinBtn, m.iMaxBtn, m.pMaxBtn}) EXPECT_TRUE(b->isHidden());
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+}
+
+// A click on the view's buttons that comes while the view talks to the unit
+// is taken when the exchange ends: it neither runs inside the exchange (where
+// its own transfer would take the reply the exchange waits for) nor is lost.
+// The unit answers a little late, so that the click comes mid-exchange, as
+// soon as the unit has the command.
+TEST_F(DataViewButtons, AClickDuringAnExchangeRunsWhenItEnds) {
+    struct Case {
+        const char* during;   // the command of the exchange
+        CWButton* app::Main::*clicked;
+        bool historyFirst;    // a history loaded and its erase asked for
+    };
+    const Case cases[] = {
+        // The view's opening asks whether the unit logs its chart memory.
+        {"ga", &app::Main::tsDataBtn, false},
+        // The history erased while its average power graph is asked for.
+        {"s@", &app::Main::PavgHistBtn, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.during);
+        unitsim::UnitState s = tqState();
+        s.tsRecords = someEvents(40);
+        s.histRecords = someHistory(96);
+        startUnit(s);
+        ASSERT_FALSE(start().has_value());
+        app::Main& m = *win;
+        if (c.historyFirst) {
+            m.dataBtn->setValue(true);
+            click(m.histDataBtn);
+            ASSERT_FALSE(m.PavgHistBtn->isHidden());
+            ui.yesNoAnswers.push_back(true);
+        }
+        unitsim::Shaping late;
+        late.delayMs = 150;
+        sim->setShaping(late);
+        sim->clearLog();
+
+        CWButton* target = m.*c.clicked;
+        bool clicked = false;
+        QTimer user;
+        user.setInterval(2);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (clicked) return;
+            for (const auto& cmd : sim->commands())
+                if (cmd.command == c.during) {
+                    clicked = true;
+                    QTest::mouseClick(target, Qt::LeftButton);
+                }
+        });
+        user.start();
+        if (c.historyFirst) QTest::mouseClick(m.clrHistDataBtn, Qt::LeftButton);
+        else QTest::mouseClick(m.dataBtn, Qt::LeftButton);
+        user.stop();
+        ASSERT_TRUE(clicked);
+
+        if (c.historyFirst) {
+            // The graph of the history still held, drawn after the erase.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m.PavgHistBtn->value(); }, 20000));
+            EXPECT_FALSE(m.CWGraph2->isHidden());
+            EXPECT_TRUE(m.TreeView1->isHidden());
+            EXPECT_EQ(m.CWGraph2->plots(3).pointCount(), m.histData[0].size());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !m.tsData.isEmpty(); }, 20000));
+            EXPECT_EQ(m.tsData[0].size(), 40);
+            EXPECT_FALSE(m.cmDataBtn->isHidden());
+            EXPECT_TRUE(m.cmDataBtn->isEnabled());
+            // The request went out after the exchange's reply.
+            std::vector<std::string> sent = commandNames();
+            const auto ga = std::find(sent.begin(), sent.end(), "ga");
+            const auto first = std::find(sent.begin(), sent.end(), "g>");
+            EXPECT_LT(ga - sent.begin(), first - sent.begin());
+        }
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+        EXPECT_TRUE(m.unit.connected);
+        EXPECT_TRUE(m.dataMode);
+        restart();
+    }
 }

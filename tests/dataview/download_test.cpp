@@ -8,6 +8,7 @@
 #include "logdata/download.h"
 #include "reports/cliexport.h"
 
+#include <QTest>
 #include <QTimer>
 #include <thread>
 
@@ -236,6 +237,101 @@ TEST_F(Download, StopMidDownloadRestoresTheControls) {
         QObject::disconnect(m.dataProgSlide, nullptr, nullptr, nullptr);
         click(m.tsDataBtn);
         EXPECT_EQ(m.unit.rawData, QByteArray::fromStdString(unitsim::buildTsImage(s)));
+        restart();
+    }
+}
+
+// One press of the busy button stops any download at once: both families,
+// the unit sending its reply at the line rate or silent after the command.
+// The clicks come as a user's do: the press that starts the request runs it,
+// its release arrives while the data buttons are still disabled, and the
+// busy button is clicked once as soon as it reads busy. Stopped, nothing
+// failed: no message, the link up, the controls back, nothing loaded, and
+// the rest of the reply is gone from the line before the next request.
+TEST_F(Download, OnePressStopsAnyDownload) {
+    enum class Line { Paced, Silent };
+    struct Case {
+        unitsim::Family family;
+        const char* command;
+        CWButton* app::Main::*button;
+        int restEntry;
+        Line line;
+    };
+    using F = unitsim::Family;
+    const Case cases[] = {
+        {F::TQ, "gE", &app::Main::tsDataBtn, 36, Line::Paced},
+        {F::TQ, "gD", &app::Main::histDataBtn, 37, Line::Paced},
+        {F::TQ, "g`", &app::Main::cmDataBtn, 38, Line::Paced},
+        {F::NU, "+", &app::Main::tsDataBtn, 36, Line::Paced},
+        {F::TQ, "gE", &app::Main::tsDataBtn, 36, Line::Silent},
+        {F::TQ, "gD", &app::Main::histDataBtn, 37, Line::Silent},
+        {F::TQ, "g`", &app::Main::cmDataBtn, 38, Line::Silent},
+        {F::NU, "+", &app::Main::tsDataBtn, 36, Line::Silent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.line == Line::Paced ? " paced" : " silent"));
+        unitsim::Config cfg = unitsim::makeConfig(c.family);
+        if (c.family == F::TQ) {
+            cfg.state.tsRecords = someEvents(600);
+            cfg.state.histRecords = someHistory(2000);
+            cfg.state.chartBlocks = someChart(3000);
+        }
+        sim = std::make_unique<unitsim::Simulator>(cfg);
+        ASSERT_TRUE(sim->start());
+        setenv("ZBDT_COM1", sim->slavePath().c_str(), 1);
+        app::Main& m = openDataView();
+        CWButton* request = m.*c.button;
+        ASSERT_FALSE(request->isHidden());
+        if (c.line == Line::Paced) {
+            unitsim::Shaping paced;
+            paced.pace = true;
+            sim->setShaping(paced);
+        } else {
+            sim->setFault({unitsim::FaultKind::Silence, c.command});
+        }
+
+        int clicks = 0;
+        bool released = false;
+        QString caption;  // the busy button's caption when it is clicked
+        QTimer user;
+        user.setInterval(5);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!released) {
+                released = true;
+                QTest::mouseRelease(request, Qt::LeftButton);
+            } else if (clicks == 0 && request->offText() == entry(79)) {
+                ++clicks;
+                caption = request->text();
+                QTest::mouseClick(request, Qt::LeftButton);
+            }
+        });
+        user.start();
+        QTest::mousePress(request, Qt::LeftButton);  // the request runs inside
+        user.stop();
+
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(caption, entry(79));
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(m.dataMode);
+        EXPECT_TRUE(m.unit.connected);
+        EXPECT_EQ(m.unit.rawData.size(), 0);
+        EXPECT_FALSE(request->value());
+        EXPECT_EQ(request->text(), entry(c.restEntry));
+        EXPECT_TRUE(m.dataProgSlide->isHidden());
+        EXPECT_FALSE(m.link.Timer1.isActive());
+        EXPECT_EQ(view().transferButton(), nullptr);
+        for (CWButton* b : {m.measBtn, m.dataBtn, m.setupBtn, m.tsDataBtn, m.clrTsDataBtn})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+
+        // The next request reads a clean reply.
+        sim->clearFault();
+        sim->setShaping(unitsim::Shaping{});
+        click(m.tsDataBtn);
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+        if (c.family == F::TQ)
+            EXPECT_TRUE(m.unit.rawData == QByteArray::fromStdString(unitsim::buildTsImage(cfg.state)));
+        else
+            EXPECT_EQ(m.unit.rawData.size(), 512);
         restart();
     }
 }

@@ -2,8 +2,14 @@
 // and the three graph buttons with the four series toggles in the window.
 #include "dataviewfixture.h"
 
+#include "common/pcnumber.h"
 #include "link/datetime.h"
 #include "logdata/histgraphs.h"
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <cmath>
+#include <set>
 
 using namespace dvtest;
 
@@ -92,7 +98,7 @@ TEST_F(HistGraphs, ButtonsSwitchBetweenTreeAndGraphs) {
     EXPECT_FALSE(m.PavgHistBtn->value());
     EXPECT_TRUE(m.PavgHistBtn->isHidden());
     EXPECT_TRUE(m.VavgHistBtn->isHidden());
-    EXPECT_TRUE(m.cmDataBtn->isHidden());
+    EXPECT_FALSE(m.cmDataBtn->isHidden());  // its row is clear of the toggles
     for (CWButton* b : {m.vMaxBtn, m.vMinBtn, m.iMaxBtn, m.pMaxBtn}) {
         EXPECT_FALSE(b->isHidden());
         EXPECT_TRUE(b->value());
@@ -130,4 +136,133 @@ TEST_F(HistGraphs, ButtonsSwitchBetweenTreeAndGraphs) {
     EXPECT_EQ(g->axes(2).maximum(), 600);
     m.VavgHistBtn->setValue(false);
     EXPECT_FALSE(m.TreeView1->isHidden());
+}
+
+namespace {
+
+// A month of half-hour records in the shape of a unit's log (average power
+// 102 to 1260 W, a 126 V maximum, a 10.5 A and a 1400 W peak at other
+// times), then the download-time row.
+core::DataTable monthOfHistory() {
+    std::vector<std::array<double, 12>> rows;
+    for (int i = 0; i < 31 * 48; ++i) {
+        const int day = 1 + i / 48, hour = (i % 48) / 2, minute = (i % 2) * 30;
+        const double load = (i % 48) / 47.0;   // rises through each day
+        std::array<double, 12> r = {24, double(day), 3, double(hour), double(minute), 0,
+                                    102 + load * 1100, 300 + load * 900, 118 + (i % 7) * 0.5,
+                                    122.0 + i % 3, 112 + (i % 5) * 0.5, 1 + load * 8};
+        if (i == 500) r[6] = 1260;
+        if (i == 700) r[9] = 126;
+        if (i == 900) r[11] = 10.5;
+        if (i == 1100) r[7] = 1400;
+        rows.push_back(r);
+    }
+    rows.push_back({24, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    return table(rows);
+}
+
+// The topmost pixel row of a curve's colour in the plot area, clear of the
+// axes' inner ticks (a pixel whose channels are high where the colour's are
+// and low where it has none), or -1.
+int topRowOfColour(const QImage& img, const QRect& area, const QColor& c) {
+    const auto like = [&c](QColor p) {
+        const int want[] = {c.red(), c.green(), c.blue()}, got[] = {p.red(), p.green(), p.blue()};
+        for (int i = 0; i < 3; ++i)
+            if (want[i] > 128 ? got[i] < 110 : got[i] > 60) return false;
+        return true;
+    };
+    for (int y = area.top() + 1; y < area.bottom(); ++y)
+        for (int x = area.left() + 8; x < area.right() - 8; ++x)
+            if (like(img.pixelColor(x, y))) return y;
+    return -1;
+}
+
+// The value the labels of an axis give at a pixel row: between the two
+// labelled ticks around it, as a reader takes it from the scale.
+double readAxisAt(const QCPAxis* a, double row) {
+    const QVector<double> ticks = a->tickVector();
+    const QVector<QString> labels = a->tickVectorLabels();
+    std::vector<std::pair<double, double>> marks;   // pixel row, number read
+    for (qsizetype i = 0; i < ticks.size() && i < labels.size(); ++i) {
+        bool ok = false;
+        const double v = labels[i].section(QLatin1Char(' '), 0, 0).toDouble(&ok);
+        if (ok) marks.emplace_back(a->coordToPixel(ticks[i]), v);
+    }
+    if (marks.size() < 2) return std::nan("");
+    std::sort(marks.begin(), marks.end());
+    size_t i = 1;
+    while (i + 1 < marks.size() && marks[i].first < row) ++i;
+    const auto [y0, v0] = marks[i - 1];
+    const auto [y1, v1] = marks[i];
+    return v0 + (row - y0) / (y1 - y0) * (v1 - v0);
+}
+
+} // namespace
+
+// Every curve of the three history graphs is read against a shown axis in
+// its unit (and colour, when it has the axis alone): at the curve's top on
+// the screen the axis's labels read the data's maximum within one tick.
+// Hovering the top gives the value with its unit, and a press draws once.
+TEST_F(HistGraphs, EveryCurveReadsItsMaximumOnAShownAxisOfItsUnit) {
+    noUnit();
+    app::Main& m = openDataView();
+    m.show();
+    m.histData = monthOfHistory();
+    m.TreeView1->show();
+    for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn}) b->show();
+    CWGraph* g = m.CWGraph2;
+    QCoreApplication::processEvents();
+
+    struct Curve { int plot; const char* unit; double max; const char* tooltipUnit; bool ownAxis; };
+    struct Graph { const char* name; CWButton* button; std::vector<Curve> curves; };
+    const Graph graphs[] = {
+        {"average power", m.PavgHistBtn, {{3, "W", 1260, "W", true}}},
+        {"average voltage", m.VavgHistBtn, {{1, "V", 121, "V", true}}},
+        {"max/min", m.maxMinHistBtn,
+         {{7, "V", 126, "V Max", false}, {6, "V", 114, "V Min", false}, {2, "A", 10.5, "A Max", true},
+          {3, "W", 1400, "W Max", true}}},
+    };
+    for (const Graph& gr : graphs) {
+        SCOPED_TRACE(gr.name);
+        QSignalSpy drawn(g, &QCustomPlot::afterReplot);
+        gr.button->setValue(true);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(drawn.size(), 1);
+        ASSERT_FALSE(g->isHidden());
+        const QImage img = g->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(img.devicePixelRatio(), 1);
+        const QRect area = g->axisRect()->rect();
+        std::set<int> shownAxes;
+        for (const Curve& c : gr.curves) {
+            SCOPED_TRACE(c.plot);
+            CWGraphPlot p = g->plots(c.plot);
+            ASSERT_TRUE(p.visible());
+            CWGraphAxis axis = g->axes(p.yAxis());
+            EXPECT_TRUE(axis.visible());
+            EXPECT_EQ(axis.caption(), QLatin1String(c.unit));
+            if (c.ownAxis) EXPECT_EQ(axis.color(), p.color());
+            shownAxes.insert(p.yAxis());
+
+            const int top = topRowOfColour(img, area, p.color());
+            ASSERT_GE(top, 0);
+            const QVector<double> ticks = axis.qcpAxis()->tickVector();
+            ASSERT_GE(ticks.size(), 2);
+            const double tick = ticks[1] - ticks[0];
+            EXPECT_NEAR(readAxisAt(axis.qcpAxis(), top), c.max, tick);
+
+            // The tooltip over the top sample: its value and unit.
+            const QVector<double> xs = p.xData(), ys = p.yData();
+            const auto at = std::max_element(ys.begin(), ys.end()) - ys.begin();
+            const QPointF pt(g->axes(1).qcpAxis()->coordToPixel(xs[at]), axis.qcpAxis()->coordToPixel(ys[at]));
+            QMouseEvent move(QEvent::MouseMove, pt, g->mapToGlobal(pt), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(g, &move);
+            EXPECT_TRUE(g->toolTip().endsWith(QLatin1Char(' ') + QLatin1String(c.tooltipUnit))) << g->toolTip();
+            EXPECT_TRUE(g->toolTip().contains(testfix::pcNumber(QString::number(c.max))))
+                << g->toolTip();
+        }
+        // No other y axis is shown.
+        for (int a = 2; a <= 8; ++a) EXPECT_EQ(g->axes(a).visible(), shownAxes.count(a) > 0) << a;
+        gr.button->setValue(false);
+    }
 }

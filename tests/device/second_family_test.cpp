@@ -179,6 +179,25 @@ TEST_F(SecondFamily, EventSlideSharesRoundHalvesToEven) {
     EXPECT_EQ(unit.nuEventTable[2].text, E(61));
 }
 
+// The event total is held in 32 bits: counts that add up to more than any
+// 16-bit number still give 60 rows and the shares of the true total.
+TEST_F(SecondFamily, EventTotalAboveSixteenBits) {
+    auto& s = cfg.state;
+    s.powerOutCount = 1;
+    s.uvRecordCount = 65536;
+    s.ovRecordCount = 1;
+    s.surgeCount = 1;
+    start();
+    view.recPointers = {-1, -1, -1, -1, -1, -1, -1};
+    ASSERT_TRUE(importPIC(dev));
+    EXPECT_EQ(unit.uvRecordCount, 65536);
+    EXPECT_EQ(view.countTexts[int(CountBox::UVre)], "65536");
+    EXPECT_EQ(unit.nuEventRows, 60);
+    // 1, 65536, 1 and 1 of 65539: 0 %, then 100 % from the under-voltage records on.
+    EXPECT_EQ(view.recPointers, (std::array<int, 7>{-1, 0, -1, 100, 100, -1, 100}));
+    EXPECT_FALSE(unit.nuEventTable[0].time.isEmpty());
+}
+
 TEST_F(SecondFamily, MemoryImageFailures) {
     start();
     // No image: false, also while the live chart runs; the counts stay zeroed.

@@ -64,6 +64,7 @@ TEST(ExpertHistoryRules, Thresholds) {
         {"30.01 A, minimum 113.9 V", at(one(100), [](Rec& v) { v.maxA = 30.01; v.minV = 113.9; }), {22, 17, 28}, {3}},
         // 2. Spikes above twice the mean current with the minimum below 90 %.
         {"spike with minimum 107 V", at(one(100), [](Rec& v) { v.maxA = 10; v.minV = 107; }), {22, 17, 28}, {}},
+        {"spike with minimum exactly 108 V", at(one(100), [](Rec& v) { v.maxA = 10; v.minV = 108; }), {}, {28}},
         {"spike with minimum 109 V", at(one(100), [](Rec& v) { v.maxA = 10; v.minV = 109; }), {}, {28}},
         // 6. Share of low minimums: more than 5 % of N - 1 = 1439 records.
         {"72 low minimums", at(spread(72), [](Rec& v) { v.minV = 113; }), {33, 22, 17, 13}, {}},

@@ -111,10 +111,11 @@ TEST(History, ShortIntervalCorrection) {
                                record(bcdTime(17, 31, 1, 0, 40, 10), 0, 1, 110, 125, 8437, 0, 1, 1000)};
     const HistoryLog log = decodeHistory(image(clock, '0', 16 + 48, {recs[0], recs[1], recs[2]}), 120);
     ASSERT_EQ(log.records(), 3);
-    const double r = 0.0208333333357587 / ((600.4) / 86400.0);
-    EXPECT_NEAR(r, 2.998, 0.001);
-    EXPECT_EQ(log.table[H::AvgPower][0], roundAway(7281.78 * r, 2));
-    EXPECT_EQ(log.table[H::AvgVolts][0], roundAway(119.99 * r, 2));
+    // Ten minutes, the next record's time taken 400 ms late: half an hour
+    // over 600.4 s is 2.998, so 7281.78 W becomes 21830.79 W and 119.99 V
+    // becomes 359.73 V.
+    EXPECT_EQ(log.table[H::AvgPower][0], 21830.79);
+    EXPECT_EQ(log.table[H::AvgVolts][0], 359.73);
     EXPECT_EQ(log.table[H::MaxPower][0], 1024); // other columns untouched
     EXPECT_EQ(log.table[H::AvgPower][1], 7281.78);  // half an hour: factor 1
     EXPECT_EQ(log.table[H::AvgPower][2], 7281.78);  // backwards to the download: 1
@@ -122,8 +123,9 @@ TEST(History, ShortIntervalCorrection) {
 
     // The last record measured against the download-time row.
     const HistoryLog last = decodeHistory(image(clock, '0', 32, {recs[0]}), 120);
-    EXPECT_EQ(last.table[H::AvgPower][0],
-              roundAway(7281.78 * 0.0208333333357587 / (754.4 / 86400.0), 2));
+    // 10:00:00 to the download at 10:12:34 (+400 ms): 1800 / 754.4 = 2.386.
+    EXPECT_EQ(last.table[H::AvgPower][0], 17374.34);
+    EXPECT_EQ(last.table[H::AvgVolts][0], 286.3);
     EXPECT_EQ(halfHourRatio(last.table, 1), 1);   // no row after the download-time row
     EXPECT_EQ(halfHourRatio(core::DataTable(), 0), 1);
 }

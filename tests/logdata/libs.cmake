@@ -1,1 +1,1 @@
-set(ZB_TEST_LIBS zb_logdata zb_unitsim)
+set(ZB_TEST_LIBS zb_logdata zb_reports zb_unitsim)

@@ -29,6 +29,13 @@ QStringList tableHeader(const QString& id, const QString& fw, const QString& chi
 
 QByteArray file(const QStringList& lines) { return core::joinAnsiLines(lines); }
 
+// Title and column lines as the writers put them (entry k reads "E<k>").
+const QStringList kEventHead = {"E145", "E55,E56,E57,Value"};
+const QStringList kHistoryHead = {"E147", "E55,E149,E150,E82,E83,E151,E152,E153,E154"};
+const QStringList kChartMemoryHead = {"E155", "E55,E56,E201,E143 E140,E143 E141,N-G E139,E202,E129,E130,E131"};
+const QStringList kLiveNgHead = {"E122 E124", "E55,E56,E201,N-G E139"};
+const QStringList kLiveVoltsHead = {"E122 E124", "E55,E56,E201"};
+
 // A raw image file: six identity lines, the kind line, an empty line, the image, CR LF.
 QByteArray rawFile(const QString& kind, const QByteArray& image, const QString& id = QStringLiteral("UNIT 7"),
                    const QString& rating = QStringLiteral("240")) {
@@ -80,11 +87,11 @@ void expectIdentity(const FileIdentity& id, const QString& user, const QString& 
 TEST(EventFiles, CsvRowsAndIdentity) {
     logtest::installDictionary();
     const QByteArray csv = file(tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "240") +
-                                QStringList{"E145", "E55,E56,E57,E58", "06/15/24,08:45:30,Power outage,",
+                                kEventHead + QStringList{"06/15/24,08:45:30,Power outage,",
                                             "06/15/24,09:00:00,UV record,98", "12/31/23,23:59:59,Repeat 1,",
                                             "01/01/24,00:00:01,no such name,5"});
     const EventFile f = readEventCsv(csv);
-    ASSERT_EQ(f.error, 0);
+    ASSERT_EQ(f.error, 0) << f.reason.toStdString();
     expectIdentity(f.id, "UNIT 7", "1.KD1", "0A.41.FF", 240, 0);
     EXPECT_TRUE(f.rawData.isEmpty());
     ASSERT_EQ(f.log.rows(), 4);
@@ -110,8 +117,8 @@ TEST(EventFiles, StatedRatingAndModel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.toStdString() + " " + c.rating.toStdString());
         const EventFile f = readEventCsv(file(tableHeader(c.id, c.fw, "0A.41.FF", c.rating) +
-                                              QStringList{"E145", "cols", "06/15/24,08:45:30,Power outage,"}));
-        ASSERT_EQ(f.error, 0);
+                                              kEventHead + QStringList{"06/15/24,08:45:30,Power outage,"}));
+        ASSERT_EQ(f.error, 0) << f.reason.toStdString();
         expectIdentity(f.id, c.wantId, c.wantFw, "0A.41.FF", c.wantRating, c.model);
     }
 }
@@ -129,9 +136,9 @@ TEST(EventFiles, RoundTripThroughBothLayouts) {
     ASSERT_EQ(decoded.rows(), 60);
 
     const EventFile csv = readEventCsv(
-        file(tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "240") + QStringList{"E145", "cols"} +
+        file(tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "240") + kEventHead +
              eventLines(decoded.table)));
-    ASSERT_EQ(csv.error, 0);
+    ASSERT_EQ(csv.error, 0) << csv.reason.toStdString();
     // Codes without a value (1, 32, 129 ...) come back with 0.
     core::DataTable want = decoded.table;
     for (int r = 0; r < 60; ++r)
@@ -139,7 +146,7 @@ TEST(EventFiles, RoundTripThroughBothLayouts) {
     EXPECT_EQ(csv.log.table, want);
 
     const EventFile dat = readEventDat(rawFile("Time Stamp", image), 120);
-    ASSERT_EQ(dat.error, 0);
+    ASSERT_EQ(dat.error, 0) << dat.reason.toStdString();
     EXPECT_EQ(dat.rawData, image);
     EXPECT_EQ(dat.log.table, decoded.table); // decoded at the file's 240 V, not the caller's 120 V
     expectIdentity(dat.id, "UNIT 7", "1.KD1", "0A.41.FF", 240, 0);
@@ -148,14 +155,14 @@ TEST(EventFiles, RoundTripThroughBothLayouts) {
     QByteArray bare = rawFile("Time Stamp", image);
     bare.replace("ID:", "xx:"); // also "Chip ID:", which holds the marker too
     const EventFile noId = readEventDat(bare, 120);
-    ASSERT_EQ(noId.error, 0);
+    ASSERT_EQ(noId.error, 0) << noId.reason.toStdString();
     EXPECT_FALSE(noId.id.userId || noId.id.chipId || noId.id.firmwareVersion || noId.id.voltageRating);
     EXPECT_EQ(noId.log.table, decodeEventLog(image, 120).table);
 }
 
 TEST(EventFiles, FilesThatDoNotFit) {
     logtest::installDictionary();
-    const QStringList head = tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "240") + QStringList{"E145", "cols"};
+    const QStringList head = tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "240") + kEventHead;
     QByteArray image = QByteArray(kTsImageSize, char(0xFF));
     image.replace(0, 4, "0" + bytes({0x01, 0xB0, 0x00}));
     QByteArray badAddress = image;
@@ -190,14 +197,14 @@ TEST(EventFiles, FilesThatDoNotFit) {
 
 TEST(HistoryFiles, CsvLayouts) {
     logtest::installDictionary();
-    const QStringList head = tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "240") + QStringList{"E147", "cols"};
+    const QStringList head = tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "240") + kHistoryHead;
     const QByteArray csv = file(head + QStringList{
         "03/15/17,10:30:00,10:00:00,100.5,400,119.5,125,110,5.5",
         "3-15-2017,11:00:00,10:30:00,-1,-400,120,126,111,0.004",
         ",00:10:00,23:40:00,0,0,0,0,0,0", // no date: the row before's; ends after midnight
     });
     const HistoryFile f = readHistoryCsv(csv);
-    ASSERT_EQ(f.error, 0);
+    ASSERT_EQ(f.error, 0) << f.reason.toStdString();
     // The header's 240 wins over the 119.5 V of the data.
     expectIdentity(f.id, "UNIT 7", "1.KD1", "0A.41.FF", 240, 0);
     ASSERT_EQ(f.log.records(), 3);
@@ -220,7 +227,7 @@ TEST(HistoryFiles, CsvLayouts) {
     for (const Case& c : {Case{"119.5", 120}, Case{"140", 240}}) {
         const HistoryFile s = readHistoryCsv(file({"UNIT 9    Historical data", "cols",
                                                    "01/31/17,00:10:00,23:40:00,5," + c.avg + ",1,1,1,1"}));
-        ASSERT_EQ(s.error, 0);
+        ASSERT_EQ(s.error, 0) << s.reason.toStdString();
         EXPECT_EQ(s.log.table[core::hist::AvgVolts][0], 1); // columns as laid out, not the header's
         expectIdentity(s.id, "UNIT 9", "n.nnn", "FF.FF.FF", 120, 0);
         const HistoryFile v = readHistoryCsv(file({"UNIT 9    Historical data", "cols",
@@ -259,20 +266,21 @@ TEST(HistoryFiles, RoundTripThroughBothLayouts) {
     ASSERT_EQ(decoded.records(), 100);
 
     const HistoryFile csv = readHistoryCsv(file(tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "240") +
-                                                QStringList{"E147", "cols"} + historyLines(decoded.table)));
-    ASSERT_EQ(csv.error, 0);
+                                                kHistoryHead + historyLines(decoded.table)));
+    ASSERT_EQ(csv.error, 0) << csv.reason.toStdString();
     EXPECT_EQ(csv.log.table, decoded.table);
     EXPECT_TRUE(csv.rawData.isEmpty());
 
     const HistoryFile dat = readHistoryDat(rawFile("History", image), 120);
-    ASSERT_EQ(dat.error, 0);
+    ASSERT_EQ(dat.error, 0) << dat.reason.toStdString();
     EXPECT_EQ(dat.rawData, image);
     EXPECT_EQ(dat.log.table, decoded.table);
     expectIdentity(dat.id, "UNIT 7", "1.KD1", "0A.41.FF", 240, 0);
 }
 
 TEST(HistoryFiles, FilesThatDoNotFit) {
-    const QStringList head = tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "120") + QStringList{"E147", "cols"};
+    logtest::installDictionary();
+    const QStringList head = tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "120") + kHistoryHead;
     const QString good = "03/15/17,10:30:00,10:00:00,1,2,3,4,5,6";
     QByteArray image(kHistImageSize, char(0xFF));
     image.replace(0, 23, "12:00:00 01/15/2024" + QByteArray("0") + bytes({0, 0, 0}));
@@ -298,12 +306,13 @@ TEST(HistoryFiles, FilesThatDoNotFit) {
 }
 
 TEST(ChartFiles, CsvLayoutsAndModels) {
-    const QStringList cols = {"E155", "cols"};
+    logtest::installDictionary();
+    const QStringList cols = kChartMemoryHead;
     const QString row1 = "06/21/2017,13:05:10,121.46,0.1235,14.5,0.457,60.00,0.988,1.414,2.5000";
     const QString row2 = "06-21-2017,13:05:20,230.5,1,-400,0.5,59.99,-0.992,1.5,2.6";
     const ChartFile f = readChartCsv(file(tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "120") + cols +
                                           QStringList{row1, row2}));
-    ASSERT_EQ(f.error, 0);
+    ASSERT_EQ(f.error, 0) << f.reason.toStdString();
     expectIdentity(f.id, "UNIT 7", "1.KD1", "0A.41.FF", 120, 0); // stated 120 wins over 230.5 V
     EXPECT_EQ(f.memory.chart.source, core::ChartSource::File);
     ASSERT_EQ(f.memory.chart.columns(), 2);
@@ -319,15 +328,17 @@ TEST(ChartFiles, CsvLayoutsAndModels) {
         {{"UNIT 9    Chart", "cols", row1, row2}, 240, 0, 4, 230.5, 0.5, "n.nnn"},
         {{"UNIT 9    Chart", "cols", row2}, 120, 0, 4, 230.5, 0.5, "n.nnn"},
         // Second model: voltage and neutral-ground at firmware 2.00 and 120 V, else the voltage only.
-        {tableHeader("VantrelZQM", "2.00", "FF.FF.FF", "120") + cols + QStringList{"06/21/2017,13:05:10,121.6,0.4"},
+        {tableHeader("VantrelZQM", "2.00", "FF.FF.FF", "120") + kLiveNgHead +
+             QStringList{"06/21/2017,13:05:10,121.6,0.4"},
          120, 1, 4, 122, 0, "2.00"},
-        {tableHeader("VantrelZQM", "1.50", "FF.FF.FF", "120") + cols + QStringList{"06/21/2017,13:05:10,121.6,0.4"},
+        {tableHeader("VantrelZQM", "1.50", "FF.FF.FF", "120") + kLiveVoltsHead +
+             QStringList{"06/21/2017,13:05:10,121.6,0.4"},
          120, 1, 4, 122, 0, "1.50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines[0].toStdString());
         const ChartFile g = readChartCsv(file(c.lines));
-        ASSERT_EQ(g.error, 0);
+        ASSERT_EQ(g.error, 0) << g.reason.toStdString();
         EXPECT_EQ(g.id.voltageRating.value_or(0), c.rating);
         EXPECT_EQ(g.id.deviceModel, c.model);
         EXPECT_EQ(g.id.firmwareVersion.value_or(""), c.fw);
@@ -335,15 +346,16 @@ TEST(ChartFiles, CsvLayoutsAndModels) {
         EXPECT_EQ(g.memory.chart.at(1, last), c.volts);
         EXPECT_EQ(g.memory.chart.at(2, last), c.model ? 0 : 1);
     }
-    const ChartFile ng = readChartCsv(file(tableHeader("VantrelZQM", "2.00", "FF.FF.FF", "120") + cols +
+    const ChartFile ng = readChartCsv(file(tableHeader("VantrelZQM", "2.00", "FF.FF.FF", "120") + kLiveNgHead +
                                            QStringList{"06/21/2017,13:05:10,121.6,0.6"}));
     EXPECT_EQ(ng.memory.chart.at(4, 0), 1);
-    const ChartFile noNg = readChartCsv(file(tableHeader("VantrelZQM", "2.00", "FF.FF.FF", "240") + cols +
+    const ChartFile noNg = readChartCsv(file(tableHeader("VantrelZQM", "2.00", "FF.FF.FF", "240") + kLiveVoltsHead +
                                              QStringList{"06/21/2017,13:05:10,121.6,0.6"}));
     EXPECT_EQ(noNg.memory.chart.at(4, 0), 0);
 }
 
 TEST(ChartFiles, RoundTripThroughBothLayouts) {
+    logtest::installDictionary();
     logtest::ScopedTz tz("America/New_York");
     unitsim::UnitState s = unitsim::defaultState(unitsim::Family::TQ);
     for (int b = 0; b < 3; ++b) {
@@ -368,7 +380,7 @@ TEST(ChartFiles, RoundTripThroughBothLayouts) {
     ASSERT_EQ(decoded.status, Status::Ok);
 
     // The chart-memory table, by its layout.
-    QStringList lines = tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "120") + QStringList{"E155", "cols"};
+    QStringList lines = tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "120") + kChartMemoryHead;
     const core::DataTable& t = decoded.chart.table;
     for (int r = 0; r < decoded.chart.columns(); ++r) {
         // Back from a day number to its local date and time.
@@ -388,7 +400,7 @@ TEST(ChartFiles, RoundTripThroughBothLayouts) {
         lines << l;
     }
     const ChartFile csv = readChartCsv(file(lines));
-    ASSERT_EQ(csv.error, 0);
+    ASSERT_EQ(csv.error, 0) << csv.reason.toStdString();
     ASSERT_EQ(csv.memory.chart.columns(), decoded.chart.columns());
     for (int r = 0; r < decoded.chart.columns(); ++r) {
         ASSERT_NEAR(csv.memory.chart.at(0, r), t[0][r], 1e-9) << r;
@@ -396,7 +408,7 @@ TEST(ChartFiles, RoundTripThroughBothLayouts) {
     }
 
     const ChartFile dat = readChartDat(rawFile("Internal Chart Data", image));
-    ASSERT_EQ(dat.error, 0);
+    ASSERT_EQ(dat.error, 0) << dat.reason.toStdString();
     EXPECT_EQ(dat.rawData, image);
     EXPECT_EQ(dat.memory.chart.table, decoded.chart.table);
     EXPECT_EQ(dat.memory.chart.source, core::ChartSource::File);
@@ -404,7 +416,8 @@ TEST(ChartFiles, RoundTripThroughBothLayouts) {
 }
 
 TEST(ChartFiles, FilesThatDoNotFit) {
-    const QStringList head = tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "120") + QStringList{"E155", "cols"};
+    logtest::installDictionary();
+    const QStringList head = tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "120") + kChartMemoryHead;
     const QString good = "06/21/2017,13:05:10,121.46,0.1235,14.5,0.457,60.00,0.988,1.414,2.5000";
     struct Case { const char* name; QByteArray bytes; bool csv; };
     const Case cases[] = {
@@ -413,7 +426,7 @@ TEST(ChartFiles, FilesThatDoNotFit) {
         {"csv no rows", file(head), true},
         {"csv first date without separator", file(head + QStringList{"06212017" + good.mid(10)}), true},
         {"csv second-model voltage not a number",
-         file(tableHeader("VantrelZQM", "2.00", "FF", "120") + QStringList{"t", "c", "06/21/2017,13:05:10,abc,1"}),
+         file(tableHeader("VantrelZQM", "2.00", "FF", "120") + kLiveNgHead + QStringList{"06/21/2017,13:05:10,abc,1"}),
          true},
         {"dat not whole pages", rawFile("Internal Chart Data", QByteArray(kChartPageSize - 1, char(0xFF))), false},
         {"dat without kind line", rawFile("History", QByteArray(kChartPageSize, char(0xFF))), false},
@@ -427,7 +440,7 @@ TEST(ChartFiles, FilesThatDoNotFit) {
     }
     // A first-model value that is no number reads 0.
     const ChartFile zero = readChartCsv(file(head + QStringList{"06/21/2017,13:05:10,abc,1,2,3,4,5,6,7"}));
-    ASSERT_EQ(zero.error, 0);
+    ASSERT_EQ(zero.error, 0) << zero.reason.toStdString();
     EXPECT_EQ(zero.memory.chart.at(1, 0), 0);
 }
 
@@ -442,7 +455,7 @@ TEST(DataFiles, ByPathAndForeignFiles) {
         return dir.filePath(name);
     };
     const QByteArray csv = file(tableHeader("UNIT 7", "1.KD1", "0A.41.FF", "240") +
-                                QStringList{"E145", "cols", "06/15/24,08:45:30,Power outage,"});
+                                kEventHead + QStringList{"06/15/24,08:45:30,Power outage,"});
     EXPECT_TRUE(isCsvName("a.CSV"));
     EXPECT_FALSE(isCsvName("a.txt"));
     EXPECT_EQ(readEventFile(put("events.CSV", csv), 120).log.rows(), 1);

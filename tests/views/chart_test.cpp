@@ -8,9 +8,13 @@
 #include "controls/cwgraph.h"
 #include "link/datetime.h"
 #include "tools/unitsim/unitsim.h"
+#include "views/graphinteraction.h"
 #include "views/livechart.h"
 
 #include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
@@ -501,5 +505,106 @@ TEST_F(ChartView, ALongTableIsDrawnThroughItsEnvelope) {
             EXPECT_EQ(*std::max_element(ys.begin(), ys.end()), 1000.0 * k);
             EXPECT_EQ(xs.front(), start);
         }
+    }
+}
+
+// Zoomed or panned into a long chart, the traces hold every sample in view
+// (about two per pixel column at most) and the hover value is the sample's;
+// zoomed out again, or after the next tick resets the time axis, they are
+// drawn through the bounded envelope.
+TEST_F(ChartView, ZoomedIntoALongChartEverySampleInViewIsDrawn) {
+    startUnit(unitsim::Family::TQ);
+    app::Main& m = *win;
+    m.show();
+    // Samples a second apart up to a minute ago, each value of a trace
+    // different from its neighbours' (a stretch of the envelope keeps only
+    // its first and last).
+    const int n = 10001;
+    const double start = localSerialNow() - (n + 60) / 86400.0;
+    m.chartData.table = core::DataTable(9);
+    for (int i = 0; i < n; ++i) {
+        m.chartData.table[0].push_back(start + i / 86400.0);
+        for (int f = 1; f < 9; ++f) m.chartData.table[f].push_back(f * 10 + (i % 97) * 0.01);
+    }
+    m.chartData.source = core::ChartSource::Live;
+    pressChart();
+    chart->tick();
+    CWGraph* g = m.CWGraph2;
+    const core::DataTable& t = m.chartData.table;
+    const auto bounded = [&] {
+        for (int k = 1; k <= 8; ++k)
+            if (g->plots(k).pointCount() >= n / 2 || g->plots(k).pointCount() > 6 * views::TraceEnvelope::kMaxBuckets + 8)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(bounded());
+    EXPECT_FALSE(chart->showsSamplesInView());
+
+    // Every trace holds exactly the samples in view, one more on each side.
+    const auto holdsTheSamplesInView = [&] {
+        const double lo = g->axes(1).shownMinimum(), hi = g->axes(1).shownMaximum();
+        int first = 0, last = m.chartData.samples() - 1;
+        while (t[0][first + 1] < lo) ++first;
+        while (t[0][last - 1] > hi) --last;
+        for (int k = 1; k <= 8; ++k) {
+            SCOPED_TRACE(k);
+            const QVector<double> xs = g->plots(k).xData(), ys = g->plots(k).yData();
+            if (xs.size() != last - first + 1) return testing::AssertionFailure() << xs.size() << " drawn";
+            for (int i = first; i <= last; ++i)
+                if (xs[i - first] != t[0][i] || ys[i - first] != t[k][i])
+                    return testing::AssertionFailure() << "sample " << i;
+        }
+        return testing::AssertionSuccess();
+    };
+
+    // Zoom in at the middle until the samples in view (and one on each
+    // side) fit the plot area, two a pixel column.
+    const QRect area = g->axisRect()->rect();
+    const QPoint middle = area.center();
+    const auto seconds = [g] { return (g->axes(1).shownMaximum() - g->axes(1).shownMinimum()) * 86400; };
+    int clicks = 0;
+    while (seconds() > views::LiveChart::kSamplesPerColumn * area.width() - 4 && clicks < 12) {
+        if (seconds() > views::LiveChart::kSamplesPerColumn * area.width()) EXPECT_FALSE(chart->showsSamplesInView());
+        QTest::mouseClick(g, Qt::LeftButton, Qt::NoModifier, middle);
+        ++clicks;
+    }
+    ASSERT_TRUE(holdsTheSamplesInView());
+    EXPECT_TRUE(chart->showsSamplesInView());
+
+    // Hovering a sample that its stretch's envelope leaves out gives it.
+    g->refresh();
+    const double mid = (g->axes(1).shownMinimum() + g->axes(1).shownMaximum()) / 2;
+    int pick = int(std::lower_bound(t[0].begin(), t[0].end(), mid) - t[0].begin());
+    while (pick % 97 == 0 || pick % 97 == 96 || pick % 8 == 0 || pick % 8 == 7) ++pick;
+    const QPointF at(g->axes(1).qcpAxis()->coordToPixel(t[0][pick]), g->axes(2).qcpAxis()->coordToPixel(t[1][pick]));
+    QMouseEvent move(QEvent::MouseMove, at, g->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(g, &move);
+    EXPECT_EQ(g->toolTip(), views::graphToolTip(t[0][pick], t[1][pick], 0, false, false));
+
+    // A pan to later times draws the samples that come into view.
+    QTest::keyClick(g, Qt::Key_Right);
+    EXPECT_TRUE(holdsTheSamplesInView());
+
+    // Zoomed out again: the envelope.
+    for (int i = 0; i < clicks; ++i) QTest::mouseClick(g, Qt::RightButton, Qt::NoModifier, middle);
+    EXPECT_FALSE(chart->showsSamplesInView());
+    EXPECT_TRUE(bounded());
+
+    // Zoomed in and then a tick: it sets the time axis over the whole chart
+    // again, and the new sample ends the bounded traces. The tick draws the
+    // graph once.
+    for (int i = 0; i < clicks; ++i) QTest::mouseClick(g, Qt::LeftButton, Qt::NoModifier, middle);
+    ASSERT_TRUE(holdsTheSamplesInView());
+    QCoreApplication::processEvents();
+    QSignalSpy drawn(g, &QCustomPlot::afterReplot);
+    chart->tick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn.size(), 1);
+    const int last = m.chartData.samples() - 1;
+    EXPECT_FALSE(chart->showsSamplesInView());
+    EXPECT_TRUE(bounded());
+    for (int k = 1; k <= 8; ++k) {
+        EXPECT_EQ(g->plots(k).xData().back(), t[0][last]);
+        EXPECT_EQ(g->plots(k).yData().back(), t[k][last]);
     }
 }

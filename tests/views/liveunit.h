@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,6 +67,25 @@ protected:
     }
 
     bool communicationErrorShown() const { return ui.messages().contains(entry(46)); }
+
+    // Runs `act` from inside the window's event loop once `inside` holds. An
+    // exchange with the unit lets window events run while it waits, so a
+    // test that waits for `inside` (say, the unit has the poll's command
+    // and its reply is held back) clicks where a user's click lands.
+    // *ran turns true once `act` has run.
+    void whenInside(const std::function<bool()>& inside, const std::function<void()>& act, bool* ran) {
+        *ran = false;
+        auto* t = new QTimer(win.get());
+        t->setInterval(1);
+        QObject::connect(t, &QTimer::timeout, t, [t, inside, act, ran] {
+            if (*ran || !inside()) return;
+            *ran = true;
+            t->stop();
+            t->deleteLater();
+            act();
+        });
+        t->start();
+    }
 
 };
 

@@ -310,3 +310,79 @@ TEST_F(Multimeter, ClearAsksAndSendsTheCommandOnlyAfterYes) {
     EXPECT_EQ(win->SGrecTxt->text(), QStringLiteral("0"));
     EXPECT_EQ(win->EUtxt->text(), testfix::pcNumber("0.0000"));
 }
+
+// Clicks that land in the middle of a cycle are carried out, none dropped:
+// a reading turned off stays off, and a clear confirmed mid-cycle is sent
+// once with its button enabled again afterwards.
+TEST_F(Multimeter, ClicksDuringACycleAreCarriedOut) {
+    startWindow(unitsim::Family::TQ);
+    sim->update([](auto& s) { s.surgeCount = 7; });
+    pressMeter();
+    ASSERT_TRUE(waitFor([&] { return win->SGrecTxt->text() == QStringLiteral("7"); }));
+    unitsim::Shaping slow = sim->shaping();
+    slow.delayMs = 60;  // the cycle waits on each reading
+    sim->setShaping(slow);
+    ui.yesNoAnswers.push_back(true);
+    const size_t currents = countOf("g6");
+    bool ran = false;
+    whenInside([&] { return countOf("g6") > currents && !win->measurementTimer.isActive(); },
+               [&] {
+                   click(win->ISlide);
+                   click(win->clrCountBtn);
+               },
+               &ran);
+    ASSERT_TRUE(waitFor([&] { return ran; }));
+    ASSERT_TRUE(waitForCommand("s="));
+    ASSERT_TRUE(waitCycles("g9", 2));
+    EXPECT_EQ(countOf("s="), 1u);
+    EXPECT_EQ(sim->state().surgeCount, 0u);
+    EXPECT_TRUE(win->clrCountBtn->isEnabled());
+    EXPECT_EQ(win->ISlide->pointer().readoutOn(), 0);
+    EXPECT_EQ(win->Ilbl->text(), QStringLiteral("A"));
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+}
+
+namespace {
+
+// Pixels of a colour in a control's picture.
+int pixelsOf(QWidget* w, const QColor& colour) {
+    const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == colour;
+    return n;
+}
+
+} // namespace
+
+// However small the window (fonts keep their size), every slide still draws
+// its reading: the line-voltage bar, the event mix and the chart's interval
+// slide. The sizes: 11 % below the design height, a small window, and the
+// first size on a 1280 x 800 desktop at twice the scale.
+TEST_F(Multimeter, EverySlideDrawsItsReadingInASmallerWindow) {
+    startWindow(unitsim::Family::TQ);
+    win->show();
+    pressMeter();
+    ASSERT_TRUE(waitCycles("gC", 1));
+    const QColor green(0, 255, 0), surge = controls::fromBgr(0x0000FFFF);
+    const QColor intervalPointer = win->chartIntervalSlide->pointer().color();
+    for (const QSize size : {QSize(659, 420), QSize(500, 360), QSize(490, 352)}) {
+        SCOPED_TRACE(size.width());
+        win->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(win->inner()->size(), size);
+        ASSERT_EQ(colour(win->VlnSlide), 0x00FF00u);
+        // A bar of the reading's length: a third of the scale at 120 V.
+        const int bar = pixelsOf(win->VlnSlide, green);
+        EXPECT_GT(bar, win->VlnSlide->width() / 4 * 3) << win->VlnSlide->height();
+        EXPECT_GT(pixelsOf(win->recSlide, surge), 20) << win->recSlide->width();
+    }
+    win->ChartBtn->setValue(true);
+    ASSERT_TRUE(win->chartMode);
+    for (const QSize size : {QSize(659, 420), QSize(500, 360), QSize(490, 352)}) {
+        SCOPED_TRACE(size.width());
+        win->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_GT(pixelsOf(win->chartIntervalSlide, intervalPointer), 3) << win->chartIntervalSlide->height();
+    }
+}

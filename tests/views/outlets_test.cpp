@@ -52,7 +52,9 @@ TEST_F(Outlets, PollReadsTheStateOnceASecond) {
         }
         ASSERT_GE(polls.size(), 2u);
         const double gap = std::chrono::duration<double, std::milli>(cmds[polls[1]].time - cmds[polls[0]].time).count();
-        EXPECT_GE(gap, 950.0);  // coarse timers may fire 5 % early
+        // Coarse timers may fire 5 % early, and the unit stamps a command when
+        // its thread gets to it (late on a busy machine, which shortens a gap).
+        EXPECT_GE(gap, 900.0);
         EXPECT_TRUE(win->oOnBtn->value());
         EXPECT_EQ(win->oOnBtn->onText(), entry(26));
         EXPECT_EQ(win->oCycBtn->offText(), entry(28));
@@ -166,4 +168,47 @@ TEST_F(Outlets, AFailedReadEndsThePollWithTheCommunicationError) {
         sim->stop();
         ui.clear();
     }
+}
+
+// Clicks that land while a poll waits for the unit are carried out when the
+// poll ends, in the order they came, never dropped: a lost cancel would leave
+// the switch-off armed for the next left click.
+TEST_F(Outlets, ClicksDuringAPollAreCarriedOutInOrderWhenItEnds) {
+    forBothFamilies([&] {
+        // Late replies (well inside the poll's watchdog) keep the poll waiting.
+        unitsim::Shaping slow = sim->shaping();
+        slow.delayMs = first() ? 80 : 150;
+        sim->setShaping(slow);
+        using Clicks = std::vector<std::pair<CWButton*, Qt::MouseButton>>;
+        const auto duringPoll = [&](const Clicks& clicks) {
+            const size_t polls = countOf(poll());
+            bool ran = false;
+            whenInside([&] { return countOf(poll()) > polls && !win->outletTimer.isActive(); },
+                       [&] { for (const auto& [b, mouse] : clicks) click(b, mouse); }, &ran);
+            return waitFor([&] { return ran && win->outletTimer.isActive(); });
+        };
+        const auto L = Qt::LeftButton, R = Qt::RightButton;
+
+        ASSERT_TRUE(duringPoll({{win->oOnBtn, L}}));
+        EXPECT_EQ(win->oOnBtn->onText(), entry(27));
+        EXPECT_TRUE(win->oOnBtn->value());
+        ASSERT_TRUE(duringPoll({{win->oOnBtn, R}}));
+        EXPECT_EQ(win->oOnBtn->onText(), entry(26));
+        EXPECT_TRUE(win->oOnBtn->value());
+
+        // In their order: the switch-off armed, then cancelled by the cycle
+        // button's first press (the other order would leave it armed).
+        ASSERT_TRUE(duringPoll({{win->oOnBtn, L}, {win->oCycBtn, L}}));
+        EXPECT_EQ(win->oOnBtn->onText(), entry(26));
+        EXPECT_EQ(win->oCycBtn->offText(), entry(29));
+        EXPECT_FALSE(win->oCycBtn->value());
+
+        // Cycle cancelled, switch-off armed and confirmed, all in one poll.
+        ASSERT_TRUE(duringPoll({{win->oCycBtn, R}, {win->oOnBtn, L}, {win->oOnBtn, L}}));
+        ASSERT_TRUE(waitFor([&] { return sim->state().outlets == unitsim::Outlets::Off; }));
+        EXPECT_EQ(countOf(offCommand()), first() ? 1u : 2u);  // the second family sends "o" twice
+        EXPECT_EQ(countOf(cycleCommand()), 0u);
+        EXPECT_EQ(countOf(onCommand()), 0u);
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+    });
 }

@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QTimer>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include "common/pcnumber.h"
@@ -28,6 +29,21 @@ QByteArray bytes(std::initializer_list<int> b) {
     QByteArray out;
     for (int v : b) out += char(v);
     return out;
+}
+
+// The ticks an axis drew at the graph's last redraw (where its grid lines
+// are): `first` and then one `division` apart in value, and equally far
+// apart on screen.
+void expectDivisions(CWGraph* g, int axis, double first, double division, int ticks) {
+    const QCPAxis* a = g->axes(axis).qcpAxis();
+    const QVector<double> at = a->tickVector();
+    ASSERT_EQ(at.size(), ticks) << "axis " << axis;
+    const double pixels = a->coordToPixel(at[1]) - a->coordToPixel(at[0]);
+    EXPECT_GT(std::abs(pixels), 10);
+    for (int i = 0; i < ticks; ++i) {
+        EXPECT_NEAR(at[i], first + i * division, division * 1e-9) << "axis " << axis << " tick " << i;
+        if (i > 0) EXPECT_NEAR(a->coordToPixel(at[i]) - a->coordToPixel(at[i - 1]), pixels, 0.5) << i;
+    }
 }
 
 } // namespace
@@ -216,6 +232,59 @@ TEST_F(ScopeButtons, PerDivisionAndTimeBaseButtons) {
     EXPECT_EQ(m.timeBase, 1);   // only the loop takes a request up
 }
 
+// One division of a channel's axis is its per-division scale at every step
+// of the ladders: 8 divisions, a grid line at each, the axis shown while
+// its channel is, labelled with its unit in the trace's colour.
+TEST_F(ScopeButtons, ADivisionOfEveryChannelIsItsScale) {
+    app::Main& m = *win;
+    CWGraph* g = m.CWGraph2;
+    m.CH1togBtn->setValue(true);
+    m.CH2togBtn->setValue(false);
+    m.CH3togBtn->setValue(true);
+    m.show();
+    g->show();   // as the scope view shows it
+    ASSERT_GT(g->height(), 200);
+    m.scope().setupAxes();
+    struct Channel { CWButton *button, *up, *down; float* perDiv; ScopeScale scale; const char* unit; };
+    const Channel channels[] = {
+        {m.CH1togBtn, m.p1upBtn, m.p1downBtn, &m.voltsPerDiv, ScopeScale::Volts, "V"},
+        {m.CH2togBtn, m.p2upBtn, m.p2downBtn, &m.ampsPerDiv, ScopeScale::Amps, "A"},
+        {m.CH3togBtn, m.p3upBtn, m.p3downBtn, &m.wattsPerDiv, ScopeScale::Watts, "W"},
+    };
+    for (int k = 1; k <= 3; ++k) {
+        const Channel& c = channels[k - 1];
+        const int axis = g->plots(k).yAxis();
+        EXPECT_EQ(g->axes(axis).visible(), c.button->value()) << k;
+        EXPECT_EQ(g->axes(axis).caption(), QLatin1String(c.unit));
+        EXPECT_EQ(g->axes(axis).color(), g->plots(k).color());
+        // Every step of the ladder, from its bottom up.
+        const auto press = [](CWButton* b) {
+            b->setValue(true);
+            b->setValue(false);
+        };
+        while (*c.perDiv != scaleMinimum(c.scale)) press(c.down);
+        for (;;) {
+            const double div = *c.perDiv;
+            SCOPED_TRACE(testing::Message() << "channel " << k << " at " << div);
+            g->refresh();
+            EXPECT_EQ(g->axes(axis).minimum(), -4 * div);
+            EXPECT_EQ(g->axes(axis).maximum(), 4 * div);
+            expectDivisions(g, axis, -4 * div, div, 9);
+            if (*c.perDiv == scaleMaximum(c.scale)) break;
+            press(c.up);
+        }
+    }
+    // Every axis has its 8 divisions at the same heights; the grid lines
+    // are drawn by the first axis shown.
+    EXPECT_TRUE(g->axes(g->plots(1).yAxis()).gridVisible());
+    m.CH2togBtn->setValue(true);
+    EXPECT_TRUE(g->axes(g->plots(2).yAxis()).visible());
+    m.CH1togBtn->setValue(false);
+    EXPECT_FALSE(g->axes(g->plots(1).yAxis()).visible());
+    EXPECT_TRUE(g->axes(g->plots(2).yAxis()).gridVisible());
+    EXPECT_FALSE(g->axes(g->plots(3).yAxis()).gridVisible());
+}
+
 TEST_F(ScopeButtons, OneShotButtonsAndHold) {
     app::Main& m = *win;
     CWGraph* g = m.CWGraph2;
@@ -320,9 +389,11 @@ protected:
 
 TEST_F(ScopeLoop, EveryModeAndTimeBase) {
     app::Main& m = *win;
+    m.show();   // the graph at the window's size
     struct Case { std::array<bool, 3> channels; float tb; int mode; const char* request; };
     const Case cases[] = {
         {{true, false, false}, 1, 1, "gS"},     {{true, false, false}, 0.25f, 1, "gS"},
+        {{true, false, false}, 0.5f, 1, "gS"},
         {{true, false, false}, 2, 1, "gSa"},    {{true, false, false}, 4, 1, "gSaaa"},
         {{false, true, false}, 0.25f, 2, "gT"}, {{false, true, false}, 1, 2, "gT"},
         {{false, true, false}, 2, 2, "gTa"},    {{false, true, false}, 4, 2, "gTaaa"},
@@ -360,9 +431,30 @@ TEST_F(ScopeLoop, EveryModeAndTimeBase) {
         EXPECT_EQ(m.scopeVolts, expect.volts);
         EXPECT_EQ(m.scopeAmps, expect.amps);
         EXPECT_EQ(m.scopeWatts, expect.watts);
-        EXPECT_EQ(m.CWGraph2->axes(1).maximum(), scopeXSpan(c.mode, c.tb));
+        // The samples stand at their times in milliseconds, one division
+        // of the time axis is the label's time, and its numbers say "ms".
+        CWGraph* g = m.CWGraph2;
+        const double step = 1000.0 / (c.mode == 1 ? 4020 : c.mode == 2 ? 3540 : 2400);
+        EXPECT_DOUBLE_EQ(g->axes(1).maximum(), scopeXSpan(c.mode, c.tb) * step);
         EXPECT_EQ(m.xTimeLbl->text(), scopeTimeLabel(c.tb));
-        EXPECT_EQ(m.CWGraph2->plots(c.mode == 2 ? 2 : 1).pointCount(), n);
+        const QVector<double> xs = g->plots(c.mode == 2 ? 2 : 1).xData();
+        ASSERT_EQ(xs.size(), n);
+        EXPECT_DOUBLE_EQ(xs[n - 1], (n - 1) * step);
+        g->refresh();
+        const double div = 6 * double(c.tb);
+        expectDivisions(g, 1, 0, div, int(std::floor(g->axes(1).maximum() / div + 1e-9)) + 1);
+        // The labels: each tick's time with "ms" (every second or fourth
+        // tick where they would run into each other), the first at 0.
+        const QVector<QString> labels = g->axes(1).qcpAxis()->tickVectorLabels();
+        ASSERT_GE(labels.size(), 2);
+        EXPECT_EQ(labels[0], QStringLiteral("0 ms"));
+        int labelled = 0;
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            if (labels[i].isEmpty()) continue;
+            EXPECT_EQ(labels[i], QString::number(i * div) + QStringLiteral(" ms"));
+            ++labelled;
+        }
+        EXPECT_GE(labelled, 3);
         EXPECT_FALSE(m.saveBtn->isHidden());   // the release offers the last capture
     }
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();

@@ -36,6 +36,30 @@ protected:
     }
     // A value typed or stepped by the user (the editor's rules run).
     static void userSets(CWNumEdit* e, double v) { e->setValue(v); }
+    // Text typed into an editor, as keys; Enter ends the edit when asked.
+    static void types(CWNumEdit* e, const char* text, bool enter) {
+        e->selectAll();
+        QTest::keyClicks(e, QString::fromLatin1(text));
+        if (enter) QTest::keyClick(e, Qt::Key_Return);
+    }
+    static QString shown(CWNumEdit* e) { return e->findChild<QLineEdit*>()->text(); }
+    // What the unit holds for editor 0..6, in volts (the overload point as
+    // it is).
+    double held(int editor) const {
+        const unitsim::UnitState s = sim->state();
+        if (sim->family() == unitsim::Family::NU) {
+            switch (editor) {
+            case 0: return unitsim::nuThresholdVolts(0, s.rating, s.nuCutoffCode >> 4);
+            case 1: return unitsim::nuThresholdVolts(2, s.rating, s.nuRecordCode >> 4);
+            case 4: return unitsim::nuThresholdVolts(3, s.rating, s.nuRecordCode & 15);
+            case 5: return unitsim::nuThresholdVolts(1, s.rating, s.nuCutoffCode & 15);
+            default: return -1;
+            }
+        }
+        const double v[] = {s.ovCutoff, s.ovRecord, s.ovRestore, s.uvRestore, s.uvRecord, s.uvCutoff,
+                            double(s.overloadRecord)};
+        return v[editor];
+    }
 };
 
 } // namespace
@@ -257,4 +281,156 @@ TEST_F(Settings, SwitchesAndUserIdAreWrittenAndReadBack) {
     click(win->enableOLcoBtn);
     EXPECT_TRUE(communicationErrorShown());
     EXPECT_FALSE(win->unit.connected);
+}
+
+// A button or switch pressed while another talks to the unit is carried out
+// when that exchange ends, in the order pressed: none is dropped, and no
+// exchange starts inside another.
+TEST_F(Settings, ClicksDuringAnExchangeAreCarriedOutInOrderWhenItEnds) {
+    startWindow(unitsim::Family::NU, 240);
+    pressSettings();
+    ASSERT_FALSE(win->YorCTbutton->isHidden());
+    ASSERT_TRUE(win->YorCTbutton->isEnabled());
+    const bool centerTap = sim->state().centerTap;
+    userSets(win->OVcoNumEdit, 290);
+    userSets(win->OVreNumEdit, 280);
+    sim->clearLog();
+    // While the wiring switch's command waits out its pause: the switch
+    // flipped back, the thresholds written, then the defaults put in.
+    bool ran = false;
+    whenInside([&] { return countOf("n") > 0; },
+               [&] {
+                   click(win->YorCTbutton);
+                   click(win->updateLimsBtn);
+                   click(win->defaultBtn);
+               },
+               &ran);
+    click(win->YorCTbutton);
+    ASSERT_TRUE(ran);
+
+    std::vector<std::string> order;
+    for (const auto& c : sim->commands())
+        if (c.command == "n" || c.command == "g" || c.command == "a" || c.command == "b")
+            order.push_back(c.command + c.args.substr(0, c.command == "n" ? 1 : 0));
+    const std::string first = centerTap ? "n1" : "n2", second = centerTap ? "n2" : "n1";
+    EXPECT_EQ(order, (std::vector<std::string>{first, "g", second, "g", "a", "b"}));
+    EXPECT_EQ(sim->state().centerTap, centerTap);
+    EXPECT_EQ(win->YorCTbutton->value(), !centerTap);
+    EXPECT_EQ(held(0), 290);  // written before the defaults came in
+    EXPECT_EQ(held(1), 280);
+    EXPECT_EQ(win->OVcoNumEdit->value(), 260);
+    EXPECT_EQ(win->updateLimsBtn->offText(), entry(31));
+    EXPECT_TRUE(win->unit.connected);
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+}
+
+namespace {
+
+struct Typed {
+    const char* what;
+    unitsim::Family family;
+    int rating;
+    int editor;         // 0..6
+    const char* typed;
+    double settled;     // what the editor shows and the unit then holds
+    std::function<void(unitsim::UnitState&)> unit = {};
+};
+
+// Values the unit cannot hold, typed in: the nearest one it can (its
+// table's for the second family, the first family's 120 V scale halves to
+// even, as the command rounds).
+const Typed kTyped[] = {
+    {"second 120 V, between two steps", unitsim::Family::NU, 120, 0, "137", 135},
+    {"second 120 V, 155 is no setting", unitsim::Family::NU, 120, 0, "157", 160},
+    {"second 120 V, shutdown off or 80 up", unitsim::Family::NU, 120, 5, "60", 80},
+    {"second 240 V, 120 V column value", unitsim::Family::NU, 240, 5, "80", 140},
+    {"second 240 V, record point", unitsim::Family::NU, 240, 1, "284", 280},
+    {"first 240 V, odd volts", unitsim::Family::TQ, 240, 0, "271", 272},
+    {"first 120 V, a fraction", unitsim::Family::TQ, 120, 4, "92.6", 93},
+    {"first 120 V, overload half", unitsim::Family::TQ, 120, 6, "24.5", 24},
+    // The restore points within the bounds the command puts on them.
+    {"first 120 V, under-voltage restore above 110", unitsim::Family::TQ, 120, 3, "113", 110,
+     [](unitsim::UnitState& u) { u.uvCutoff = 110; }},
+    {"first 120 V, firmware 1.JD1, over-voltage restore below 130", unitsim::Family::TQ, 120, 2, "127", 130,
+     [](unitsim::UnitState& u) { u.firmware = "1JD1"; u.ovCutoff = 130; }},
+};
+
+} // namespace
+
+TEST_F(Settings, TypedThresholdsSettleOnTheUnitsStepsAndGoOutAsShown) {
+    for (const Typed& c : kTyped) {
+        SCOPED_TRACE(c.what);
+        startWindow(c.family, c.rating, [&](unitsim::Config& cfg) { if (c.unit) c.unit(cfg.state); });
+        pressSettings();
+        CWNumEdit* e = editors()[size_t(c.editor)];
+        types(e, c.typed, true);
+        EXPECT_EQ(e->value(), c.settled);
+        EXPECT_EQ(shown(e), e->textForValue(c.settled));
+        click(win->updateLimsBtn);
+        EXPECT_EQ(held(c.editor), c.settled);
+        EXPECT_EQ(e->value(), c.settled);  // the read-back agrees
+        EXPECT_EQ(win->updateLimsBtn->offText(), entry(31));
+        EXPECT_TRUE(win->unit.connected);
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+        win->shutDown();
+        win.reset();
+        sim->stop();
+        ui.clear();
+    }
+}
+
+// Write pressed while a value it cannot send is in an editor (typed and not
+// yet ended, or put there without the editor's rules): nothing is sent, a
+// message names the value and why, the link stays up with no communication
+// error; the value shown then is what a second press sends.
+TEST_F(Settings, AThresholdTheUnitCannotTakeIsRefusedAndTheLinkStaysUp) {
+    struct Case { Typed t; bool typed; };
+    const Case cases[] = {
+        {kTyped[0], true},
+        {{"second 120 V, set without the editor's rules", unitsim::Family::NU, 120, 0, "137", 137}, false},
+        {kTyped[5], true},
+        {kTyped[9], true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t.what);
+        startWindow(c.t.family, c.t.rating, [&](unitsim::Config& cfg) { if (c.t.unit) c.t.unit(cfg.state); });
+        pressSettings();
+        CWNumEdit* e = editors()[size_t(c.t.editor)];
+        const double before = held(c.t.editor);
+        if (c.typed) {
+            types(e, c.t.typed, false);
+        } else {
+            e->setEnabled(false);
+            e->setValue(QString::fromLatin1(c.t.typed).toDouble());
+            e->setEnabled(true);
+        }
+        sim->clearLog();
+        click(win->updateLimsBtn);
+        EXPECT_TRUE(sim->commands().empty()) << commandNames().size();
+        ASSERT_EQ(ui.messages().size(), 1);
+        const QString msg = ui.messages().front();
+        EXPECT_TRUE(msg.contains(entry(158 + c.t.editor))) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QString::fromLatin1(c.t.typed))) << msg.toStdString();
+        EXPECT_FALSE(communicationErrorShown());
+        EXPECT_TRUE(win->unit.connected);
+        EXPECT_TRUE(win->settingsMode);
+        EXPECT_EQ(held(c.t.editor), before);
+        EXPECT_EQ(win->updateLimsBtn->offText(), entry(32));
+        EXPECT_FALSE(win->updateLimsBtn->value());
+        EXPECT_TRUE(win->updateLimsBtn->isEnabled());
+
+        if (c.typed) {
+            // What the editor shows now is what goes out.
+            EXPECT_EQ(e->value(), c.t.settled);
+            ui.clear();
+            click(win->updateLimsBtn);
+            EXPECT_EQ(held(c.t.editor), c.t.settled);
+            EXPECT_EQ(win->updateLimsBtn->offText(), entry(31));
+            EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+        }
+        win->shutDown();
+        win.reset();
+        sim->stop();
+        ui.clear();
+    }
 }
