@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
-#include <QTimer>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -334,8 +333,12 @@ void commServeEventsUntil(std::chrono::steady_clock::time_point deadline) {
             continue;
         }
         if (!preciseWake.arm(deadline)) {
-            delete preciseWake.notifier.data();
-            continue;
+            // The timer refused: sleep a short step instead, as without events.
+            const auto step = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(2));
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(step).count();
+            const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+            nanosleep(&ts, nullptr);
+            return;
         }
         dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
         // Woken by something else: the timer must not wake a later wait.
