@@ -576,6 +576,9 @@ void Main::buildControls() {
     comPathTxt->setToolTip(QStringLiteral(
         "Device path for the chosen COM port, used in place of its usual device when saved. "
         "Leave empty for the usual device."));
+    comDeviceLbl = label("comDeviceLbl", 6100, 2100, 3000, 1500, QString());
+    comDeviceLbl->setWordWrap(true);
+    comDeviceLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // The pictures from the helper. The caption is part of a view button's
     // picture; the button's own texts stay empty.
