@@ -205,7 +205,7 @@ TEST_F(ConnectionTest, IdentificationFailuresEndInErrorSub) {
         // A lost line is named after entry 46, and so are the device and the
         // rates a silent unit was asked at; a short reply is not.
         ASSERT_EQ(ui.ui.messages().size(), 1);
-        const QString& shown = ui.ui.messages()[0];
+        const QString shown = ui.ui.messages()[0];
         if (c.kind == unitsim::FaultKind::HangUp)
             EXPECT_TRUE(shown.startsWith("E46\n\nCOM Error: Error (5): CommRead (")) << shown;
         else if (!c.connectedAfterProbe)
