@@ -70,6 +70,7 @@ int exportOver(const QStringList& args, link::Link& link, link::UnitState& unit,
         return link::getMeasurements(d);
     };
     s.device = [&] { return platform::comDevicePath(link.comPort); };
+    s.noAnswer = [&] { return conn.noAnswerText(); };
     s.linkError = [&] {
         QString report;
         if (link::commReadFailed(link.comPort)) link::commErrorReport(report);

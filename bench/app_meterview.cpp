@@ -19,11 +19,26 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <ctime>
 #include <sys/resource.h>
 
 namespace {
+
+// Counts the widgets painted, by class.
+struct PaintCounter : QObject {
+    std::map<QString, int> byClass;
+    int total = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++total;
+            ++byClass[QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName()];
+        }
+        return false;
+    }
+};
 
 double threadCpuSeconds() {
     timespec ts{};
@@ -71,7 +86,7 @@ void meterView(benchmark::State& state, unitsim::Family family) {
     const double spanS = double(state.range(0));
     double cpu = 0, wall = 0, wire = 0;
     long sleeps = 0;
-    int cycles = 0;
+    int cycles = 0, paintsTotal = 0;
     for (auto _ : state) {
         app::Main w;
         if (w.load(QString())) {
@@ -94,10 +109,16 @@ void meterView(benchmark::State& state, unitsim::Family family) {
         ticks = 0;
         QEventLoop loop;
         QTimer::singleShot(int(spanS * 1000), &loop, &QEventLoop::quit);
+        PaintCounter paints;
+        qApp->installEventFilter(&paints);
         const double c0 = threadCpuSeconds();
         const long s0 = threadSleeps();
         const auto w0 = std::chrono::steady_clock::now();
         loop.exec();
+        qApp->removeEventFilter(&paints);
+        paintsTotal += paints.total;
+        if (getenv("ZB_BENCH_PAINTS"))
+            for (const auto& [cls, n] : paints.byClass) fprintf(stderr, "%s %d\n", qPrintable(cls), n);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
         cpu += threadCpuSeconds() - c0;
         sleeps += threadSleeps() - s0;
@@ -111,6 +132,7 @@ void meterView(benchmark::State& state, unitsim::Family family) {
     state.counters["wire_pct"] = wall > 0 ? 100.0 * wire / wall : 0;
     state.counters["cycles_per_s"] = wall > 0 ? cycles / wall : 0;
     state.counters["sleeps_per_cycle"] = cycles ? double(sleeps) / cycles : 0;
+    state.counters["paints_per_cycle"] = cycles ? double(paintsTotal) / cycles : 0;
     core::setProgramFolder(QString());
     core::setUserConfigFolder(QString());
     unsetenv("ZBDT_COM1");

@@ -51,7 +51,7 @@ void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, 
     link::Device dev{lk, unit, view};
     const int baud = unitsim::familyBaud(family);
     int failures = 0;
-    double wireMs = 0, totalMs = 0, lateMs = 0;
+    double wireMs = 0, totalMs = 0, lateMs = 0, receiveLateMs = 0;
     int cycles = 0;
     std::vector<std::chrono::steady_clock::time_point> writeEnds;
     link::setCommWriteObserver([&](const link::CommWriteRecord& w) { writeEnds.push_back(w.end); });
@@ -68,7 +68,7 @@ void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, 
         if (pace) {
             sim.waitIdle(1000);
             wireMs += double(bytesOf(sim.byteLog()) + bytesOf(sim.sentLog())) * 10.0 * 1000.0 / baud;
-            lateMs += benchfix::unitLateMs(sim, baud, &writeEnds);
+            lateMs += benchfix::unitLateMs(sim, baud, &writeEnds, &receiveLateMs);
         }
         ++cycles;
     }
@@ -79,6 +79,8 @@ void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, 
     state.counters["ratio"] = (totalMs / cycles) / ideal;
     if (pace) {
         state.counters["unit_late_ms"] = lateMs / cycles;
+        // Of it, commands seen late (the rest: replies sent late).
+        state.counters["unit_late_rx_ms"] = receiveLateMs / cycles;
         state.counters["ratio_program"] = ((totalMs - lateMs) / cycles) / ideal;
     }
     link::setCommWriteObserver({});

@@ -14,7 +14,10 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <numeric>
+#include <vector>
 #include <cstdlib>
 #include <sys/resource.h>
 
@@ -84,13 +87,16 @@ void BM_SilentReplyWatchdogOneSecond(benchmark::State& state) {
 void BM_TenMsPauseOvershoot(benchmark::State& state) {
     link::Link lk;
     lk.comPort = 41; // not open
-    double over = 0;
+    std::vector<double> over;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         lk.wait(10);
-        over += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() - 10000;
+        over.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() - 10000);
     }
-    state.counters["overshoot_us"] = over / double(state.iterations());
+    std::sort(over.begin(), over.end());
+    state.counters["overshoot_us"] = std::accumulate(over.begin(), over.end(), 0.0) / double(over.size());
+    state.counters["overshoot_median_us"] = over[over.size() / 2];
+    state.counters["overshoot_p90_us"] = over[over.size() * 9 / 10];
 }
 
 // One reading's exchange ("g4", two bytes back) with the simulated unit
@@ -159,7 +165,7 @@ void meterView(benchmark::State& state, unitsim::Family family) {
     link::Device dev{lk, unit, view};
     const double spanS = double(state.range(0));
     const int baud = unitsim::familyBaud(family);
-    double cpu = 0, wall = 0, wire = 0;
+    double cpu = 0, wall = 0, wire = 0, unitCpu = 0;
     long sleeps = 0;
     int cycles = 0, failures = 0;
     for (auto _ : state) {
@@ -179,10 +185,12 @@ void meterView(benchmark::State& state, unitsim::Family family) {
         });
         sim.clearLog();
         const double c0 = threadCpuSeconds();
+        const double p0 = cpuMs();
         const long s0 = threadSleeps();
         const auto w0 = std::chrono::steady_clock::now();
         measurementTimer.start();
         loop.exec();
+        unitCpu += (cpuMs() - p0) / 1e3 - (threadCpuSeconds() - c0);
         sleeps += threadSleeps() - s0;
         // A cycle still running finishes inside the loop's last event.
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
@@ -195,12 +203,14 @@ void meterView(benchmark::State& state, unitsim::Family family) {
     state.counters["cycles_per_s"] = wall > 0 ? cycles / wall : 0;
     state.counters["sleeps_per_cycle"] = cycles ? double(sleeps) / cycles : 0;
     state.counters["failures"] = failures;
+    // The simulated unit's thread (the rest of the process), for its README.
+    state.counters["unit_cpu_pct"] = wall > 0 ? 100.0 * unitCpu / wall : 0;
     link::CommClose(45);
 }
 void BM_MeterViewCpuFirstFamily(benchmark::State& s) { meterView(s, unitsim::Family::TQ); }
 void BM_MeterViewCpuSecondFamily(benchmark::State& s) { meterView(s, unitsim::Family::NU); }
 
-BENCHMARK(BM_TenMsPauseOvershoot)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenMsPauseOvershoot)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExchangeUnpaced)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_IdleWaitOneSecond)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdleWaitOneSecondPortOpen)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

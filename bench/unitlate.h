@@ -23,7 +23,8 @@ namespace benchfix {
 // the simulator reads a write when its thread wakes and puts its bytes on
 // the wire from then.
 inline double unitLateMs(const unitsim::Simulator& sim, int baud,
-                         const std::vector<std::chrono::steady_clock::time_point>* writeEnds = nullptr) {
+                         const std::vector<std::chrono::steady_clock::time_point>* writeEnds = nullptr,
+                         double* receiveLateMs = nullptr) {
     using namespace std::chrono;
     const auto commands = sim.commands();
     const auto sent = sim.sentLog();
@@ -49,8 +50,11 @@ inline double unitLateMs(const unitsim::Simulator& sim, int baud,
         // arrived; at the line rate that is one byte after the write ended.
         const auto received = sim.byteLog();
         if (received.size() == writeEnds->size())
-            for (size_t k = 0; k < received.size(); ++k)
-                late += std::max(0.0, duration<double, std::milli>(received[k].time - byteTime - (*writeEnds)[k]).count());
+            for (size_t k = 0; k < received.size(); ++k) {
+                const double l = std::max(0.0, duration<double, std::milli>(received[k].time - byteTime - (*writeEnds)[k]).count());
+                late += l;
+                if (receiveLateMs) *receiveLateMs += l;
+            }
     }
     return late;
 }

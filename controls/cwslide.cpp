@@ -24,16 +24,20 @@ int CWSlidePointer::readoutOn() const {
 }
 void CWSlidePointer::setReadoutOn(int on) {
     if (!isValid()) return;
-    slide_->pointers_[size_t(index_ - 1)].readoutOn = on ? 1 : 0;
-    slide_->update();
+    int& readout = slide_->pointers_[size_t(index_ - 1)].readoutOn;
+    if (readout == (on ? 1 : 0)) return;
+    readout = on ? 1 : 0;
+    slide_->changed();
 }
 QColor CWSlidePointer::color() const {
     return isValid() ? slide_->pointers_[size_t(index_ - 1)].color : QColor(Qt::black);
 }
 void CWSlidePointer::setColor(const QColor& c) {
     if (!isValid()) return;
-    slide_->pointers_[size_t(index_ - 1)].color = c;
-    slide_->update();
+    QColor& colour = slide_->pointers_[size_t(index_ - 1)].color;
+    if (colour == c) return;
+    colour = c;
+    slide_->changed();
 }
 
 double CWSlideAxis::minimum() const { return slide_ ? slide_->min_ : 0.0; }
@@ -43,35 +47,38 @@ double CWSlideAxis::majorTicks() const { return slide_ ? slide_->major_ : 0.0; }
 double CWSlideAxis::minorTicks() const { return slide_ ? slide_->minor_ : 0.0; }
 
 void CWSlideAxis::setMinimum(double v) {
-    if (!slide_ || !std::isfinite(v)) return;
+    if (!slide_ || !std::isfinite(v) || slide_->min_ == v) return;
     slide_->min_ = v;
     slide_->reclampAll();
 }
 void CWSlideAxis::setMaximum(double v) {
-    if (!slide_ || !std::isfinite(v)) return;
+    if (!slide_ || !std::isfinite(v) || slide_->max_ == v) return;
     slide_->max_ = v;
     slide_->reclampAll();
 }
 void CWSlideAxis::setRange(double minimum, double maximum) {
     if (!slide_ || !std::isfinite(minimum) || !std::isfinite(maximum)) return;
+    if (slide_->min_ == minimum && slide_->max_ == maximum) return;
     slide_->min_ = minimum;
     slide_->max_ = maximum;
     slide_->reclampAll();
 }
 void CWSlideAxis::setAutoScale(bool on) {
-    if (!slide_) return;
+    if (!slide_ || slide_->autoScale_ == on) return;
     slide_->autoScale_ = on;
-    slide_->update();
+    slide_->changed();
 }
 void CWSlideAxis::setMajorTicks(double spacing) {
-    if (!slide_) return;
-    slide_->major_ = std::isfinite(spacing) ? spacing : 0;
-    slide_->update();
+    const double major = std::isfinite(spacing) ? spacing : 0;
+    if (!slide_ || slide_->major_ == major) return;
+    slide_->major_ = major;
+    slide_->changed();
 }
 void CWSlideAxis::setMinorTicks(double spacing) {
-    if (!slide_) return;
-    slide_->minor_ = std::isfinite(spacing) ? spacing : 0;
-    slide_->update();
+    const double minor = std::isfinite(spacing) ? spacing : 0;
+    if (!slide_ || slide_->minor_ == minor) return;
+    slide_->minor_ = minor;
+    slide_->changed();
 }
 void CWSlideAxis::setTicks(double major, double minor) {
     setMajorTicks(major);
@@ -95,24 +102,42 @@ void CWSlide::setPointerIndex(int index) {
 
 void CWSlide::setPointerCount(int n) {
     n = std::clamp(n, 1, 64);
+    if (size_t(n) == pointers_.size()) return;
     const size_t old = pointers_.size();
     pointers_.resize(size_t(n));
     for (size_t i = old; i < pointers_.size(); ++i) pointers_[i].value = std::min(min_, max_);
     if (current_ > n) current_ = 1;
+    changed();
+}
+
+void CWSlide::changed() {
+    dirty_ = true;
     update();
 }
 
-void CWSlide::setSlideColor(const QColor& c) { slideColor_ = c; update(); }
-void CWSlide::setOrientation(Qt::Orientation o) { orientation_ = o; update(); }
+void CWSlide::refresh() {
+    if (dirty_) repaint();
+}
+
+// A setter that changes nothing asks for no paint.
+template <typename T>
+void CWSlide::setAndRepaint(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    changed();
+}
+
+void CWSlide::setSlideColor(const QColor& c) { setAndRepaint(slideColor_, c); }
+void CWSlide::setOrientation(Qt::Orientation o) { setAndRepaint(orientation_, o); }
 void CWSlide::setInteractive(bool on) {
     interactive_ = on;
     setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 void CWSlide::setDragStep(double step) { dragStep_ = (std::isfinite(step) && step > 0) ? step : 0; }
-void CWSlide::setReadoutVisible(bool on) { readoutVisible_ = on; update(); }
-void CWSlide::setUnitText(const QString& unit) { unitText_ = unit; update(); }
-void CWSlide::setReadoutFormat(const QString& pattern) { readoutFormat_ = pattern; update(); }
-void CWSlide::setScaleLabelsVisible(bool on) { scaleLabels_ = on; update(); }
+void CWSlide::setReadoutVisible(bool on) { setAndRepaint(readoutVisible_, on); }
+void CWSlide::setUnitText(const QString& unit) { setAndRepaint(unitText_, unit); }
+void CWSlide::setReadoutFormat(const QString& pattern) { setAndRepaint(readoutFormat_, pattern); }
+void CWSlide::setScaleLabelsVisible(bool on) { setAndRepaint(scaleLabels_, on); }
 
 double CWSlide::clampToScale(double v) {
     const double lo = std::min(min_, max_), hi = std::max(min_, max_);
@@ -131,20 +156,20 @@ void CWSlide::setPointerValue(int index, double v) {
     Pointer& p = pointers_[size_t(index - 1)];
     if (p.value == v) return;
     p.value = v;
-    update();
+    changed();
     if (!isEnabled()) return;
     emit pointerValueChanged(index, v);
     if (index == 1) emit valueChanged(v);
 }
 
 void CWSlide::reclampAll() {
-    if (autoScale_) { update(); return; }
+    if (autoScale_) { changed(); return; }
     const double lo = std::min(min_, max_), hi = std::max(min_, max_);
     for (int i = 1; i <= pointerCount(); ++i) {
         const double v = pointers_[size_t(i - 1)].value;
         if (v < lo || v > hi) setPointerValue(i, std::clamp(v, lo, hi));
     }
-    update();
+    changed();
 }
 
 QSize CWSlide::sizeHint() const {
@@ -253,6 +278,7 @@ void CWSlide::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CWSlide::paintEvent(QPaintEvent*) {
+    dirty_ = false;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, false);
     const Layout parts = layout();

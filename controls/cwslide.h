@@ -131,8 +131,9 @@ public:
     bool scaleLabelsVisible() const { return scaleLabels_; }
     void setScaleLabelsVisible(bool on);
 
-    // Redraws at once (the window's Refresh).
-    void refresh() { repaint(); }
+    // Redraws at once (the window's Refresh) what changed since the last
+    // paint; a slide that shows its state already is left alone.
+    void refresh();
 
     QSize sizeHint() const override;
 
@@ -158,6 +159,10 @@ private:
     };
 
     void setPointerValue(int index, double v);
+    // Something shown changed: a paint is asked for.
+    void changed();
+    template <typename T>
+    void setAndRepaint(T& field, const T& value);
     double clampToScale(double v);
     void reclampAll();
     double valueAtPixel(const QPoint& p) const;
@@ -184,4 +189,5 @@ private:
     bool scaleLabels_ = true;
     QString unitText_;
     QString readoutFormat_ = QStringLiteral("##0.0##");
+    bool dirty_ = true; // changed since the last paint
 };

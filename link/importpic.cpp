@@ -166,7 +166,7 @@ bool collectUnlessStopped(Link& l, int n, QByteArray& reply, int readSize,
             l.Timer1.stop();
             return false;
         }
-        if (got <= 0 && reply.size() < n) l.pump();
+        if (got <= 0 && reply.size() < n) l.pump(n - int(reply.size()));
     }
     l.Timer1.stop();
     return true;

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <sys/prctl.h>
 
 namespace zb::link {
 
@@ -140,13 +139,7 @@ void Link::wait(double ms) {
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double, std::milli>(std::isfinite(ms) ? ms : 0.0));
-    // The system's default timer slack (50 us) would end every pause late
-    // by that much, seven times a measurement cycle. Asked once per thread.
-    static thread_local bool slackSet = false;
-    if (!slackSet) {
-        slackSet = true;
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    }
+    commPreciseTimers();
     // Between events the pause sleeps in the event loop on a timer of
     // microsecond precision, so it costs two wake-ups, not a poll loop: a long
     // sleep that ends a millisecond early (a long sleep may wake late by some

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <ctime>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -44,25 +45,31 @@ void defaultPump() {
 }
 EventPump eventPump = &defaultPump;
 
-// Lets pending window events run `passes` times. With the window's own pump
-// the passes end at the first that found nothing to do: a later one, a few
-// microseconds on, would find nothing either, and each costs a poll of every
-// source of the event loop (a write's ten passes were most of the CPU the
-// meter view spent while it waited on the line).
-void runEventPasses(int passes) {
+// Lets pending window events run once. False when the pass found nothing to
+// do (only the window's own pump can tell; another counts as busy).
+bool runEventPass() {
     if (eventPump != &defaultPump) {
-        for (int i = 0; i < passes; ++i) eventPump();
-        return;
+        eventPump();
+        return true;
     }
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
+    if (!app) return false;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     if (!dispatcher || QThread::currentThread() != app->thread()) {
-        for (int i = 0; i < passes; ++i) QCoreApplication::processEvents();
-        return;
+        QCoreApplication::processEvents();
+        return true;
     }
+    return dispatcher->processEvents(QEventLoop::AllEvents);
+}
+
+// Lets pending window events run up to `passes` more times. With the
+// window's own pump the passes end at the first that found nothing to do: a
+// later one, a few microseconds on, would find nothing either, and each costs
+// a poll of every source of the event loop (a write's ten passes were most of
+// the CPU the meter view spent while it waited on the line).
+void runEventPasses(int passes) {
     for (int i = 0; i < passes; ++i)
-        if (!dispatcher->processEvents(QEventLoop::AllEvents)) return;
+        if (!runEventPass()) return;
 }
 CommWriteObserver writeObserver;
 
@@ -114,8 +121,16 @@ QString commDevicePath(const QString& name) {
     return name;
 }
 
+void commPreciseTimers() {
+    static thread_local bool set = false;
+    if (set) return;
+    set = true;
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
 int CommOpen(int port, const QString& name, const QString& settings) {
     if (!portInRange(port)) return notePortRange(port, "CommOpen");
+    commPreciseTimers();
     PortRecord& rec = portTable[size_t(port)];
     if (rec.isOpen) return noteError(-1, QStringLiteral("CommOpen"), QStringLiteral("Port in use."));
 
@@ -227,12 +242,13 @@ int CommWrite(int port, const QByteArray& data) {
     const int e = platform::serialWrite(rec.fd, data.constData(), int(data.size()),
                                         std::max(1000, int(data.size()) * 1000), written);
     if (writeObserver) writeObserver({port, data.left(written), start, std::chrono::steady_clock::now()});
-    commRunEvents();
+    const bool busy = runEventPass();
     if (e) {
         noteCommError(e, "CommWrite (write)", portTable[size_t(port)]);
         return -1;
     }
-    runEventPasses(10);
+    // Ten more passes, unless the first found nothing to do.
+    if (busy) runEventPasses(10);
     return written;
 }
 

@@ -77,6 +77,10 @@ inline constexpr double kCommGatherFromMs = 0.25;
 // been handled, whichever comes first; one sleep, not a poll loop. Without an
 // event loop on this thread it sleeps until the deadline.
 void commServeEventsUntil(std::chrono::steady_clock::time_point deadline);
+// Gives the calling thread a timer slack of 1 ns (once per thread): with the
+// system's default of 50 us every pause and every timed wait on the line would
+// end that much late. Opening a port does it for the thread that talks to it.
+void commPreciseTimers();
 // Runs pending window events once through the installed pump.
 void commRunEvents();
 

@@ -35,6 +35,17 @@ public:
     QString desktopFolder() override { return {}; }
 };
 
+// Messages joined into one clause of the failure line: each without the
+// full stop that ends it as a message of its own.
+QString clauses(QStringList texts) {
+    for (QString& t : texts) {
+        t = t.trimmed();
+        while (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    }
+    texts.removeAll(QString());
+    return texts.join(QStringLiteral("; "));
+}
+
 QString num(double v, const char16_t* pattern) { return core::dotRule(core::formatNumber(v, pattern)); }
 
 enum class Layout { A, B, C };
@@ -186,14 +197,19 @@ ExportResult commandLineExport(const QStringList& args, link::UnitState& unit, c
         if (!device.isEmpty()) line += QStringLiteral(" on ") + device;
         QStringList details = quiet.shown;
         if (s.linkError) details << s.linkError();
-        details.removeAll(QString());
-        const QString detail = details.join(QStringLiteral("; "));
+        const QString detail = clauses(details);
         if (!detail.isEmpty()) line += QStringLiteral(" (") + detail + QLatin1Char(')');
         return failed(5, line + QStringLiteral("; nothing was written to ") + o->file);
     };
     if (!s.connect || !s.connect()) {
-        QString detail = quiet.shown.join(QStringLiteral("; "));
-        if (detail.isEmpty()) detail = QStringLiteral("no unit answered at either baud rate");
+        QStringList details = quiet.shown;
+        if (s.noAnswer) details << s.noAnswer();
+        QString detail = clauses(details);
+        if (detail.isEmpty()) {
+            const QString device = s.device ? s.device() : QString();
+            detail = device.isEmpty() ? QStringLiteral("no unit answered at either baud rate")
+                                      : QStringLiteral("no unit answered on %1 at either baud rate").arg(device);
+        }
         result = failed(4, QStringLiteral("%1; nothing was written to %2").arg(detail, o->file));
     } else {
         core::DataTable ts;

@@ -50,6 +50,8 @@ struct ExportServices {
     std::function<QDateTime()> now;                     // empty: the PC's clock
     std::function<QString()> device;                    // the port's device, for messages
     std::function<QString()> linkError;                 // why the line failed, or empty
+    std::function<QString()> noAnswer;                  // after a failed connect: where and how
+                                                        // the unit was asked, or empty
 };
 
 struct ExportResult {

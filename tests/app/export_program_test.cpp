@@ -189,6 +189,33 @@ TEST(Export, TheProgramWritesNothingWhenTheUnitOrTheDiskFails) {
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// No unit to export from: exit status 4 and one line naming the device the
+// program tried, with the link's reason and no stray full stop before the "; ".
+TEST(Export, TheProgramNamesTheDeviceNoUnitAnswersOn) {
+    loadEnglish();
+    QTemporaryDir dir;
+    unitsim::Simulator silent(unitsim::makeConfig(unitsim::Family::TQ));
+    ASSERT_TRUE(silent.start());
+    silent.setFault({unitsim::FaultKind::Silence, ""});
+    const QByteArray pty(silent.slavePath().c_str());
+    struct Case { QString com1; QByteArray says; };
+    const Case cases[] = {
+        {QString::fromLatin1(pty), "No unit answered on " + pty + " at 115200 or 9600 baud; nothing was written to "},
+        {QStringLiteral("/dev/zero"), "/dev/zero is not a serial port (a device that is not a terminal); nothing was written to "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.com1.toStdString());
+        const QString out = dir.filePath(QStringLiteral("out.txt"));
+        const ProgramRun r = runProgram(dir, {"/o", out}, c.com1);
+        EXPECT_EQ(r.code, 4) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(r.err.startsWith("zbdt: export failed: ")) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
+        EXPECT_FALSE(r.err.contains(".;")) << r.err.constData();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
 // Words that are no option change neither the exit status nor the file; one
 // warning line names them.
 TEST(Export, TheProgramIgnoresWordsThatAreNoOption) {

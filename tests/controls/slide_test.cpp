@@ -292,3 +292,61 @@ TEST(CWSlide, AReadingIsDrawnHoweverSmallTheSlideAgainstItsFont) {
         EXPECT_GE(lit, length / 3 * std::max(1, breadth / 5 - 2));
     }
 }
+
+namespace {
+
+// Counts the paints a widget gets.
+struct PaintCount : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++n;
+        return false;
+    }
+};
+
+} // namespace
+
+// The meter view sets every slide and asks for a refresh on every reading: a
+// slide paints once for a change and not at all when nothing it shows changed.
+TEST(CWSlide, PaintsOnlyWhenWhatItShowsChanges) {
+    CWSlide s;
+    s.resize(300, 40);
+    s.axis().setRange(0, 280);
+    s.axis().setTicks(40, 20);
+    s.setValue(120);
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    QCoreApplication::processEvents();
+    PaintCount paints;
+    s.installEventFilter(&paints);
+    const auto settled = [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return paints.n;
+    };
+
+    // The same values again, refreshed: nothing to paint.
+    s.setValue(120);
+    s.axis().setRange(0, 280);
+    s.axis().setTicks(40, 20);
+    s.setSlideColor(s.slideColor());
+    s.pointer().setColor(s.pointer().color());
+    s.pointer().setReadoutOn(s.pointer().readoutOn());
+    s.setUnitText(s.unitText());
+    s.refresh();
+    EXPECT_EQ(settled(), 0);
+
+    // A new value, refreshed at once: one paint, then none for the update
+    // that the change had asked for.
+    s.setValue(121);
+    s.refresh();
+    EXPECT_EQ(paints.n, 1);
+    EXPECT_EQ(settled(), 1);
+
+    // A change without a refresh paints once when events run.
+    s.pointer().setColor(Qt::red);
+    s.axis().setRange(0, 10);
+    EXPECT_EQ(settled(), 2);
+    s.refresh();
+    EXPECT_EQ(settled(), 2);
+}

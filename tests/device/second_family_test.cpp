@@ -1,6 +1,7 @@
 // Second family (9600 baud) queries, commands and the memory image against
 // the simulated unit.
 #include "common/wrotenothing.h"
+#include <QCoreApplication>
 #include "devicetest.h"
 #include "link/commands.h"
 #include "link/importpic.h"
@@ -159,6 +160,29 @@ TEST_F(SecondFamily, MemoryImageFillsCountsThresholdsAndEvents) {
     EXPECT_EQ(r[1].time, "06/15/24 10:59:15");
     EXPECT_EQ(r[0].time, "06/15/24 08:29:15");
     EXPECT_EQ(r[59].number, 60);
+}
+
+namespace {
+int imageReads = 0;
+void countingImageReads() {
+    QCoreApplication::processEvents();
+    ++imageReads;
+}
+} // namespace
+
+// At the line rate the image's 512 bytes take half a second; the read loop
+// gathers them in a few pieces instead of waking for every byte (every read
+// runs the event pump once, so the pump counts the reads).
+TEST_F(SecondFamily, MemoryImageIsReadInAFewPiecesNotByteByByte) {
+    cfg.shaping.pace = true;
+    start();
+    link::setCommEventPump(&countingImageReads);
+    imageReads = 0;
+    const bool ok = importPIC(dev);
+    link::setCommEventPump(nullptr);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(unit.rawData.size(), 512);
+    EXPECT_LT(imageReads, 100);
 }
 
 TEST_F(SecondFamily, EventSlideSharesRoundHalvesToEven) {

@@ -5,11 +5,16 @@
 
 #include "platform/serialport.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <thread>
 #include <sys/stat.h>
 
@@ -281,6 +286,68 @@ TEST(ModComm, ReadWriteLinesAndEvents) {
 
     link::setCommEventPump(nullptr);
     EXPECT_EQ(link::CommClose(16), 0);
+}
+
+// With the window's own pump a write lets events run once and ten more times
+// only while they find something to do: a chain of posted events runs to its
+// end inside the write, and a write with nothing pending costs one pass of
+// the event loop (the dispatcher says "awake" once a pass).
+TEST(ModComm, WriteRunsEventsWhileThereAreAny) {
+    PtyPeer peer;
+    ASSERT_TRUE(peer.ok());
+    mapCom(17, peer.path());
+    ASSERT_EQ(link::CommOpen(17, "COM17", kSettings), 0);
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    int passes = 0;
+    QObject counter;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &counter, [&] { ++passes; });
+    QCoreApplication::processEvents();
+
+    const struct {
+        const char* what;
+        int chain;      // events posted one by the other before the write
+        int minPasses, maxPasses;
+    } cases[] = {
+        {"nothing pending", 0, 1, 1},
+        {"a chain of five", 5, 5, 11},
+    };
+    for (const auto& c : cases) {
+        int ran = 0;
+        std::function<void()> post = [&] {
+            QTimer::singleShot(0, &counter, [&] {
+                if (++ran < c.chain) post();
+            });
+        };
+        if (c.chain > 0) post();
+        passes = 0;
+        EXPECT_EQ(link::CommWrite(17, "x"), 1) << c.what;
+        EXPECT_EQ(ran, c.chain) << c.what;
+        EXPECT_GE(passes, c.minPasses) << c.what;
+        EXPECT_LE(passes, c.maxPasses) << c.what;
+    }
+    EXPECT_EQ(link::CommClose(17), 0);
+}
+
+// The thread that opens a port times its waits to the microsecond: its timer
+// slack is 1 ns, not the system's 50 us that every pause would end late by.
+TEST(ModComm, OpeningAPortMakesTheThreadsTimersPrecise) {
+    PtyPeer peer;
+    ASSERT_TRUE(peer.ok());
+    mapCom(18, peer.path());
+    long before = -1, after = -1;
+    int opened = -1;
+    std::thread([&] {
+        // A thread inherits its creator's slack: start from the usual one.
+        prctl(PR_SET_TIMERSLACK, 50000UL, 0UL, 0UL, 0UL);
+        before = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        opened = link::CommOpen(18, "COM18", kSettings);
+        after = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        link::CommClose(18);
+    }).join();
+    EXPECT_EQ(opened, 0);
+    EXPECT_GT(before, 1);
+    EXPECT_EQ(after, 1);
 }
 
 TEST(ModComm, DevicePaths) {

@@ -153,20 +153,49 @@ TEST(Export, FailuresKeepTheFileAndSayWhy) {
     s.now = now;
     link::UnitState state = firstFamily();
 
-    // No unit: non-zero, one line, the file as it was, the link released.
-    auto r = reports::commandLineExport({"/o", file, "-a"}, state, s);
-    EXPECT_EQ(r.exitCode, 4);
-    EXPECT_FALSE(r.message.contains(QLatin1Char('\n')));
-    EXPECT_TRUE(r.message.startsWith(QLatin1String("zbdt: export failed: ")));
-    EXPECT_EQ(readFile(file), "kept\r\n");
-    EXPECT_EQ(disconnects, 1);
+    // No unit: non-zero, one line naming the device and why, the file as it
+    // was, the link released. A message the connection showed or the link's
+    // own words give the reason, without their full stop before the "; ".
+    s.device = [] { return QStringLiteral("/dev/ttyUSB4"); };
+    QString shown, noAnswer;
+    s.connect = [&] {
+        ++connects;
+        if (!shown.isEmpty()) platform::ui().message(shown);
+        return unit;
+    };
+    s.noAnswer = [&] { return noAnswer; };
+    struct NoUnit { const char* shown; const char* noAnswer; const char* says; };
+    const NoUnit noUnits[] = {
+        {"", "", "zbdt: export failed: no unit answered on /dev/ttyUSB4 at either baud rate; nothing was written to "},
+        {"", "No unit answered on /dev/ttyUSB4 at 115200 or 9600 baud.",
+         "zbdt: export failed: No unit answered on /dev/ttyUSB4 at 115200 or 9600 baud; nothing was written to "},
+        {"COM Error: Error (25): CommOpen (tcgetattr) - Inappropriate ioctl for device: /dev/ttyUSB4 is not a "
+         "serial port (a device that is not a terminal).", "",
+         "device: /dev/ttyUSB4 is not a serial port (a device that is not a terminal); nothing was written to "},
+    };
+    for (const NoUnit& c : noUnits) {
+        SCOPED_TRACE(c.says);
+        shown = QLatin1String(c.shown);
+        noAnswer = QLatin1String(c.noAnswer);
+        const int before = disconnects;
+        const auto r = reports::commandLineExport({"/o", file, "-a"}, state, s);
+        EXPECT_EQ(r.exitCode, 4);
+        EXPECT_FALSE(r.message.contains(QLatin1Char('\n')));
+        EXPECT_TRUE(r.message.startsWith(QLatin1String("zbdt: export failed: ")));
+        EXPECT_TRUE(r.message.endsWith(QLatin1String(c.says) + file)) << r.message;
+        EXPECT_FALSE(r.message.contains(QLatin1String(".;"))) << r.message;
+        EXPECT_EQ(readFile(file), "kept\r\n");
+        EXPECT_EQ(disconnects, before + 1);
+    }
+    shown.clear();
+    reports::ExportResult r;
 
     // A missing folder fails before the unit is asked; so do bad arguments.
     r = reports::commandLineExport({"/o", dir.filePath(QStringLiteral("nowhere/out.txt"))}, state, s);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.message.contains(QLatin1String("does not exist")));
     EXPECT_EQ(reports::commandLineExport({"/o"}, state, s).exitCode, 2);
-    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(connects, int(std::size(noUnits)));
 
     // With a unit: -a appends the rows only; -a on a missing file writes it whole.
     unit = true;

@@ -142,7 +142,7 @@ TEST(UnitsimShaping, StaleBytesSplitPiecesDelayAndPacing) {
     EXPECT_GE(tx.back().time - rx.front().time, microseconds(512 * 10 * 1000000LL / 9600));
 }
 
-TEST(UnitsimShaping, PacedBytesReachTheUnitAfterTheirTimeOnTheWire) {
+TEST(UnitsimShaping, PacedBytesReachTheUnitAfterTheirTimeOnTheWireAndLeaveNoSooner) {
     Config c = makeConfig(Family::NU);
     c.shaping.pace = true;
     Rig rig(c);
@@ -169,10 +169,38 @@ TEST(UnitsimShaping, PacedBytesReachTheUnitAfterTheirTimeOnTheWire) {
     std::string all;
     for (const ByteChunk& r : rx) all += r.bytes;
     EXPECT_EQ(all, "jjjjjjjjjjr");
-    // No reply leaves before its command is through.
+    // No reply byte leaves before its command is through, nor sooner after
+    // the byte before it than the line allows.
     const auto tx = rig.sim.sentLog();
     ASSERT_FALSE(tx.empty());
-    EXPECT_GE(tx[0].time, cmds[0].time);
+    size_t sent = 0;
+    for (const ByteChunk& t : tx) {
+        sent += t.bytes.size();
+        EXPECT_GE(t.time - cmds[0].time, long(sent) * byteTime) << sent;
+    }
+    EXPECT_EQ(sent, 14u);
+}
+
+// At 115200 baud a reply leaves in pieces of at most a millisecond on the
+// wire (eleven bytes), each once its last byte is through: the energy
+// reading's 23 bytes in three pieces, none sooner than the line allows.
+TEST(UnitsimShaping, PacedReplyLeavesInMillisecondPiecesNotByteByByte) {
+    Config c = makeConfig(Family::TQ);
+    c.shaping.pace = true;
+    Rig rig(c);
+    const auto byteTime = nanoseconds(10'000'000'000LL / 115200);
+    EXPECT_EQ(rig.port->ask("g9", 23, 2000).size(), 23u);
+    ASSERT_TRUE(rig.sim.waitIdle(5000));
+    const auto cmds = rig.sim.commands();
+    ASSERT_EQ(cmds.size(), 1u);
+    const auto tx = rig.sim.sentLog();
+    size_t sent = 0;
+    for (const ByteChunk& t : tx) {
+        sent += t.bytes.size();
+        EXPECT_GE(t.time - cmds[0].time, long(sent) * byteTime) << sent;
+    }
+    EXPECT_EQ(sent, 23u);
+    EXPECT_LE(tx.size(), 3u); // a late wake-up may send two pieces as one
 }
 
 TEST(UnitsimShaping, JunkAtAForeignRateOnRequest) {

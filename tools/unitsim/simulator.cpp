@@ -3,7 +3,8 @@
 // sends the replies, shaped by the pacing, delay, split, stale and fault switches.
 // Paced, both directions take a real line's time: a byte the tool wrote reaches
 // the Engine only once its ten bits have crossed the wire, and a reply leaves
-// byte by byte at the same rate.
+// at the same rate, in pieces of at most a millisecond on the wire, each once
+// its last byte is through.
 #include "tools/unitsim/unitsim.h"
 
 #include <algorithm>
@@ -16,6 +17,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <thread>
@@ -52,6 +56,9 @@ struct Arrival {
     size_t seen = 0;                // bytes already handed to the unit
     Clock::time_point seenAt(size_t i) const { return first + byteTime * static_cast<long>(i); }
 };
+
+// The longest piece of a paced reply on the wire.
+constexpr Clock::duration kOutPiece = std::chrono::milliseconds(1);
 
 struct Piece {
     Clock::time_point due;
@@ -146,12 +153,16 @@ struct Simulator::Impl {
             if (p > 0) t += std::chrono::milliseconds(sh.splitGapMs);
             std::string piece = all.substr(pos, len);
             pos += len;
-            if (sh.pace) {
-                bool first = true;
-                for (char c : piece) {
-                    t += byteTime;
-                    out.push_back(Piece{t, std::string(1, c), false, !first});
-                    first = false;
+            if (sh.pace && byteTime > Clock::duration::zero()) {
+                // In pieces of at most kOutPiece on the wire (one byte each at
+                // 9600 baud), each leaving when its last byte is through: no
+                // byte is seen before its time, and the tool is woken about as
+                // often as by a serial adapter's packets rather than once a byte.
+                const size_t perPiece = std::max<size_t>(1, size_t(kOutPiece / byteTime));
+                for (size_t i = 0; i < piece.size(); i += perPiece) {
+                    const size_t n = std::min(perPiece, piece.size() - i);
+                    t += byteTime * static_cast<long>(n);
+                    out.push_back(Piece{t, piece.substr(i, n), false, i > 0});
                 }
             } else {
                 out.push_back(Piece{t, piece});
@@ -170,6 +181,40 @@ struct Simulator::Impl {
         if (slave >= 0) { ::close(slave); slave = -1; }
     }
 
+    // Paced, a byte is on time to some microseconds, not a wake-up's lateness
+    // (tens to hundreds of microseconds) after it. The margin is how late a
+    // timed sleep of this thread wakes: it sleeps until that much before a
+    // byte is due and waits out the rest awake. Kept near the 90th percentile
+    // of the lateness seen: a step up on a late wake-up, a ninth of it down on
+    // an early one.
+    Clock::duration wakeMargin = std::chrono::microseconds(50);
+    static constexpr Clock::duration kMarginStep = std::chrono::microseconds(20);
+    static constexpr Clock::duration kMaxMargin = std::chrono::microseconds(300);
+    // After a reply the tool's next command usually follows within a fraction
+    // of a millisecond; the thread waits that long for it awake, so it is seen
+    // when it comes (a sleeping thread sees it a wake-up later: some hundred
+    // microseconds when its processor had gone idle on a virtual machine).
+    static constexpr Clock::duration kLinger = std::chrono::microseconds(300);
+    Clock::time_point lingerUntil{};
+
+    void noteWakeLate(Clock::duration late) {
+        if (late > wakeMargin) wakeMargin += kMarginStep * 9 / 10;
+        else wakeMargin -= kMarginStep / 10;
+        wakeMargin = std::clamp<Clock::duration>(wakeMargin, Clock::duration::zero(), kMaxMargin);
+    }
+
+    // Waits awake until `until` or until input comes, letting the pty's own
+    // work (which moves the bytes of both directions) run meanwhile. The
+    // result is that of a poll of `fds`.
+    int waitAwake(pollfd (&fds)[2], Clock::time_point until) {
+        while (Clock::now() < until && !stopFlag) {
+            ::sched_yield();
+            const int pr = ::poll(fds, 2, 0);
+            if (pr != 0) return pr;
+        }
+        return 0;
+    }
+
     void run() {
         std::vector<char> buf(8192);
         for (;;) {
@@ -177,21 +222,37 @@ struct Simulator::Impl {
             // Sleep until the next byte is due, to the microsecond: at 115200
             // baud a byte takes 87 us, so a millisecond timer would stretch
             // every paced reply many times over.
-            long long timeoutNs = 20'000'000;
+            Clock::time_point next = Clock::time_point::max();
+            bool paced = false;
             {
                 std::lock_guard<std::mutex> lk(mu);
-                Clock::time_point next = engine.nextDue();
+                next = engine.nextDue();
                 if (!out.empty()) next = std::min(next, out.front().due);
                 if (!inbox.empty()) next = std::min(next, inbox.front().seenAt(inbox.front().seen));
-                if (next != Clock::time_point::max()) {
-                    auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(next - Clock::now());
-                    timeoutNs = std::clamp<long long>(wait.count(), 0, 20'000'000);
-                }
+                paced = cfg.shaping.pace;
+            }
+            const bool due = next != Clock::time_point::max();
+            const bool linger = paced && !due && Clock::now() < lingerUntil;
+            const Clock::time_point sleepTo = due && paced ? next - wakeMargin : next;
+            long long timeoutNs = 20'000'000;
+            if (linger) {
+                timeoutNs = 0;
+            } else if (due) {
+                auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(sleepTo - Clock::now());
+                timeoutNs = std::clamp<long long>(wait.count(), 0, 20'000'000);
             }
             pollfd fds[2] = {{master, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
             const timespec ts{0, static_cast<long>(timeoutNs)};
             int pr = ::ppoll(fds, 2, &ts, nullptr);
             if (stopFlag) break;
+            if (pr == 0 && linger) {
+                pr = waitAwake(fds, lingerUntil);
+            } else if (pr == 0 && paced && due && timeoutNs < 20'000'000) {
+                if (timeoutNs > 0) noteWakeLate(Clock::now() - sleepTo);
+                // Input that comes meanwhile ends the wait, so it is stamped
+                // when it came; the loop comes back for the byte.
+                pr = waitAwake(fds, next);
+            }
             if (pr > 0 && (fds[1].revents & POLLIN)) {
                 char junk[64];
                 while (::read(wakePipe[0], junk, sizeof junk) > 0) {}
@@ -329,6 +390,7 @@ struct Simulator::Impl {
         std::lock_guard<std::mutex> lk(mu);
         // Stamped with the moment the bytes were released to the line.
         if (done > 0) txLog.push_back(ByteChunk{now, chunk.substr(0, done)});
+        if (done > 0 && out.empty()) lingerUntil = Clock::now() + kLinger;  // the reply is out
         writing = false;
         if (out.empty()) cv.notify_all();
         if (hangUp) {
@@ -381,7 +443,14 @@ bool Simulator::start(std::string* error) {
     d->stopFlag = false;
     d->alive = true;
     d->started = Clock::now();
-    d->thread = std::thread([this] { d->run(); });
+    d->thread = std::thread([this] {
+        // The timer slack the system gives a thread (50 us) would make every
+        // paced byte late by that much; named so a profile tells it apart
+        // from the tool's thread when the two share a process.
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        ::pthread_setname_np(::pthread_self(), "unitsim");
+        d->run();
+    });
     return true;
 }
 

@@ -195,8 +195,10 @@ UnitState defaultState(Family f, int rating = 120);
 // How replies go out.
 struct Shaping {
     // The line rate in both directions, 10 bits per byte at the rate the tool set:
-    // replies leave byte by byte, and a byte the tool wrote reaches the unit only
-    // once it is off the wire (after the byte before it). Off, the pty's own speed.
+    // a reply leaves in pieces of at most a millisecond on the wire (a byte each
+    // at 9600 baud), each once its last byte is through, and a byte the tool
+    // wrote reaches the unit only once it is off the wire (after the byte before
+    // it); either to some microseconds. Off, the pty's own speed.
     bool pace = false;
     int delayMs = 0;           // extra pause before every reply
     int splitPieces = 1;       // send each reply in this many pieces ...
