@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "platform/uiport_scripted.h"
 #include "tools/unitsim/unitsim.h"
+#include "wire.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,24 +40,6 @@ struct PaintCounter : QObject {
         return false;
     }
 };
-
-double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-long threadSleeps() {
-    rusage ru{};
-    getrusage(RUSAGE_THREAD, &ru);
-    return ru.ru_nvcsw;
-}
-
-size_t bytesOf(const std::vector<unitsim::ByteChunk>& log) {
-    size_t n = 0;
-    for (const auto& c : log) n += c.bytes.size();
-    return n;
-}
 
 void meterView(benchmark::State& state, unitsim::Family family) {
     unitsim::Config cfg = unitsim::makeConfig(family);
@@ -111,8 +94,8 @@ void meterView(benchmark::State& state, unitsim::Family family) {
         QTimer::singleShot(int(spanS * 1000), &loop, &QEventLoop::quit);
         PaintCounter paints;
         qApp->installEventFilter(&paints);
-        const double c0 = threadCpuSeconds();
-        const long s0 = threadSleeps();
+        const double c0 = benchfix::threadCpuSeconds();
+        const long s0 = benchfix::threadSleeps();
         const auto w0 = std::chrono::steady_clock::now();
         loop.exec();
         qApp->removeEventFilter(&paints);
@@ -120,10 +103,10 @@ void meterView(benchmark::State& state, unitsim::Family family) {
         if (getenv("ZB_BENCH_PAINTS"))
             for (const auto& [cls, n] : paints.byClass) fprintf(stderr, "%s %d\n", qPrintable(cls), n);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-        cpu += threadCpuSeconds() - c0;
-        sleeps += threadSleeps() - s0;
+        cpu += benchfix::threadCpuSeconds() - c0;
+        sleeps += benchfix::threadSleeps() - s0;
         cycles += ticks;
-        wire += double(bytesOf(sim.byteLog()) + bytesOf(sim.sentLog())) * 10.0 / baud;
+        wire += double(benchfix::wireBytes(sim)) * 10.0 / baud;
         w.measBtn->setValue(false);
         w.shutDown();
     }

@@ -10,6 +10,7 @@
 #include "link/modcomm.h"
 #include "tools/unitsim/unitsim.h"
 #include "unitlate.h"
+#include "wire.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -17,12 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-size_t bytesOf(const std::vector<unitsim::ByteChunk>& log) {
-    size_t n = 0;
-    for (const auto& c : log) n += c.bytes.size();
-    return n;
-}
 
 // `pausesMs`: the pauses the cycle prescribes; `imageEvery`: the second
 // family reads its memory image on every cycle when true.
@@ -67,7 +62,7 @@ void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, 
         totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         if (pace) {
             sim.waitIdle(1000);
-            wireMs += double(bytesOf(sim.byteLog()) + bytesOf(sim.sentLog())) * 10.0 * 1000.0 / baud;
+            wireMs += double(benchfix::wireBytes(sim)) * 10.0 * 1000.0 / baud;
             lateMs += benchfix::unitLateMs(sim, baud, &writeEnds, &receiveLateMs);
         }
         ++cycles;

@@ -9,6 +9,7 @@
 #include "link/measurements.h"
 #include "link/modcomm.h"
 #include "tools/unitsim/unitsim.h"
+#include "wire.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -119,27 +120,6 @@ void BM_ExchangeUnpaced(benchmark::State& state) {
     link::CommClose(44);
 }
 
-// CPU time of this thread (the program's one thread; the simulated unit runs
-// on its own), in seconds.
-double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// Times this thread went to sleep (voluntary context switches).
-long threadSleeps() {
-    rusage ru{};
-    getrusage(RUSAGE_THREAD, &ru);
-    return ru.ru_nvcsw;
-}
-
-size_t bytesOf(const std::vector<unitsim::ByteChunk>& log) {
-    size_t n = 0;
-    for (const auto& c : log) n += c.bytes.size();
-    return n;
-}
-
 // The meter view as it runs: the measurement timer (200 ms) re-armed after
 // each polling cycle, every reading on, against the simulated unit sending at
 // the line rate, for `range(0)` seconds (a minute scaled down; the cost is
@@ -184,18 +164,18 @@ void meterView(benchmark::State& state, unitsim::Family family) {
             loop.quit();
         });
         sim.clearLog();
-        const double c0 = threadCpuSeconds();
+        const double c0 = benchfix::threadCpuSeconds();
         const double p0 = cpuMs();
-        const long s0 = threadSleeps();
+        const long s0 = benchfix::threadSleeps();
         const auto w0 = std::chrono::steady_clock::now();
         measurementTimer.start();
         loop.exec();
-        unitCpu += (cpuMs() - p0) / 1e3 - (threadCpuSeconds() - c0);
-        sleeps += threadSleeps() - s0;
+        unitCpu += (cpuMs() - p0) / 1e3 - (benchfix::threadCpuSeconds() - c0);
+        sleeps += benchfix::threadSleeps() - s0;
         // A cycle still running finishes inside the loop's last event.
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-        cpu += threadCpuSeconds() - c0;
-        wire += double(bytesOf(sim.byteLog()) + bytesOf(sim.sentLog())) * 10.0 / baud;
+        cpu += benchfix::threadCpuSeconds() - c0;
+        wire += double(benchfix::wireBytes(sim)) * 10.0 / baud;
     }
     state.counters["cpu_per_wall_pct"] = wall > 0 ? 100.0 * cpu / wall : 0;
     state.counters["cpu_per_wire_s"] = wire > 0 ? cpu / wire : 0;

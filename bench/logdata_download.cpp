@@ -11,6 +11,7 @@
 #include "logdata/download.h"
 #include "tools/unitsim/unitsim.h"
 #include "unitlate.h"
+#include "wire.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,12 +60,6 @@ double threadCpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-size_t bytesOf(const std::vector<unitsim::ByteChunk>& log) {
-    size_t n = 0;
-    for (const auto& c : log) n += c.bytes.size();
-    return n;
-}
-
 struct Totals {
     double ms = 0, cpuMs = 0, wireMs = 0, lateMs = 0;
     int runs = 0, failures = 0;
@@ -84,7 +79,7 @@ void timeOne(Rig& rig, Totals& t, Run&& run) {
     t.ms += double(clock.nsecsElapsed()) / 1e6;
     ++t.runs;
     rig.sim.waitIdle(2000);
-    t.wireMs += double(bytesOf(rig.sim.byteLog()) + bytesOf(rig.sim.sentLog())) * kByteMs;
+    t.wireMs += double(benchfix::wireBytes(rig.sim)) * kByteMs;
     t.lateMs += benchfix::unitLateMs(rig.sim, kBaud, &rig.writeEnds);
 }
 

@@ -9,6 +9,7 @@
 // for the exchanges alone (target 1.05).
 #include "tools/unitsim/unitsim.h"
 #include "unitlate.h"
+#include "wire.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -28,12 +29,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-size_t bytesOf(const std::vector<unitsim::ByteChunk>& log) {
-    size_t n = 0;
-    for (const auto& c : log) n += c.bytes.size();
-    return n;
-}
 
 // A program folder as an installation has it: the program, its dictionary,
 // the banner pictures and config.txt (COM1, no cable check on a pseudo-terminal).
@@ -128,7 +123,7 @@ void BM_ExportFirstFamily(benchmark::State& state) {
         const auto t1 = std::chrono::steady_clock::now();
         totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         sim.waitIdle(1000);
-        wireMs += double(bytesOf(sim.byteLog()) + bytesOf(sim.sentLog())) * 10.0 * 1000.0 / 115200.0;
+        wireMs += double(benchfix::wireBytes(sim)) * 10.0 * 1000.0 / 115200.0;
         lateMs += benchfix::unitLateMs(sim, 115200);
         ++runs;
     }
