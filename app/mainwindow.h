@@ -120,8 +120,27 @@ struct ViewHooks {
 class Main : public QMainWindow, public link::LinkHost, public views::ScopeState {
     Q_OBJECT
 public:
-    explicit Main(QWidget* parent = nullptr);
+    // How the window builds its controls.
+    enum class Build {
+        // Every control before start-up.
+        Whole,
+        // The start screen's controls (the view buttons, the Expert and Save
+        // buttons, the help button and the banners) before start-up, the
+        // others once the window has first been drawn on screen, or at once
+        // when a start-screen button changes before that (the window's
+        // program: its window is on screen sooner).
+        StartScreenFirst
+    };
+    explicit Main(QWidget* parent = nullptr, Build build = Build::Whole);
     ~Main() override;
+
+    // Builds and wires the controls the start screen does not show when they
+    // are still to be built, and, when start-up has run, gives them what it
+    // gave the others: the settings, the language list and captions, the
+    // window's present scale, the layout record and the reset meters.
+    // Returns at once when every control is built.
+    void completeControls();
+    bool controlsComplete() const { return complete_; }
 
     // ---------------------------------------------------------------
     // Start-up and shut-down
@@ -423,9 +442,13 @@ protected:
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
-    void buildControls();
+    void buildStartControls();
+    void buildViewControls();
+    void wireViewControls();
+    void applySettingsToControls();
     template <class W> W* add(W* w, const char* name, double l, double t, double wd, double h);
     CWButton* button(const char* name, double l, double t, double w, double h, bool latch);
     QLabel* label(const char* name, double l, double t, double w, double h, const QString& text = {});
@@ -446,6 +469,14 @@ private:
     std::unique_ptr<views::ScopeView> scope_;
     bool shutDownDone_ = false;
     bool loaded_ = false;
+    bool complete_ = false;
+    bool settingsRead_ = false;  // config.txt and the dictionary
+    // The language list start-up read, for controls built after it.
+    QStringList languages_;
+    int languageSelected_ = 0;
+    // The inner area's size in units when start-up recorded the layout on
+    // the design: the size at which the design's positions hold.
+    QSizeF designUnits_;
 };
 
 } // namespace app
