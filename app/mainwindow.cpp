@@ -121,12 +121,16 @@ Main::Main(QWidget* parent, Build build)
     }
     wireModeButtons(*this);
     wireHelpButton(*this);
-    if (build == Build::Whole) completeControls();
+    if (build == Build::Whole) {
+        setStartTexts();
+        completeControls();
+    }
 }
 
 void Main::completeControls() {
     if (complete_) return;
     complete_ = true;
+    setStartTexts();
     // Placed in the design's own units, as if built with the window: the
     // declaration of start-up then reads them as it reads the others.
     const QSizeF units = form_->unitSize();
@@ -243,16 +247,11 @@ void Main::buildStartControls() {
     // View buttons along the bottom; their pictures come from the helper.
     const char* viewNames[] = {"measBtn", "ScopeBtn", "ChartBtn", "outletsBtn", "dataBtn", "setupBtn", "comBtn"};
     CWButton** viewPtrs[] = {&measBtn, &ScopeBtn, &ChartBtn, &outletsBtn, &dataBtn, &setupBtn, &comBtn};
-    for (int i = 0; i < kViewButtonCount; ++i) {
+    for (int i = 0; i < kViewButtonCount; ++i)
         *viewPtrs[i] = button(viewNames[i], 720.0 * i, 5400, 735, 720, i < 6);
-        (*viewPtrs[i])->setAccessibleName(viewButtonCaption(i));
-    }
     expertBtn = button("expertBtn", 8299, 5400, 735, 720, false);
-    expertBtn->setTexts(QStringLiteral("Expert"), QStringLiteral("Expert"));
     saveBtn = button("saveBtn", 9120, 5400, 735, 720, false);
-    saveBtn->setTexts(QStringLiteral("Save"), QStringLiteral("Save"));
     helpBtn = button("helpBtn", 9600, 0, 300, 270, false);
-    helpBtn->setTexts(QStringLiteral("?"), QStringLiteral("?"));
 
     adBanner998 = add(new QLabel(inner_), "adBanner", 148, 6315, 3150, 570);
     adBanner998->setProperty("bannerIndex", 998);
@@ -277,6 +276,32 @@ void Main::buildStartControls() {
     // As the window starts: only the view buttons, the help button and the
     // banners are shown.
     for (QWidget* w : controls_) w->setVisible(w != expertBtn && w != saveBtn);
+}
+
+void Main::setStartTexts() {
+    if (startTexts_) return;
+    startTexts_ = true;
+    expertBtn->setTexts(QStringLiteral("Expert"), QStringLiteral("Expert"));
+    saveBtn->setTexts(QStringLiteral("Save"), QStringLiteral("Save"));
+    helpBtn->setTexts(QStringLiteral("?"), QStringLiteral("?"));
+    // A view button's caption is part of its picture: its name for the
+    // desktop's accessibility support is the caption.
+    const std::array<CWButton*, kViewButtonCount> view = {measBtn, ScopeBtn, ChartBtn, outletsBtn,
+                                                          dataBtn, setupBtn, comBtn};
+    for (int i = 0; i < kViewButtonCount; ++i) view[size_t(i)]->setAccessibleName(viewButtonCaption(i));
+}
+
+void Main::setVisible(bool visible) {
+    // The first show of a window whose start texts are still to be set: the
+    // inner area (and with it every control) is shown right after the
+    // window itself, then the texts are set; all before the first paint.
+    const bool first = visible && !startTexts_ && !isVisible();
+    if (first) inner_->setVisible(false);
+    QMainWindow::setVisible(visible);
+    if (first) {
+        inner_->setVisible(true);
+        setStartTexts();
+    }
 }
 
 void Main::buildViewControls() {

@@ -125,10 +125,11 @@ public:
         // Every control before start-up.
         Whole,
         // The start screen's controls (the view buttons, the Expert and Save
-        // buttons, the help button and the banners) before start-up, the
-        // others once the window has first been drawn on screen, or at once
-        // when a start-screen button changes before that (the window's
-        // program: its window is on screen sooner).
+        // buttons, the help button and the banners) before start-up, their
+        // texts as the window is first shown (setVisible), the others once
+        // the window has first been drawn on screen, or at once when a
+        // start-screen button changes before that (the window's program: its
+        // window is on screen sooner).
         StartScreenFirst
     };
     explicit Main(QWidget* parent = nullptr, Build build = Build::Whole);
@@ -141,6 +142,14 @@ public:
     // Returns at once when every control is built.
     void completeControls();
     bool controlsComplete() const { return complete_; }
+
+    // Shown the first time, a window built start screen first shows itself
+    // before its controls and gives the start screen's controls their texts
+    // and names right after (before it is first drawn): a widget that is
+    // shown or named before the window starts the desktop's accessibility
+    // support (round trips on the session bus) ahead of the window's own
+    // map request, where a window alone starts it behind that request.
+    void setVisible(bool visible) override;
 
     // ---------------------------------------------------------------
     // Start-up and shut-down
@@ -447,6 +456,9 @@ protected:
 private:
     void buildStartControls();
     void buildViewControls();
+    // The texts of the Expert, Save and help buttons and the view buttons'
+    // accessible names (their captions); once.
+    void setStartTexts();
     void wireViewControls();
     void applySettingsToControls();
     template <class W> W* add(W* w, const char* name, double l, double t, double wd, double h);
@@ -470,6 +482,7 @@ private:
     bool shutDownDone_ = false;
     bool loaded_ = false;
     bool complete_ = false;
+    bool startTexts_ = false;
     bool settingsRead_ = false;  // config.txt and the dictionary
     // The language list start-up read, for controls built after it.
     QStringList languages_;

@@ -3,9 +3,9 @@
 #include "app/formcontrol.h"
 #include "app/mainwindow.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStringList>
 #include <cmath>
 
 namespace app {
@@ -14,31 +14,22 @@ namespace {
 
 const char* const kCaptions[kViewButtonCount] = {"Meter", "Scope", "Chart", "Outlets", "Data", "Settings", "COM"};
 
-// The key of the sheet's text that holds the sizes it was drawn for.
-const QString kSizesKey = QStringLiteral("ViewButtonSizes");
+const char kSheetKind[] = "ZBDT view button pictures\n";
+const quint32 kByteOrderMark = 0x01020304;
 
-QString sizesText(const ViewButtonSizes& sizes) {
-    QStringList parts;
-    for (const QSize& s : sizes) parts << QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
-    return parts.join(QLatin1Char(' '));
-}
-
-// Where face `i` lies on the sheet, in device pixels: the released faces on
-// the top row, the pressed ones on the row below.
-QRect cell(const ViewButtonSizes& sizes, int i, bool on) {
-    int x = 0, rowHeight = 0;
-    for (int k = 0; k < kViewButtonCount; ++k) {
-        if (k < i) x += sizes[size_t(k)].width();
-        rowHeight = std::max(rowHeight, sizes[size_t(k)].height());
+QByteArray sizesLine(const ViewButtonSizes& sizes) {
+    QByteArray line;
+    for (const QSize& s : sizes) {
+        if (!line.isEmpty()) line += ' ';
+        line += QByteArray::number(s.width()) + 'x' + QByteArray::number(s.height());
     }
-    const QSize s = sizes[size_t(i)];
-    return QRect(x * kViewPictureScale, (on ? rowHeight : 0) * kViewPictureScale,
-                 s.width() * kViewPictureScale, s.height() * kViewPictureScale);
+    return line + '\n';
 }
 
-QSize sheetSize(const ViewButtonSizes& sizes) {
-    const QRect last = cell(sizes, kViewButtonCount - 1, true);
-    return QSize(last.right() + 1, last.top() * 2);
+QImage emptyFace(QSize size) {
+    QImage face(size * kViewPictureScale, QImage::Format_ARGB32_Premultiplied);
+    face.setDevicePixelRatio(kViewPictureScale);
+    return face;
 }
 
 QImage drawPicture(int kind, const QString& caption, QSize size, bool on) {
@@ -188,42 +179,45 @@ ViewPictures drawViewPictures(const ViewButtonSizes& sizes) {
     return s;
 }
 
-QImage drawViewSheet(const ViewButtonSizes& sizes) {
-    QImage sheet(sheetSize(sizes), QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(Qt::transparent);
-    {
-        QPainter p(&sheet);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        for (int i = 0; i < kViewButtonCount; ++i)
-            for (bool on : {false, true}) {
-                QImage face = viewButtonPicture(i, sizes[size_t(i)], on);
-                face.setDevicePixelRatio(1);
-                p.drawImage(cell(sizes, i, on).topLeft(), face);
-            }
-    }
-    sheet.setText(kSizesKey, sizesText(sizes));
-    return sheet;
-}
-
-std::optional<ViewPictures> cutViewSheet(const QImage& sheet, const ViewButtonSizes& sizes) {
-    if (sheet.isNull() || sheet.text(kSizesKey) != sizesText(sizes) || sheet.size() != sheetSize(sizes))
-        return std::nullopt;
-    const QImage faces = sheet.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ViewPictures s;
+QByteArray viewSheetBytes(const ViewButtonSizes& sizes) {
+    QByteArray out = QByteArray(kSheetKind) + sizesLine(sizes);
+    out.append(reinterpret_cast<const char*>(&kByteOrderMark), sizeof kByteOrderMark);
     for (int i = 0; i < kViewButtonCount; ++i)
         for (bool on : {false, true}) {
-            QImage face = faces.copy(cell(sizes, i, on));
-            face.setDevicePixelRatio(kViewPictureScale);
-            (on ? s.on : s.off)[size_t(i)] = std::move(face);
+            const QImage face = viewButtonPicture(i, sizes[size_t(i)], on);
+            out.append(reinterpret_cast<const char*>(face.constBits()), face.sizeInBytes());
         }
-    return s;
+    return out;
+}
+
+std::optional<ViewPictures> readViewSheet(const QString& file, const ViewButtonSizes& sizes) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (f.readLine(64) != kSheetKind || f.readLine(256) != sizesLine(sizes)) return std::nullopt;
+    quint32 mark = 0;
+    if (f.read(reinterpret_cast<char*>(&mark), sizeof mark) != sizeof mark || mark != kByteOrderMark)
+        return std::nullopt;
+    qint64 expected = f.pos();
+    for (const QSize& s : sizes) expected += 2 * qint64(s.width()) * s.height() * kViewPictureScale * kViewPictureScale * 4;
+    if (f.size() != expected) return std::nullopt;
+    ViewPictures pictures;
+    for (int i = 0; i < kViewButtonCount; ++i)
+        for (bool on : {false, true}) {
+            // Each face is read straight into its own image (its rows lie
+            // back to back: four bytes a pixel).
+            QImage face = emptyFace(sizes[size_t(i)]);
+            if (f.read(reinterpret_cast<char*>(face.bits()), face.sizeInBytes()) != face.sizeInBytes())
+                return std::nullopt;
+            (on ? pictures.on : pictures.off)[size_t(i)] = std::move(face);
+        }
+    return pictures;
 }
 
 ViewPictures viewPictures(const QString& sheetFile, const ViewButtonSizes& sizes) {
-    if (std::optional<ViewPictures> cut = cutViewSheet(QImage(sheetFile), sizes)) return std::move(*cut);
+    if (std::optional<ViewPictures> read = readViewSheet(sheetFile, sizes)) return std::move(*read);
     return drawViewPictures(sizes);
 }
 
-QString viewSheetName() { return QStringLiteral("ViewButtons.png"); }
+QString viewSheetName() { return QStringLiteral("ViewButtons.argb"); }
 
 } // namespace app

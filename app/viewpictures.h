@@ -3,11 +3,13 @@
 // drawing of the view above its caption, dark on the released face and
 // white on the pressed one, drawn at twice the button's pixels.
 //
-// The build draws every face at the window's design size into one sheet
-// beside the program (Fonts/ViewButtons.png, tools/viewpictures), with the
-// sizes it was drawn for written into it. The window cuts its pictures from
-// that sheet, so its start needs no fonts for them, and draws them itself
-// only when the sheet is missing, unreadable or of other sizes.
+// The build draws every face at the window's design size into one file
+// beside the program (Fonts/ViewButtons.argb, tools/viewpictures), the
+// pictures' pixels as they are held in memory, behind the sizes they were
+// drawn for. The window reads its pictures from that file, so its start
+// needs neither fonts nor an image decoder for them, and draws them itself
+// only when the file is missing, cut short, foreign or of other sizes.
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -37,13 +39,17 @@ ViewButtonSizes designViewButtonSizes();
 QImage viewButtonPicture(int i, QSize size, bool on);
 ViewPictures drawViewPictures(const ViewButtonSizes& sizes);
 
-// The sheet: the released faces side by side in the buttons' order, the
-// pressed faces below them, and the sizes written into it.
-QImage drawViewSheet(const ViewButtonSizes& sizes);
-// The faces of a sheet drawn for `sizes`; nothing when the image is no such
-// sheet (not a sheet, drawn for other sizes, or of another size itself).
-std::optional<ViewPictures> cutViewSheet(const QImage& sheet, const ViewButtonSizes& sizes);
-// The pictures from the sheet file when it is one for `sizes`, else drawn.
+// The file's contents for `sizes`: the line "ZBDT view button pictures",
+// a line of the sizes ("48x43 48x43 ..."), the number 0x01020304 in the
+// machine's byte order, then every face, button by button (released, then
+// pressed), as rows of premultiplied 32-bit ARGB pixels at twice the
+// button's pixels.
+QByteArray viewSheetBytes(const ViewButtonSizes& sizes);
+// The pictures from such a file for `sizes`; nothing when the file cannot be
+// read or is no such file (another kind, other sizes, another byte order,
+// longer or shorter).
+std::optional<ViewPictures> readViewSheet(const QString& file, const ViewButtonSizes& sizes);
+// The pictures from the file when it is one for `sizes`, else drawn.
 ViewPictures viewPictures(const QString& sheetFile, const ViewButtonSizes& sizes);
 
 // The sheet's file name in the program's Fonts folder.

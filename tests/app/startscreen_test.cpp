@@ -8,7 +8,6 @@
 #include "controls/cwgraph.h"
 #include "link/modcomm.h"
 
-#include <QBuffer>
 #include <QDebug>
 #include <QLabel>
 #include <QMetaProperty>
@@ -16,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 
 using apptest::AppFixture;
 using apptest::SimAppFixture;
@@ -124,15 +124,51 @@ TEST_F(AppFixture, StartScreenFirstCompletesToTheWindowBuiltWhole) {
 
 // Shown and left to the event loop, the window builds the rest once it has
 // been drawn, without any input.
+// Shown, it is the window built whole and shown, with every text and name in
+// place from its first paint.
 TEST_F(AppFixture, StartScreenFirstBuildsTheRestOnceShown) {
+    app::Main whole;
+    ASSERT_FALSE(whole.load(QString()).has_value());
+    whole.show();
+
     win = startScreenFirst();
     ASSERT_FALSE(win->load(QString()).has_value());
+    EXPECT_EQ(win->helpBtn->text(), QString());  // set as it is shown
+    QStringList firstPaint;
+    struct PaintSpy : QObject {
+        app::Main* w;
+        QStringList* seen;
+        PaintSpy(app::Main* m, QStringList* s) : w(m), seen(s) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && seen->isEmpty())
+                *seen << w->helpBtn->text() << w->expertBtn->offText() << w->saveBtn->offText()
+                      << w->measBtn->accessibleName() << w->comBtn->accessibleName();
+            return false;
+        }
+    } spy(win.get(), &firstPaint);
+    win->helpBtn->installEventFilter(&spy);
     win->show();
     EXPECT_FALSE(win->controlsComplete());
+    EXPECT_TRUE(win->inner()->isVisible());
+    EXPECT_TRUE(win->helpBtn->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return win->controlsComplete(); }, 20000));
+    win->helpBtn->removeEventFilter(&spy);
+    EXPECT_EQ(firstPaint, QStringList({QStringLiteral("?"), QStringLiteral("Expert"), QStringLiteral("Save"),
+                                       QStringLiteral("Meter"), QStringLiteral("COM")}));
     EXPECT_TRUE(win->VlnSlide->isHidden());
     EXPECT_EQ(win->activeView(), app::View::None);
     EXPECT_TRUE(ui.messages().isEmpty());
+
+    // Not compared: which of the two windows is active, and the size hints
+    // (a hidden graph built after the window was shown computes its axes'
+    // margins when it is first shown; the controls are placed, not laid out).
+    static const QRegularExpression shownParts(
+        QStringLiteral(" (isActiveWindow|sizeHint|minimumSizeHint) QVariant\\([^()]*(\\([^()]*\\))?\\)"));
+    QStringList a = describeWindow(whole), b = describeWindow(*win);
+    a.replaceInStrings(shownParts, QString());
+    b.replaceInStrings(shownParts, QString());
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]);
 }
 
 // A window with a command line is never shown: it builds everything for the
@@ -202,38 +238,51 @@ TEST_F(SimAppFixture, APressBeforeTheRestIsBuiltFindsEveryViewBuilt) {
     }
 }
 
-// The view buttons' pictures: the sheet the build draws holds exactly what
-// the window would draw, the window takes its pictures from it, and a sheet
-// that is missing, foreign, cut short or drawn for other sizes is never used:
-// the window then draws them itself.
-TEST_F(AppFixture, ViewButtonPicturesComeFromTheBuiltSheetOrAreDrawn) {
+// The view buttons' pictures: the file the build writes holds exactly what
+// the window would draw, the window takes its pictures from it, and a file
+// that is missing, foreign, cut short, longer, or written for other sizes is
+// never used: the window then draws them itself.
+TEST_F(AppFixture, ViewButtonPicturesComeFromTheBuiltFileOrAreDrawn) {
     const app::ViewButtonSizes sizes = app::designViewButtonSizes();
     const app::ViewPictures drawn = app::drawViewPictures(sizes);
     const auto same = [&](const app::ViewPictures& p) {
-        for (int i = 0; i < app::kViewButtonCount; ++i) {
-            const size_t k = size_t(i);
-            if (p.off[k].convertToFormat(QImage::Format_ARGB32_Premultiplied) != drawn.off[k]) return false;
-            if (p.on[k].convertToFormat(QImage::Format_ARGB32_Premultiplied) != drawn.on[k]) return false;
-            if (p.off[k].devicePixelRatio() != app::kViewPictureScale) return false;
-        }
+        for (size_t k = 0; k < size_t(app::kViewButtonCount); ++k)
+            if (p.off[k] != drawn.off[k] || p.on[k] != drawn.on[k] ||
+                p.off[k].devicePixelRatio() != app::kViewPictureScale)
+                return false;
         return true;
     };
     const QString built = QStringLiteral(ZB_BIN_DIR "/Fonts/") + app::viewSheetName();
-    const auto fromBuild = app::cutViewSheet(QImage(built), sizes);
+    const auto fromBuild = app::readViewSheet(built, sizes);
     ASSERT_TRUE(fromBuild.has_value()) << built.toStdString();
     EXPECT_TRUE(same(*fromBuild));
 
-    // The window's buttons show the sheet's pictures.
-    ASSERT_TRUE(QFile::copy(built, folder + QStringLiteral("/Fonts/") + app::viewSheetName()));
-    win = startScreenFirst();
-    EXPECT_EQ(win->measBtn->offImage().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn.off[0]);
-    EXPECT_EQ(win->comBtn->onImage().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn.on[6]);
+    const QByteArray bytes = app::viewSheetBytes(sizes);
+    const qsizetype mark = bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1;
 
-    QFile whole(built);
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QByteArray bytes = whole.readAll();
+    // The window's buttons show the file's pictures, not drawings of their
+    // own: every pixel of this file is one grey.
+    {
+        QByteArray grey = bytes;
+        std::fill(grey.begin() + mark + 4, grey.end(), char(0x7f));
+        QFile f(folder + QStringLiteral("/Fonts/") + app::viewSheetName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(grey), grey.size());
+    }
+    win = startScreenFirst();
+    for (CWButton* b : {win->measBtn, win->comBtn})
+        for (const QPixmap& face : {b->offImage(), b->onImage()}) {
+            QImage expected(b->size() * app::kViewPictureScale, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(0x7f7f7f7fu);
+            EXPECT_EQ(face.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected)
+                << b->objectName().toStdString();
+        }
+    win.reset();
+
     app::ViewButtonSizes other = sizes;
     other[3] = QSize(sizes[3].width() + 1, sizes[3].height());
+    QByteArray otherOrder = bytes;
+    std::reverse(otherOrder.begin() + mark, otherOrder.begin() + mark + 4);
     struct Bad { const char* name; QByteArray bytes; };
     const Bad bad[] = {
         {"missing", QByteArray()},
@@ -241,16 +290,12 @@ TEST_F(AppFixture, ViewButtonPicturesComeFromTheBuiltSheetOrAreDrawn) {
              QFile f(QStringLiteral(ZB_BIN_DIR "/Fonts/Banner.gif"));
              return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
          }()},
-        {"cut short", bytes.left(bytes.size() / 2)},
-        {"drawn for other sizes", [&] {
-             QByteArray out;
-             QBuffer buf(&out);
-             buf.open(QIODevice::WriteOnly);
-             app::drawViewSheet(other).save(&buf, "PNG");
-             return out;
-         }()},
+        {"cut short", bytes.left(bytes.size() - 1)},
+        {"longer", bytes + '\0'},
+        {"written for other sizes", app::viewSheetBytes(other)},
+        {"in the other byte order", otherOrder},
     };
-    const QString path = folder + QStringLiteral("/sheet.png");
+    const QString path = folder + QStringLiteral("/pictures");
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
         QFile::remove(path);
@@ -259,7 +304,7 @@ TEST_F(AppFixture, ViewButtonPicturesComeFromTheBuiltSheetOrAreDrawn) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(b.bytes);
         }
-        EXPECT_FALSE(app::cutViewSheet(QImage(path), sizes).has_value());
+        EXPECT_FALSE(app::readViewSheet(path, sizes).has_value());
         EXPECT_TRUE(same(app::viewPictures(path, sizes)));
     }
 }
