@@ -68,19 +68,20 @@ QFont calibri(double points) {
     return f;
 }
 
-// What the start screen shows from files: the view buttons' pictures and
-// the banners, left and right.
-struct StartPictures {
-    ViewPictures view;
-    QImage leftBanner, rightBanner;
-};
-
-StartPictures readStartPictures(const QString& fontsFolder, const ViewButtonSizes& viewSizes) {
-    return {viewPictures(fontsFolder + viewSheetName(), viewSizes), QImage(fontsFolder + QStringLiteral("LowerTQ.gif")),
-            QImage(fontsFolder + QStringLiteral("Banner.gif"))};
+std::pair<QImage, QImage> readBanners(const QString& fontsFolder) {
+    return {QImage(fontsFolder + QStringLiteral("LowerTQ.gif")), QImage(fontsFolder + QStringLiteral("Banner.gif"))};
 }
 
 } // namespace
+
+// The start screen's pictures being read: the view buttons' faces and the
+// banners (left, right), each on a helper thread of its own when one can be
+// started, and the sizes the view buttons were built at.
+struct Main::StartPictureReads {
+    ViewButtonSizes builtSizes;
+    std::future<ViewPictures> view;
+    std::future<std::pair<QImage, QImage>> banners;
+};
 
 Main::Main(QWidget* parent, Build build)
     : QMainWindow(parent), conn(link, unit, *this) {
@@ -122,6 +123,7 @@ Main::Main(QWidget* parent, Build build)
     wireModeButtons(*this);
     wireHelpButton(*this);
     if (build == Build::Whole) {
+        placeStartPictures();
         setStartTexts();
         completeControls();
     }
@@ -130,6 +132,7 @@ Main::Main(QWidget* parent, Build build)
 void Main::completeControls() {
     if (complete_) return;
     complete_ = true;
+    placeStartPictures();
     setStartTexts();
     // Placed in the design's own units, as if built with the window: the
     // declaration of start-up then reads them as it reads the others.
@@ -235,20 +238,26 @@ CWNumEdit* Main::numEdit(const char* name, double l, double t, double w, double 
 }
 
 void Main::buildStartControls() {
-    // The view buttons' pictures (from the sheet the build drew, see
-    // viewpictures.h) and the banners are read on a helper thread while the
-    // controls are built (a thread of its own when one can be started). They
-    // are in place before the window is first shown.
-    const ViewButtonSizes viewSizes = designViewButtonSizes();
+    // The view buttons' pictures (from the file the build drew, see
+    // viewpictures.h) and the banners are read on helper threads while the
+    // controls are built and, for a window built start screen first, while
+    // start-up runs and the window is first shown; placeStartPictures puts
+    // them in place.
     const QString fonts = core::programFolder() + QStringLiteral("/Fonts/");
-    std::future<StartPictures> pictures =
-        std::async(std::launch::async | std::launch::deferred, readStartPictures, fonts, viewSizes);
+    const auto policy = std::launch::async | std::launch::deferred;
+    pictureReads_ = std::make_unique<StartPictureReads>();
+    pictureReads_->view = std::async(policy, [file = fonts + viewSheetName()] {
+        return viewPictures(file, designViewButtonSizes());
+    });
+    pictureReads_->banners = std::async(policy, readBanners, fonts);
 
     // View buttons along the bottom; their pictures come from the helper.
     const char* viewNames[] = {"measBtn", "ScopeBtn", "ChartBtn", "outletsBtn", "dataBtn", "setupBtn", "comBtn"};
     CWButton** viewPtrs[] = {&measBtn, &ScopeBtn, &ChartBtn, &outletsBtn, &dataBtn, &setupBtn, &comBtn};
-    for (int i = 0; i < kViewButtonCount; ++i)
+    for (int i = 0; i < kViewButtonCount; ++i) {
         *viewPtrs[i] = button(viewNames[i], 720.0 * i, 5400, 735, 720, i < 6);
+        pictureReads_->builtSizes[size_t(i)] = (*viewPtrs[i])->size();
+    }
     expertBtn = button("expertBtn", 8299, 5400, 735, 720, false);
     saveBtn = button("saveBtn", 9120, 5400, 735, 720, false);
     helpBtn = button("helpBtn", 9600, 0, 300, 270, false);
@@ -259,23 +268,33 @@ void Main::buildStartControls() {
     adBanner999->setProperty("bannerIndex", 999);
     for (QLabel* b : {adBanner998, adBanner999}) b->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    // The pictures from the helper. The caption is part of a view button's
-    // picture; the button's own texts stay empty.
-    StartPictures read = pictures.get();
-    for (int i = 0; i < kViewButtonCount; ++i) {
-        CWButton* b = *viewPtrs[i];
-        const size_t k = size_t(i);
-        const bool fits = b->size() == viewSizes[k];
-        b->setOffImage(QPixmap::fromImage(fits ? std::move(read.view.off[k]) : viewButtonPicture(i, b->size(), false)));
-        b->setOnImage(QPixmap::fromImage(fits ? std::move(read.view.on[k]) : viewButtonPicture(i, b->size(), true)));
-        b->setImageVisible(true);
-    }
-    adBanner998->setPixmap(QPixmap::fromImage(std::move(read.leftBanner)));
-    adBanner999->setPixmap(QPixmap::fromImage(std::move(read.rightBanner)));
-
     // As the window starts: only the view buttons, the help button and the
     // banners are shown.
     for (QWidget* w : controls_) w->setVisible(w != expertBtn && w != saveBtn);
+}
+
+void Main::placeStartPictures() {
+    if (!pictureReads_) return;
+    const std::unique_ptr<StartPictureReads> reads = std::move(pictureReads_);
+    // The caption is part of a view button's picture; the button's own texts
+    // stay empty. Pictures read for the design's sizes fit the buttons as
+    // they were built (drawn anew otherwise); the buttons scale them since.
+    ViewPictures view = reads->view.get();
+    const ViewButtonSizes design = designViewButtonSizes();
+    const std::array<CWButton*, kViewButtonCount> buttons = {measBtn, ScopeBtn, ChartBtn, outletsBtn,
+                                                             dataBtn, setupBtn, comBtn};
+    for (int i = 0; i < kViewButtonCount; ++i) {
+        CWButton* b = buttons[size_t(i)];
+        const size_t k = size_t(i);
+        const QSize built = reads->builtSizes[k];
+        const bool fits = built == design[k];
+        b->setOffImage(QPixmap::fromImage(fits ? std::move(view.off[k]) : viewButtonPicture(i, built, false)));
+        b->setOnImage(QPixmap::fromImage(fits ? std::move(view.on[k]) : viewButtonPicture(i, built, true)));
+        b->setImageVisible(true);
+    }
+    auto [left, right] = reads->banners.get();
+    adBanner998->setPixmap(QPixmap::fromImage(std::move(left)));
+    adBanner999->setPixmap(QPixmap::fromImage(std::move(right)));
 }
 
 void Main::setStartTexts() {
@@ -292,14 +311,16 @@ void Main::setStartTexts() {
 }
 
 void Main::setVisible(bool visible) {
-    // The first show of a window whose start texts are still to be set: the
-    // inner area (and with it every control) is shown right after the
-    // window itself, then the texts are set; all before the first paint.
+    // The first show of a window built start screen first: the inner area
+    // (and with it every control) is shown right after the window itself,
+    // then the pictures and texts are put in place; all before the first
+    // paint.
     const bool first = visible && !startTexts_ && !isVisible();
     if (first) inner_->setVisible(false);
     QMainWindow::setVisible(visible);
     if (first) {
         inner_->setVisible(true);
+        placeStartPictures();
         setStartTexts();
     }
 }

@@ -126,7 +126,8 @@ public:
         Whole,
         // The start screen's controls (the view buttons, the Expert and Save
         // buttons, the help button and the banners) before start-up, their
-        // texts as the window is first shown (setVisible), the others once
+        // pictures and texts as the window is first shown (setVisible), or
+        // with the others when those come first; the others once
         // the window has first been drawn on screen, or at once when a
         // start-screen button changes before that (the window's program: its
         // window is on screen sooner).
@@ -144,11 +145,12 @@ public:
     bool controlsComplete() const { return complete_; }
 
     // Shown the first time, a window built start screen first shows itself
-    // before its controls and gives the start screen's controls their texts
-    // and names right after (before it is first drawn): a widget that is
-    // shown or named before the window starts the desktop's accessibility
-    // support (round trips on the session bus) ahead of the window's own
-    // map request, where a window alone starts it behind that request.
+    // before its controls and gives the start screen's controls their
+    // pictures, texts and names right after (before it is first drawn): a
+    // widget that is shown or named before the window starts the desktop's
+    // accessibility support (round trips on the session bus) ahead of the
+    // window's own map request, where a window alone starts it behind that
+    // request; the pictures are read on helpers meanwhile.
     void setVisible(bool visible) override;
 
     // ---------------------------------------------------------------
@@ -459,6 +461,11 @@ private:
     // The texts of the Expert, Save and help buttons and the view buttons'
     // accessible names (their captions); once.
     void setStartTexts();
+    // The start screen's pictures from the helpers, in place; once (waits
+    // for the helpers).
+    void placeStartPictures();
+    struct StartPictureReads;
+    std::unique_ptr<StartPictureReads> pictureReads_;
     void wireViewControls();
     void applySettingsToControls();
     template <class W> W* add(W* w, const char* name, double l, double t, double wd, double h);

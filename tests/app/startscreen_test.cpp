@@ -100,8 +100,6 @@ TEST_F(AppFixture, StartScreenFirstCompletesToTheWindowBuiltWhole) {
             EXPECT_EQ(b->geometry(), whole.control(b->objectName())->geometry()) << b->objectName().toStdString();
             EXPECT_FALSE(b->isHidden());
         }
-        EXPECT_FALSE(first->measBtn->offImage().isNull());
-        EXPECT_FALSE(first->adBanner998->pixmap().isNull());
         EXPECT_EQ(first->adBanner999->isHidden(), !c.banner);
 
         first->completeControls();
@@ -124,8 +122,8 @@ TEST_F(AppFixture, StartScreenFirstCompletesToTheWindowBuiltWhole) {
 
 // Shown and left to the event loop, the window builds the rest once it has
 // been drawn, without any input.
-// Shown, it is the window built whole and shown, with every text and name in
-// place from its first paint.
+// Shown, it is the window built whole and shown, with every picture, text
+// and name in place from its first paint.
 TEST_F(AppFixture, StartScreenFirstBuildsTheRestOnceShown) {
     app::Main whole;
     ASSERT_FALSE(whole.load(QString()).has_value());
@@ -134,6 +132,7 @@ TEST_F(AppFixture, StartScreenFirstBuildsTheRestOnceShown) {
     win = startScreenFirst();
     ASSERT_FALSE(win->load(QString()).has_value());
     EXPECT_EQ(win->helpBtn->text(), QString());  // set as it is shown
+    EXPECT_TRUE(win->measBtn->offImage().isNull());
     QStringList firstPaint;
     struct PaintSpy : QObject {
         app::Main* w;
@@ -142,7 +141,9 @@ TEST_F(AppFixture, StartScreenFirstBuildsTheRestOnceShown) {
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::Paint && seen->isEmpty())
                 *seen << w->helpBtn->text() << w->expertBtn->offText() << w->saveBtn->offText()
-                      << w->measBtn->accessibleName() << w->comBtn->accessibleName();
+                      << w->measBtn->accessibleName() << w->comBtn->accessibleName()
+                      << QString::number(!w->measBtn->offImage().isNull() && !w->comBtn->onImage().isNull() &&
+                                         !w->adBanner998->pixmap().isNull() && !w->adBanner999->pixmap().isNull());
             return false;
         }
     } spy(win.get(), &firstPaint);
@@ -154,7 +155,7 @@ TEST_F(AppFixture, StartScreenFirstBuildsTheRestOnceShown) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return win->controlsComplete(); }, 20000));
     win->helpBtn->removeEventFilter(&spy);
     EXPECT_EQ(firstPaint, QStringList({QStringLiteral("?"), QStringLiteral("Expert"), QStringLiteral("Save"),
-                                       QStringLiteral("Meter"), QStringLiteral("COM")}));
+                                       QStringLiteral("Meter"), QStringLiteral("COM"), QStringLiteral("1")}));
     EXPECT_TRUE(win->VlnSlide->isHidden());
     EXPECT_EQ(win->activeView(), app::View::None);
     EXPECT_TRUE(ui.messages().isEmpty());
@@ -270,6 +271,8 @@ TEST_F(AppFixture, ViewButtonPicturesComeFromTheBuiltFileOrAreDrawn) {
         ASSERT_EQ(f.write(grey), grey.size());
     }
     win = startScreenFirst();
+    ASSERT_FALSE(win->load(QString()).has_value());
+    win->show();
     for (CWButton* b : {win->measBtn, win->comBtn})
         for (const QPixmap& face : {b->offImage(), b->onImage()}) {
             QImage expected(b->size() * app::kViewPictureScale, QImage::Format_ARGB32_Premultiplied);
