@@ -337,6 +337,28 @@ bool runDevice(Main& m, const std::function<bool(link::Device&)>& procedure) {
     return procedure(m.device());
 }
 
+void showComDevice(Main& m) {
+    const double n = m.comNumEdit->value();
+    const int port = std::isfinite(n) ? int(std::lround(n)) : 0;
+    const QString path = platform::comDevicePath(port);
+    QString from;
+    switch (platform::comDeviceSource(port)) {
+    case platform::ComDeviceSource::Typed: from = QStringLiteral("the path saved in config.txt"); break;
+    case platform::ComDeviceSource::Environment:
+        from = QStringLiteral("the environment variable ZBDT_COM%1").arg(port);
+        break;
+    case platform::ComDeviceSource::Usual: from = QStringLiteral("the usual device of COM%1").arg(port); break;
+    }
+    m.comPathTxt->setPlaceholderText(path);
+    m.comDeviceLbl->setText(QStringLiteral("COM%1 uses %2, from %3.").arg(port).arg(path, from));
+    m.comPathTxt->setToolTip(QStringLiteral("A device path typed here and saved is used for COM%1 in place "
+                                            "of %2; saved empty, the port goes back to ZBDT_COM%1 when "
+                                            "that is set, else to /dev/ttyUSB%3.")
+                                 .arg(port)
+                                 .arg(path)
+                                 .arg(port - 1));
+}
+
 void wireDevice(Main& m) {
     const auto query = [&m](bool (*procedure)(link::Device&)) {
         return [&m, procedure] { return runDevice(m, procedure); };
@@ -381,7 +403,9 @@ void wireDevice(Main& m) {
         m.config.comDevicePath = path;
         m.comPathTxt->setText(path);
         link::saveComBtn(m.deviceView());
+        showComDevice(m);
     });
+    QObject::connect(m.comNumEdit, &CWNumEdit::valueChanged, &m, [&m] { showComDevice(m); });
     QObject::connect(m.detectComBtn, &CWButton::valueChanged, &m, [&m](bool pressed) {
         if (pressed) return;
         m.deviceView().pull();

@@ -92,4 +92,10 @@ bool runDevice(Main& m, const std::function<bool(link::Device&)>& procedure);
 // (Timer3 adds a second to timeNumEdit; editing the clock stops it).
 void wireDevice(Main& m);
 
+// The COM setup view's device box: its hint and the label below it show the
+// device the port in comNumEdit uses now, and the label where that comes from
+// (a path saved in config.txt, the environment variable ZBDT_COM<n>, or the
+// port's usual device).
+void showComDevice(Main& m);
+
 } // namespace app

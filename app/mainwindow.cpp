@@ -556,6 +556,9 @@ void Main::buildViewControls() {
     comPathTxt->setToolTip(QStringLiteral(
         "Device path for the chosen COM port, used in place of its usual device when saved. "
         "Leave empty for the usual device."));
+    comDeviceLbl = label("comDeviceLbl", 6100, 2100, 3000, 1500, QString());
+    comDeviceLbl->setWordWrap(true);
+    comDeviceLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Every view's controls start hidden.
     for (qsizetype i = first; i < controls_.size(); ++i) controls_[i]->setVisible(false);

@@ -433,6 +433,7 @@ public:
     // COM setup
     CWNumEdit* comNumEdit = nullptr;
     TextBox* comPathTxt = nullptr;  // device path typed for the COM port (may be empty)
+    QLabel* comDeviceLbl = nullptr; // the device the chosen port uses and where that comes from
     CWButton* saveComBtn = nullptr;
     CWButton* detectComBtn = nullptr;
     CWButton* configComBtn = nullptr;

@@ -1,5 +1,6 @@
 #include "app/modebuttons.h"
 
+#include "app/devicebridge.h"
 #include "app/mainwindow.h"
 #include "app/viewlayout.h"
 #include "core/dictionary.h"
@@ -304,6 +305,7 @@ void onComBtn(Main& m, bool value) {
     m.comNumEdit->setValue(core::leadingNumber(m.COMlbl->text()));
     m.detectComBtn->setOffText(entry(39));
     m.configComBtn->setOffText(entry(40));
+    showComDevice(m);
     showActiveView(m);
 }
 

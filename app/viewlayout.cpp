@@ -238,7 +238,7 @@ void buildComView(Main& m) {
     hideMeterView(m);
     hideOutletsView(m);
     hideDataView(m);
-    showAll({m.comNumEdit, m.comPathTxt, m.saveComBtn, m.detectComBtn, m.configComBtn, m.langCombo,
+    showAll({m.comNumEdit, m.comPathTxt, m.comDeviceLbl, m.saveComBtn, m.detectComBtn, m.configComBtn, m.langCombo,
              m.langLbl});
 }
 
@@ -363,7 +363,7 @@ void hideDataView(Main& m) {
 
 void hideComView(Main& m) {
     m.comSetupMode = false;
-    hideAll({m.comBtn, m.comNumEdit, m.comPathTxt, m.saveComBtn, m.detectComBtn, m.configComBtn,
+    hideAll({m.comBtn, m.comNumEdit, m.comPathTxt, m.comDeviceLbl, m.saveComBtn, m.detectComBtn, m.configComBtn,
              m.langCombo, m.langLbl});
 }
 

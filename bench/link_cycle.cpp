@@ -1,11 +1,15 @@
 // One multimeter polling cycle of each model family against the simulated
-// unit pacing its replies at the real line rate. Reports the cycle time next
-// to the time the wire and the prescribed pauses alone take, and their ratio.
+// unit at the real line rate in both directions (a byte reaches the unit
+// only after its time on the wire, and replies leave at the line rate).
+// Reports the cycle time next to the time the wire (every byte, both ways)
+// and the prescribed pauses alone take, and their ratio, as measured and
+// without the simulator's own lateness (bench/unitlate.h); target 1.05.
 #include "link/connection.h"
 #include "link/device.h"
 #include "link/measurements.h"
 #include "link/modcomm.h"
 #include "tools/unitsim/unitsim.h"
+#include "unitlate.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -47,10 +51,13 @@ void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, 
     link::Device dev{lk, unit, view};
     const int baud = unitsim::familyBaud(family);
     int failures = 0;
-    double wireMs = 0, totalMs = 0;
+    double wireMs = 0, totalMs = 0, lateMs = 0;
     int cycles = 0;
+    std::vector<std::chrono::steady_clock::time_point> writeEnds;
+    link::setCommWriteObserver([&](const link::CommWriteRecord& w) { writeEnds.push_back(w.end); });
     for (auto _ : state) {
         sim.clearLog();
+        writeEnds.clear();
         // The memory image comes on every cycle or on none: its pauses are
         // counted only for the cycle that reads it.
         unit.nuPollCount = imageEvery ? 0 : 1;
@@ -58,7 +65,11 @@ void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, 
         if (!link::getMeasurements(dev)) ++failures;
         const auto t1 = std::chrono::steady_clock::now();
         totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        if (pace) wireMs += double(bytesOf(sim.byteLog()) + bytesOf(sim.sentLog())) * 10.0 * 1000.0 / baud;
+        if (pace) {
+            sim.waitIdle(1000);
+            wireMs += double(bytesOf(sim.byteLog()) + bytesOf(sim.sentLog())) * 10.0 * 1000.0 / baud;
+            lateMs += benchfix::unitLateMs(sim, baud, &writeEnds);
+        }
         ++cycles;
     }
     const double ideal = wireMs / cycles + pausesMs;
@@ -66,6 +77,11 @@ void runCycle(benchmark::State& state, unitsim::Family family, double pausesMs, 
     state.counters["cycle_ms"] = totalMs / cycles;
     state.counters["wire_plus_pauses_ms"] = ideal;
     state.counters["ratio"] = (totalMs / cycles) / ideal;
+    if (pace) {
+        state.counters["unit_late_ms"] = lateMs / cycles;
+        state.counters["ratio_program"] = ((totalMs - lateMs) / cycles) / ideal;
+    }
+    link::setCommWriteObserver({});
     link::CommClose(41);
     sim.stop();
 }

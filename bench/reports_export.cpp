@@ -1,16 +1,21 @@
 // The command-line export as a user runs it: the real program (bin/zbdt, or
 // the one named by ZB_EXPORT_BIN) started from a folder of its own with
-// "/o FILE", no display, against the simulated unit pacing its replies at the
-// real line rate. Reports the time from start to exit next to what the wire
-// and the prescribed pauses alone take (connect, event-log download, one
-// measurement cycle), and their ratio (target 1.10 or less).
+// "/o FILE", no display, against the simulated unit at the real line rate in
+// both directions. Reports the time from start to exit next to what the wire
+// (every byte, both ways) and the prescribed pauses alone take (connect,
+// event-log download, one measurement cycle), and their ratio: as measured,
+// without the simulator's own lateness (bench/unitlate.h), and without that
+// and the program's fixed start cost (BM_ExportStartOnly, measured here too)
+// for the exchanges alone (target 1.05).
 #include "tools/unitsim/unitsim.h"
+#include "unitlate.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <spawn.h>
 #include <string>
@@ -105,8 +110,17 @@ void BM_ExportFirstFamily(benchmark::State& state) {
     }
     ProgramFolder folder;
     const std::string out = (folder.dir / "out.txt").string();
+    // The fixed start cost: the median of runs that ask no unit anything.
+    std::vector<double> starts;
+    for (int i = 0; i < 7; ++i) {
+        const auto s0 = std::chrono::steady_clock::now();
+        runProgram(folder, {"/o"}, "/nonexistent/zb-bench-tty");
+        starts.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count());
+    }
+    std::sort(starts.begin(), starts.end());
+    const double startMs = starts[starts.size() / 2];
     int failures = 0, runs = 0;
-    double totalMs = 0, wireMs = 0;
+    double totalMs = 0, wireMs = 0, lateMs = 0;
     for (auto _ : state) {
         sim.clearLog();
         const auto t0 = std::chrono::steady_clock::now();
@@ -115,6 +129,7 @@ void BM_ExportFirstFamily(benchmark::State& state) {
         totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         sim.waitIdle(1000);
         wireMs += double(bytesOf(sim.byteLog()) + bytesOf(sim.sentLog())) * 10.0 * 1000.0 / 115200.0;
+        lateMs += benchfix::unitLateMs(sim, 115200);
         ++runs;
     }
     const double ideal = wireMs / runs + kFirstFamilyPausesMs;
@@ -123,6 +138,10 @@ void BM_ExportFirstFamily(benchmark::State& state) {
     state.counters["wire_plus_pauses_ms"] = ideal;
     state.counters["overhead_ms"] = totalMs / runs - ideal;
     state.counters["ratio"] = (totalMs / runs) / ideal;
+    state.counters["unit_late_ms"] = lateMs / runs;
+    state.counters["ratio_program"] = ((totalMs - lateMs) / runs) / ideal;
+    state.counters["start_ms"] = startMs;
+    state.counters["ratio_exchanges"] = ((totalMs - lateMs) / runs - startMs) / ideal;
 }
 
 // The program's fixed cost on this path: start, settings and dictionary,

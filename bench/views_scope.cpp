@@ -1,7 +1,13 @@
 // Scope frames per second in each mode and time base against the simulated
-// unit sending at 115200 baud, next to the wire limit: the frame's bytes at
-// 10 bits each plus the pauses a pass prescribes (10 ms before the request,
-// 40 ms before each "a", 10 ms after the frame). Reports the ratio.
+// unit at 115200 baud in both directions, next to the most the line allows.
+// That bound keeps the pass's pauses (10 ms before the request, 40 ms before
+// each "a", 10 ms after the frame) and the bytes' time on the wire (10 bits
+// each) but lets them overlap as they do: the unit sends each further part
+// of the frame while the program pauses before its next "a", so a part
+// starts when its "a" has arrived or the part before it is through,
+// whichever is later. Reports frames/s as a share of the bound's (target
+// 0.95 or more), as measured and without the simulator's own lateness
+// (bench/unitlate.h).
 #include "controls/cwbutton.h"
 #include "controls/cwgraph.h"
 #include "link/connection.h"
@@ -9,6 +15,7 @@
 #include "tools/unitsim/unitsim.h"
 #include "views/scope.h"
 #include "views/scopeframe.h"
+#include "unitlate.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -82,26 +89,43 @@ void scopeFrames(benchmark::State& state) {
         if (++frames >= kFrames) s.scopeRunningFlag = false;
     });
 
-    double totalMs = 0;
+    double totalMs = 0, lateMs = 0;
     int counted = 0;
     for (auto _ : state) {
         frames = 0;
         s.scopeRunningFlag = true;
+        sim.clearLog();
         const auto t0 = std::chrono::steady_clock::now();
         view.runLoop();
         totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         counted += frames;
+        sim.waitIdle(2000);
+        lateMs += benchfix::unitLateMs(sim, 115200);
     }
     link::CommClose(42);
     sim.stop();
+    // The bound, from the request's write on: the request's two bytes reach
+    // the unit, which sends the header and the first 256 samples; each "a"
+    // (written 40 ms after the write before it) adds 256 samples, sent once
+    // it has arrived and the part before it is through.
+    const double byteMs = 10.0 * 1000.0 / 115200;
     const int steps = views::scopeTimeBaseSteps(timeBase);
-    const double limitMs = views::scopeAwaited(mode, timeBase) * 10.0 * 1000.0 / 115200 + 10 + 40.0 * steps + 10;
+    const int bytesPerSample = mode == 3 ? 3 : mode;
+    const double partMs = 256.0 * bytesPerSample * byteMs;
+    double end = 2 * byteMs + 2 * byteMs + partMs;
+    for (int i = 1; i <= steps; ++i) end = std::max(40.0 * i + byteMs, end) + partMs;
+    // A run of kFrames passes: the loop ends after the last frame, before
+    // the pass's closing 10 ms pause.
+    const double limitMs = (kFrames * (10 + end) + (kFrames - 1) * 10.0) / kFrames;
     const double perFrame = totalMs / std::max(counted, 1);
+    const double perFrameProgram = (totalMs - lateMs) / std::max(counted, 1);
     state.counters["frame_ms"] = perFrame;
     state.counters["limit_ms"] = limitMs;
     state.counters["fps"] = 1000.0 / perFrame;
     state.counters["limit_fps"] = 1000.0 / limitMs;
     state.counters["ratio_to_limit"] = limitMs / perFrame;
+    state.counters["unit_late_ms"] = lateMs / std::max(counted, 1);
+    state.counters["ratio_program"] = limitMs / perFrameProgram;
     state.counters["failed"] = failed;
 }
 

@@ -55,14 +55,22 @@ bool Connection::connectSub() {
     const double n = core::leadingNumber(host_.comLabelCaption());
     link_.comPort = (std::isfinite(n) && std::fabs(n) < 1e9) ? int(core::roundHalfEvenToInt(n)) : 0;
 
+    noAnswer_.clear();
     bool opened = openPort(rate);
     if (opened && !getFirmwareVersion()) {
+        const QString firstRate = rate;
         unit_.deviceModel = unit_.deviceModel == 0 ? 1 : 0;
         rate = QLatin1String(unit_.deviceModel == 1 ? "9600" : "115200");
         dropLinesAndClose();
         opened = openPort(rate);
-        // No answer at either rate: the port stays open for the caller to close.
-        if (opened && !getFirmwareVersion()) return false;
+        // No answer at either rate: the port stays open for the caller to
+        // close, and errorSub says where and how the unit was asked.
+        if (opened && !getFirmwareVersion()) {
+            noAnswer_ = QStringLiteral("No unit answered on %1 at %2 or %3 baud.")
+                            .arg(commDevicePath(QStringLiteral("COM") + QString::number(link_.comPort)),
+                                 firstRate, rate);
+            return false;
+        }
     }
     if (!opened) {
         QString report;
@@ -108,6 +116,7 @@ void Connection::disconnectSub() {
     }
     dropLinesAndClose();
     unit_.connected = false;
+    noAnswer_.clear();
     showComButton();
 }
 
@@ -118,7 +127,10 @@ void Connection::errorSub() {
     if (commReadFailed(link_.comPort)) {
         commErrorReport(detail);
         detail = QStringLiteral("\n\nCOM Error: ") + detail;
+    } else if (!noAnswer_.isEmpty()) {
+        detail = QStringLiteral("\n\n") + noAnswer_;
     }
+    noAnswer_.clear();
     for (ViewButton b : {ViewButton::Meas, ViewButton::Scope, ViewButton::Chart, ViewButton::Outlets,
                          ViewButton::Data, ViewButton::Setup})
         host_.setViewButtonValue(b, false);

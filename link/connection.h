@@ -107,8 +107,12 @@ public:
     // Closes the link quietly (no message; view buttons left as they are).
     void disconnectSub();
     // Releases the six view buttons, closes the link, shows comBtn and shows
-    // dictionary entry 46.
+    // dictionary entry 46, followed by what went wrong where that is known:
+    // the lost line's error, or the device and rates a silent unit was asked at.
     void errorSub();
+    // "No unit answered on <device> at <rate> or <rate> baud." after a
+    // connectSub that no unit answered at either rate; empty otherwise.
+    const QString& noAnswerText() const { return noAnswer_; }
 
     void showComButton();
     void hideComButton();
@@ -135,6 +139,7 @@ private:
     Link& link_;
     UnitState& unit_;
     LinkHost& host_;
+    QString noAnswer_;
 };
 
 // Dictionary entry 47 in a message box (a file could not be saved).

@@ -23,23 +23,30 @@ SystemTime fromTm(const std::tm& tm, int ms) {
     return t;
 }
 
-class SystemWallClock final : public WallClock {
-public:
-    SystemTime utcNow() const override {
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
-        std::tm tm{};
-        gmtime_r(&ts.tv_sec, &tm);
-        return fromTm(tm, int(ts.tv_nsec / 1000000));
-    }
-    SystemTime localNow() const override {
-        timespec ts{};
-        clock_gettime(CLOCK_REALTIME, &ts);
-        std::tm tm{};
-        localtime_r(&ts.tv_sec, &tm);
-        return fromTm(tm, int(ts.tv_nsec / 1000000));
-    }
-};
+} // namespace
+
+timespec SystemWallClock::instant() const {
+    if (fixed_) return timespec{*fixed_, 0};
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
+}
+
+SystemTime SystemWallClock::utcNow() const {
+    const timespec ts = instant();
+    std::tm tm{};
+    gmtime_r(&ts.tv_sec, &tm);
+    return fromTm(tm, int(ts.tv_nsec / 1000000));
+}
+
+SystemTime SystemWallClock::localNow() const {
+    const timespec ts = instant();
+    std::tm tm{};
+    localtime_r(&ts.tv_sec, &tm);
+    return fromTm(tm, int(ts.tv_nsec / 1000000));
+}
+
+namespace {
 
 const SystemWallClock systemClock;
 const WallClock* currentClock = &systemClock;

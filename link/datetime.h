@@ -5,6 +5,8 @@
 // local time, whole days between two clock texts, month names and a clock text
 // moved back by some minutes. The clock is injectable for tests.
 #include <QString>
+#include <ctime>
+#include <optional>
 
 // See link/link.h for why the layer lives in zb::link.
 namespace zb::link {
@@ -22,6 +24,20 @@ public:
     virtual ~WallClock() = default;
     virtual SystemTime utcNow() const = 0;
     virtual SystemTime localNow() const = 0;
+};
+
+// The system's clock in the process's time zone, read now, or at one fixed
+// instant (seconds since 1970 UTC) when one is given.
+class SystemWallClock final : public WallClock {
+public:
+    SystemWallClock() = default;
+    explicit SystemWallClock(std::time_t instant) : fixed_(instant) {}
+    SystemTime utcNow() const override;
+    SystemTime localNow() const override;
+
+private:
+    timespec instant() const;
+    std::optional<std::time_t> fixed_;
 };
 
 // The clock in use (the system's by default); nullptr restores the system's.

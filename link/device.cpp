@@ -40,7 +40,7 @@ bool collectAtLeast(Link& link, int n, QByteArray& reply, int readSize) {
             link.Timer1.stop();
             return false;
         }
-        if (got <= 0 && reply.size() < n) link.pump();
+        if (got <= 0 && reply.size() < n) link.pump(n - int(reply.size()));
     }
     link.Timer1.stop();
     return true;

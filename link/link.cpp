@@ -4,9 +4,8 @@
 #include "link/decode.h"
 #include "link/modcomm.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QThread>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -34,10 +33,7 @@ void Link::timer1Tick() {
     CommFlush(comPort);
 }
 
-void Link::pump() {
-    commRunEvents();
-    commWaitReadable(comPort, 1);
-}
+void Link::pump(int wanted) { commAwaitInput(comPort, kWaitSliceMs, wanted); }
 
 bool Link::commandExchange(const QByteArray& command, int n, int intervalMs, QByteArray& reply) {
     reply.clear();
@@ -59,9 +55,9 @@ bool Link::commandExchange(const QByteArray& command, int n, int intervalMs, QBy
             return true;
         }
         if (shuttingDown) break;
-        // Sleep until input arrives (at most 1 ms), then read; the read lets
-        // window events run, which is where the watchdog ticks.
-        commWaitReadable(comPort, 1);
+        // Sleep until input arrives or a window event (the watchdog's tick
+        // is one) has run, then read.
+        commAwaitInput(comPort, kWaitSliceMs, n - int(collected.size()));
         // A hang-up or I/O error: the reply can never come, so end at once
         // with the recorded error instead of waiting for the watchdog.
         const bool failed = CommRead(comPort, commBuffer, 100) < 0;
@@ -101,7 +97,7 @@ bool Link::getOK() {
             Timer1.stop();
             return false;
         }
-        commWaitReadable(comPort, 1);
+        commAwaitInput(comPort, kWaitSliceMs);
         const bool failed = CommRead(comPort, commBuffer, 100) < 0;
         collected += commBuffer;
         if (failed || timedOut || !Timer1.isActive()) {
@@ -125,7 +121,7 @@ bool Link::getEcho(const QByteArray& expected) {
             return collected == expected;
         }
         if (shuttingDown) break;
-        commWaitReadable(comPort, 1);
+        commAwaitInput(comPort, kWaitSliceMs, int(expected.size() - collected.size()));
         // A hang-up or I/O error: the reply can never come, so end at once
         // with the recorded error instead of waiting for the watchdog.
         const bool failed = CommRead(comPort, commBuffer, 100) < 0;
@@ -144,38 +140,31 @@ void Link::wait(double ms) {
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double, std::milli>(std::isfinite(ms) ? ms : 0.0));
-    // With an event loop on this thread the pause blocks in it between events
-    // (a timer wakes it shortly before the end); otherwise it sleeps.
-    QAbstractEventDispatcher* dispatcher =
-        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()
-            ? QAbstractEventDispatcher::instance()
-            : nullptr;
-    // The last part of a pause is slept: with the system's default timer
-    // slack (50 us) every such sleep ends late by that much, seven times a
-    // measurement cycle. Asked once per thread.
+    // The system's default timer slack (50 us) would end every pause late
+    // by that much, seven times a measurement cycle. Asked once per thread.
     static thread_local bool slackSet = false;
     if (!slackSet) {
         slackSet = true;
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     }
-    QTimer endTimer;
-    endTimer.setSingleShot(true);
-    endTimer.setTimerType(Qt::PreciseTimer);
+    // Between events the pause sleeps in the event loop on a timer of
+    // microsecond precision, so it costs two wake-ups, not a poll loop: a long
+    // sleep that ends a millisecond early (a long sleep may wake late by some
+    // hundred microseconds), then the last millisecond slept outright (as
+    // briefly as the window can go unserved). Events run at least once; each
+    // sleep in the event loop runs them too.
+    commRunEvents();
     for (;;) {
-        commRunEvents();
         const auto now = Clock::now();
         if (now > end || shuttingDown) return;
-        // Nobody reads the port here, so do not wait on it (queued input
-        // would wake every turn).
-        const double left = std::chrono::duration<double, std::milli>(end - now).count();
-        if (dispatcher && left >= 1) {
-            endTimer.start(int(std::min(left, 1e9)));
-            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        const auto early = end - std::chrono::milliseconds(1);
+        if (now < early - std::chrono::milliseconds(1)) {
+            commServeEventsUntil(early);
         } else {
-            // The last part of a millisecond, or no event loop: sleep it.
-            const double step = std::min(left, 2.0);
-            timespec ts{0, long(step * 1e6) + 1};
-            nanosleep(&ts, nullptr);
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(end - now).count() + 1000;
+            timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+            while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+            }
         }
     }
 }

@@ -57,9 +57,13 @@ public:
     bool getEcho(const QByteArray& expected); // exact echo within 1000 ms
     // Pause that keeps the window alive (events run at least once).
     void wait(double ms);
-    // One pass of the event pump: window events, then at most ~1 ms waiting
-    // on the port. Never spins a core.
-    void pump();
+    // One pass of the event pump: sleeps until input arrives (`wanted`
+    // bytes gathered as commAwaitInput does), a window event has run (the
+    // watchdog's tick is one) or kWaitSliceMs passed. Never spins a core.
+    void pump(int wanted = 1);
+    // The longest a read loop sleeps before it looks at its state again
+    // when nothing wakes it.
+    static constexpr int kWaitSliceMs = 50;
     // The watchdog's tick: sets timedOut and flushes the port (both queues).
     // Keeps ticking every interval until the exchange disarms it.
     void timer1Tick();

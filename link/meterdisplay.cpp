@@ -42,7 +42,9 @@ MeterDecision meterDisplay(Meter m, double v, const MeterContext& c, const Meter
         d.refresh = true;
         break;
     case Meter::I:
-        d.label = v > 10 ? fmt("0.00", " A") : fmt("0.000", " A");
+        // Two decimals from 10 A up, three below (the same at 100 V for
+        // the first family's neutral-ground meter).
+        d.label = v >= 10 ? fmt("0.00", " A") : fmt("0.000", " A");
         d.color = v > 20 ? kRed : v > 15 ? kYellow : kGreen;
         d.refresh = true;
         break;
@@ -57,7 +59,7 @@ MeterDecision meterDisplay(Meter m, double v, const MeterContext& c, const Meter
             d.label = v >= 3 ? fmt("0", " V") : QStringLiteral("0-3 V");
             step = 0.5;
         } else {
-            d.label = v > 100 ? fmt("0.00", " V") : fmt("0.000", " V");
+            d.label = v >= 100 ? fmt("0.00", " V") : fmt("0.000", " V");
         }
         colourRule = c.voltageRating == 120;
         d.color = v > 5 ? kRed : v >= 3 ? kYellow : kGreen;

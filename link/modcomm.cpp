@@ -1,13 +1,23 @@
-// The serial module over the POSIX port of platform/serialport.h. The steps
-// keep the names of the original Windows calls in their error sources
-// (CreateFile, PurgeComm, ...) so the reports read the same on every system.
+// The serial module over the POSIX port of platform/serialport.h. Each error
+// source names the procedure and the system call that failed, as in
+// "CommOpen (tcgetattr)", so a report tells a Linux user what went wrong.
 #include "link/modcomm.h"
 
 #include "platform/serialport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace zb::link {
 
@@ -20,6 +30,10 @@ struct PortRecord {
     QString path;            // the device opened
     termios dcb{};
     platform::SerialErrorCounts errorCounts;
+    // Wakes a waiting read loop when input arrives; made on first wait,
+    // owned by the application (gone with it), deleted when the port closes.
+    QPointer<QSocketNotifier> inputNotifier;
+    bool inputSeen = false; // the notifier fired during the present wait
 };
 
 std::array<PortRecord, 257> portTable; // index 1..256
@@ -29,6 +43,27 @@ void defaultPump() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 EventPump eventPump = &defaultPump;
+
+// Lets pending window events run `passes` times. With the window's own pump
+// the passes end at the first that found nothing to do: a later one, a few
+// microseconds on, would find nothing either, and each costs a poll of every
+// source of the event loop (a write's ten passes were most of the CPU the
+// meter view spent while it waited on the line).
+void runEventPasses(int passes) {
+    if (eventPump != &defaultPump) {
+        for (int i = 0; i < passes; ++i) eventPump();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || QThread::currentThread() != app->thread()) {
+        for (int i = 0; i < passes; ++i) QCoreApplication::processEvents();
+        return;
+    }
+    for (int i = 0; i < passes; ++i)
+        if (!dispatcher->processEvents(QEventLoop::AllEvents)) return;
+}
 CommWriteObserver writeObserver;
 
 bool portInRange(int port) { return port >= 1 && port <= 256; }
@@ -41,9 +76,10 @@ int noteError(int number, const QString& source, const QString& text) {
 }
 
 // A failed system call of the step named by `source`.
-int noteDllError(int number, const char* source) {
-    return noteError(number, QString::fromLatin1(source), platform::systemErrorText(number));
+int noteDllError(int number, const QString& source) {
+    return noteError(number, source, platform::systemErrorText(number));
 }
+int noteDllError(int number, const char* source) { return noteDllError(number, QString::fromLatin1(source)); }
 
 // The same, with the port's line error flags appended.
 int noteCommError(int number, const char* source, PortRecord& rec) {
@@ -85,9 +121,10 @@ int CommOpen(int port, const QString& name, const QString& settings) {
 
     int fd = -1;
     const QString path = commDevicePath(name);
-    if (int e = platform::serialOpen(path, fd)) {
+    const char* call = "open";
+    if (int e = platform::serialOpen(path, fd, &call)) {
         rec.fd = -1;
-        noteDllError(e, "CommOpen (CreateFile)");
+        noteDllError(e, QStringLiteral("CommOpen (%1)").arg(QLatin1String(call)));
         // Name the device and what the user can do about it.
         const QString advice = platform::serialOpenAdvice(path, e);
         commError.text += advice.isEmpty() ? QStringLiteral(": %1").arg(path) : QStringLiteral(": ") + advice;
@@ -100,12 +137,16 @@ int CommOpen(int port, const QString& name, const QString& settings) {
     rec.errorCounts = {};
     platform::serialLineErrorFlags(fd, rec.errorCounts); // start the error counters
 
-    if (int e = platform::serialPurge(fd)) return noteDllError(e, "CommOpen (PurgeComm)");
-    if (int e = platform::serialGetState(fd, rec.dcb)) return noteDllError(e, "CommOpen (GetCommState)");
+    if (int e = platform::serialPurge(fd)) return noteDllError(e, "CommOpen (tcflush)");
+    if (int e = platform::serialGetState(fd, rec.dcb)) return noteDllError(e, "CommOpen (tcgetattr)");
     platform::SerialSettings s;
-    if (!platform::parseSerialSettings(settings, s)) return noteDllError(EINVAL, "CommOpen (BuildCommDCB)");
-    if (int e = platform::serialApplySettings(rec.dcb, s)) return noteDllError(e, "CommOpen (BuildCommDCB)");
-    if (int e = platform::serialSetState(rec.fd, rec.dcb)) return noteDllError(e, "CommOpen (SetCommState)");
+    // Not a call of the system: the settings text itself names nothing termios can set.
+    if (!platform::parseSerialSettings(settings, s))
+        return noteError(EINVAL, QStringLiteral("CommOpen (settings)"),
+                         platform::systemErrorText(EINVAL) + QStringLiteral(": \"") + settings +
+                             QStringLiteral("\" is not a line setting this port can take"));
+    if (int e = platform::serialApplySettings(rec.dcb, s)) return noteDllError(e, "CommOpen (cfsetspeed)");
+    if (int e = platform::serialSetState(rec.fd, rec.dcb)) return noteDllError(e, "CommOpen (tcsetattr)");
     return 0;
 }
 
@@ -113,19 +154,21 @@ int CommClose(int port) {
     if (!portInRange(port)) return notePortRange(port, "CommClose");
     PortRecord& rec = portTable[size_t(port)];
     if (!rec.isOpen) return 0;
+    // The notifier watches this descriptor: it goes before the descriptor does.
+    delete rec.inputNotifier.data();
     const int e = platform::serialClose(rec.fd);
     // The descriptor is gone whatever close() said; keep no stale handle.
     rec.fd = -1;
     rec.isOpen = false;
     rec.readFailed = false;
-    if (e) return noteDllError(e, "CommClose (CloseHandle)");
+    if (e) return noteDllError(e, "CommClose (close)");
     return 0;
 }
 
 int CommFlush(int port) {
     if (!portInRange(port)) return notePortRange(port, "CommFlush");
     PortRecord& rec = portTable[size_t(port)];
-    if (int e = platform::serialPurge(rec.fd)) return noteDllError(e, "CommFlush (PurgeComm)");
+    if (int e = platform::serialPurge(rec.fd)) return noteDllError(e, "CommFlush (tcflush)");
     return 0;
 }
 
@@ -143,7 +186,7 @@ int CommRead(int port, QByteArray& data, int size) {
     PortRecord& rec = portTable[size_t(port)];
     int queued = 0;
     if (int e = platform::serialQueued(rec.fd, queued)) {
-        noteDllError(e, "CommRead (ClearCommError)");
+        noteDllError(e, "CommRead (ioctl FIONREAD)");
         if (rec.isOpen && e == EIO) noteLineLost(rec); // a USB adapter that was pulled out
         return -1;
     }
@@ -153,7 +196,7 @@ int CommRead(int port, QByteArray& data, int size) {
     if (queued <= 0) {
         // Nothing queued: a line that hung up would give nothing for ever.
         if (int e = platform::serialHangup(rec.fd); e && rec.isOpen) {
-            noteDllError(e, "CommRead (ReadFile)");
+            noteDllError(e, "CommRead (poll)");
             noteLineLost(rec);
             return -1;
         }
@@ -164,7 +207,7 @@ int CommRead(int port, QByteArray& data, int size) {
     int got = 0;
     if (int e = platform::serialRead(rec.fd, data.data(), want, got)) {
         data.clear();
-        noteCommError(e, "CommRead (ReadFile)", rec);
+        noteCommError(e, "CommRead (read)", rec);
         rec.readFailed = true;
         return -1;
     }
@@ -186,18 +229,21 @@ int CommWrite(int port, const QByteArray& data) {
     if (writeObserver) writeObserver({port, data.left(written), start, std::chrono::steady_clock::now()});
     commRunEvents();
     if (e) {
-        noteCommError(e, "CommWrite (WriteFile)", portTable[size_t(port)]);
+        noteCommError(e, "CommWrite (write)", portTable[size_t(port)]);
         return -1;
     }
-    for (int i = 0; i < 10; ++i) commRunEvents();
+    runEventPasses(10);
     return written;
 }
 
 int CommSetLine(int port, int line, bool state) {
     if (!portInRange(port)) return notePortRange(port, "CommSetLine");
     PortRecord& rec = portTable[size_t(port)];
-    if (int e = platform::serialSetLine(rec.fd, line, state))
-        return noteDllError(e, "CommSetLine (EscapeCommFunction)");
+    if (int e = platform::serialSetLine(rec.fd, line, state)) {
+        if (line < 1 || line > 3) return noteDllError(e, QStringLiteral("CommSetLine (line %1)").arg(line));
+        const char* request = line == 1 ? (state ? "TIOCSBRK" : "TIOCCBRK") : (state ? "TIOCMBIS" : "TIOCMBIC");
+        return noteDllError(e, QStringLiteral("CommSetLine (ioctl %1)").arg(QLatin1String(request)));
+    }
     return 0;
 }
 
@@ -216,6 +262,194 @@ CommError commLastError() { return commError; }
 bool commWaitReadable(int port, int ms) {
     const int fd = portInRange(port) ? portTable[size_t(port)].fd : -1;
     return platform::serialWaitReadable(fd, ms) == 1;
+}
+
+namespace {
+
+// The event dispatcher of this thread when it is the application's thread
+// (the window's); read loops elsewhere have no events to serve.
+QAbstractEventDispatcher* windowDispatcher() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return nullptr;
+    return QAbstractEventDispatcher::instance();
+}
+
+// A timer of nanosecond precision for the window's event loop: a timerfd
+// watched by a notifier. Qt's own timers count whole milliseconds, so a
+// pause would end with a second, sleeping wait for its last fraction. The
+// notifier stays on (the descriptor is readable only once the timer has
+// expired, and its handler reads it), so arming costs one call and no change
+// to the event loop's list of descriptors.
+struct PreciseWake {
+    int fd = -1;
+    bool fired = false;
+    QPointer<QSocketNotifier> notifier;
+
+    bool ready() {
+        if (!notifier) {
+            if (fd < 0) fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+            if (fd < 0) return false;
+            auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance());
+            QObject::connect(n, &QSocketNotifier::activated, n, [this] {
+                uint64_t expirations = 0;
+                if (::read(fd, &expirations, sizeof expirations) > 0) fired = true;
+            });
+            notifier = n;
+        }
+        return true;
+    }
+    bool arm(std::chrono::steady_clock::time_point at) {
+        // steady_clock is CLOCK_MONOTONIC: the deadline is the timer's.
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+        itimerspec spec{};
+        spec.it_value.tv_sec = time_t(ns / 1000000000);
+        spec.it_value.tv_nsec = long(ns % 1000000000);
+        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+        fired = false;
+        return ::timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+    }
+    void disarm() {
+        const itimerspec off{};
+        ::timerfd_settime(fd, 0, &off, nullptr);
+    }
+};
+PreciseWake preciseWake;
+
+} // namespace
+
+void commServeEventsUntil(std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
+    QAbstractEventDispatcher* dispatcher = windowDispatcher();
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= deadline) return;
+        if (!dispatcher || !preciseWake.ready()) {
+            // No event loop here: sleep the time, at most 2 ms at once.
+            const auto step = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(2));
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(step).count();
+            const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+            nanosleep(&ts, nullptr);
+            if (dispatcher) return;
+            continue;
+        }
+        if (!preciseWake.arm(deadline)) {
+            // The timer refused: sleep a short step instead, as without events.
+            const auto step = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(2));
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(step).count();
+            const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+            nanosleep(&ts, nullptr);
+            return;
+        }
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        // Woken by something else: the timer must not wake a later wait.
+        if (!preciseWake.fired) preciseWake.disarm();
+        return;
+    }
+}
+
+namespace {
+
+// Serves window events for `ms` or until one has been handled.
+void serveEventsFor(double ms) {
+    if (ms <= 0) return;
+    commServeEventsUntil(std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double, std::milli>(std::min(ms, 1e9))));
+}
+
+} // namespace
+
+namespace {
+
+// Sleeps `ms` without serving events (only ever a short time).
+void sleepMs(double ms) {
+    if (ms <= 0) return;
+    const long ns = long(ms * 1e6);
+    timespec ts{time_t(ns / 1000000000), ns % 1000000000};
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
+}
+
+// Waits at most `ms` on the descriptor alone: true when input (or a hang-up)
+// is there. A short wait this way costs one system call, where a wait in the
+// event loop also changes the loop's list of descriptors twice.
+bool pollPort(int fd, double ms) {
+    pollfd p{fd, POLLIN, 0};
+    const long ns = long(std::max(ms, 0.0) * 1e6);
+    const timespec ts{time_t(ns / 1000000000), ns % 1000000000};
+    int r;
+    do {
+        r = ::ppoll(&p, 1, &ts, nullptr);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+} // namespace
+
+bool commAwaitInput(int port, int maxMs, int wanted) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto leftMs = [&] {
+        return double(maxMs) - std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    QAbstractEventDispatcher* dispatcher = windowDispatcher();
+    const int fd = portInRange(port) ? portTable[size_t(port)].fd : -1;
+    if (!dispatcher) return platform::serialWaitReadable(fd, std::min(maxMs, 1)) == 1;
+    if (fd < 0) {
+        // Nothing can arrive: serve events for the time (a watchdog ends it).
+        serveEventsFor(maxMs);
+        return false;
+    }
+    int queued = 0;
+    if (platform::serialQueued(fd, queued) != 0) return true;
+    if (queued >= std::max(wanted, 1)) return true;
+    const double byteMs = platform::serialByteSeconds(portTable[size_t(port)].dcb) * 1000.0;
+    if (queued == 0) {
+        // Most replies begin within a couple of milliseconds of their
+        // request's time on the wire: wait for them on the port alone, as
+        // briefly as the window can go unserved.
+        const double direct = std::min({kCommDirectMs + double(std::max(wanted, 1) + 2) * byteMs,
+                                         kCommDirectMaxMs, double(maxMs)});
+        const bool came = pollPort(fd, direct);
+        if (!came) {
+            // A longer wait sleeps in the event loop until input comes, an
+            // event has been handled (the watchdog's tick is one) or the time
+            // is up. A hang-up wakes the notifier too; the caller's read then
+            // reports it.
+            PortRecord& rec = portTable[size_t(port)];
+            if (!rec.inputNotifier) {
+                auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance());
+                // One wake per wait: a notifier left on while nobody reads
+                // would wake every pass of any other event loop.
+                QObject::connect(n, &QSocketNotifier::activated, n, [port, n] {
+                    n->setEnabled(false);
+                    portTable[size_t(port)].inputSeen = true;
+                });
+                rec.inputNotifier = n;
+            }
+            rec.inputSeen = false;
+            rec.inputNotifier->setEnabled(true);
+            serveEventsFor(leftMs());
+            // Looked up again: a handler run meanwhile may have closed the port.
+            PortRecord& now = portTable[size_t(port)];
+            if (now.inputNotifier) now.inputNotifier->setEnabled(false);
+            if (!now.isOpen || now.fd != fd) return false;
+            // Woken by something else: the caller looks at its state first.
+            if (!now.inputSeen) return platform::serialQueued(fd, queued) == 0 && queued > 0;
+        }
+        // One byte wanted and input came: the caller's read takes it at once.
+        if (wanted <= 1) return true;
+        if (platform::serialQueued(fd, queued) != 0 || queued >= wanted || queued == 0) return true;
+    }
+    // Part of it has come; the rest is on the line now. It is waited for on
+    // a timer (one wake-up for many bytes, not one per byte): a short rest is
+    // slept, a longer one served with window events; a rest shorter than a
+    // wake-up takes is left to the caller's next wait.
+    const double restMs = std::min({double(wanted - queued) * byteMs, double(kCommGatherMs), leftMs()});
+    if (restMs < kCommGatherFromMs) return true;
+    if (restMs <= kCommDirectMs) sleepMs(restMs);
+    else serveEventsFor(restMs);
+    return true;
 }
 
 void commRunEvents() {

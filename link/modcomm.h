@@ -50,9 +50,33 @@ inline constexpr int kCommErrPortRange = 34; // ERANGE
 // that starts with "/" is taken as the device path itself.
 QString commDevicePath(const QString& name);
 
-// Waits at most `ms` for input on an open port without reading it (the event
-// pump's pause); sleeps the time when the port is not open. True when input is ready.
+// Waits at most `ms` for input on an open port without reading it and without
+// serving window events; sleeps the time when the port is not open. True when
+// input is ready.
 bool commWaitReadable(int port, int ms);
+
+// The read loops' wait: sleeps until input arrives on the port, a window
+// event has been handled (the watchdog's tick is one), or `maxMs` passed, so
+// waiting on the line costs next to no CPU. The first kCommDirectMs, plus
+// the wire time of a request's bytes and the `wanted` ones (at most
+// kCommDirectMaxMs in all), are waited on the port alone (most replies come
+// within them); beyond that it sleeps in the event loop, window events served. When input has come but
+// fewer than `wanted` bytes, and the rest takes at least kCommGatherFromMs on
+// the wire at the port's rate, it waits on for that time (at most
+// kCommGatherMs; events served beyond kCommDirectMs), so a long reply is read
+// in a few pieces rather than byte by byte. Nothing is read. True when input
+// is queued (or the line has hung up: the read says so). Without an event
+// loop on this thread it waits on the port at most 1 ms.
+bool commAwaitInput(int port, int maxMs, int wanted = 1);
+inline constexpr double kCommDirectMs = 2;
+inline constexpr double kCommDirectMaxMs = 5;
+inline constexpr int kCommGatherMs = 20;
+inline constexpr double kCommGatherFromMs = 0.25;
+
+// Serves window events until `deadline` (to the microsecond) or until one has
+// been handled, whichever comes first; one sleep, not a poll loop. Without an
+// event loop on this thread it sleeps until the deadline.
+void commServeEventsUntil(std::chrono::steady_clock::time_point deadline);
 // Runs pending window events once through the installed pump.
 void commRunEvents();
 

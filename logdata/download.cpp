@@ -26,10 +26,11 @@ double percent(qsizetype have, qsizetype total) {
     return p >= 100.0 ? 100.0 : p;
 }
 
-// Reads what has arrived into link.commBuffer after waiting at most 1 ms for
-// it (the pump, so the window and the watchdog run). -1 on a port failure.
-int readArrived(link::Link& link) {
-    link::commWaitReadable(link.comPort, 1);
+// Reads what has arrived into link.commBuffer after sleeping until it comes
+// (`wanted` bytes gathered as commAwaitInput does) or a window event (the
+// watchdog's tick is one) has run. -1 on a port failure.
+int readArrived(link::Link& link, int wanted = 1) {
+    link::commAwaitInput(link.comPort, link::Link::kWaitSliceMs, wanted);
     return link::CommRead(link.comPort, link.commBuffer, link::kCommReadMax);
 }
 
@@ -100,7 +101,7 @@ DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSte
             link.Timer1.stop();
             return DownloadEnd::Stopped;
         }
-        if (readArrived(link) < 0) return fail();
+        if (readArrived(link, int(kind.length - image.size())) < 0) return fail();
         image += link.commBuffer;
         if (link.timedOut || !link.Timer1.isActive()) return fail();
         if (steps.progress) steps.progress(percent(image.size(), kind.length));

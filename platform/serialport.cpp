@@ -53,15 +53,37 @@ bool setComDevicePath(int port, const QString& path) {
     return true;
 }
 
-QString comDevicePath(int port) {
+namespace {
+
+ComDeviceSource findComDevice(int port, QString& path) {
     {
         QMutexLocker lock(&overrideMutex);
         const auto it = overrides().constFind(port);
-        if (it != overrides().constEnd()) return *it;
+        if (it != overrides().constEnd()) {
+            path = *it;
+            return ComDeviceSource::Typed;
+        }
     }
     const QByteArray var = "ZBDT_COM" + QByteArray::number(port);
-    if (const char* env = std::getenv(var.constData()); env && *env) return QString::fromLocal8Bit(env);
-    return QStringLiteral("/dev/ttyUSB%1").arg(port - 1);
+    if (const char* env = std::getenv(var.constData()); env && *env) {
+        path = QString::fromLocal8Bit(env);
+        return ComDeviceSource::Environment;
+    }
+    path = QStringLiteral("/dev/ttyUSB%1").arg(port - 1);
+    return ComDeviceSource::Usual;
+}
+
+} // namespace
+
+QString comDevicePath(int port) {
+    QString path;
+    findComDevice(port, path);
+    return path;
+}
+
+ComDeviceSource comDeviceSource(int port) {
+    QString path;
+    return findComDevice(port, path);
 }
 
 namespace {
@@ -125,21 +147,35 @@ bool parseSerialSettings(const QString& text, SerialSettings& out) {
     return true;
 }
 
-int serialOpen(const QString& path, int& fd) {
+int serialOpen(const QString& path, int& fd, const char** failedCall) {
     fd = -1;
+    const auto failAt = [&](const char* call, int error) {
+        if (failedCall) *failedCall = call;
+        return error;
+    };
     const QByteArray p = path.toLocal8Bit();
+    // Non-blocking, so that neither a FIFO nor a line without carrier can
+    // hold the open.
     int f = ::open(p.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (f < 0) return errno;
+    if (f < 0) return failAt("open", errno);
+    // Only a terminal is a serial port: a regular file, /dev/null, /dev/zero
+    // or a FIFO would take the commands and answer nothing (or for ever).
+    termios probe{};
+    if (::tcgetattr(f, &probe) != 0) {
+        const int e = errno;
+        ::close(f);
+        return failAt("tcgetattr", e);
+    }
     // Another program (or another open in this one) holding the device.
     if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
         const int e = (errno == EWOULDBLOCK) ? EBUSY : errno;
         ::close(f);
-        return e;
+        return failAt("flock", e);
     }
     if (::ioctl(f, TIOCEXCL) != 0 && errno != ENOTTY) {
         const int e = errno;
         ::close(f);
-        return e;
+        return failAt("ioctl TIOCEXCL", e);
     }
     fd = f;
     return 0;
@@ -197,6 +233,37 @@ int serialApplySettings(termios& t, const SerialSettings& s) {
 int serialSetState(int fd, const termios& t) {
     if (fd < 0) return EBADF;
     return ::tcsetattr(fd, TCSANOW, &t) == 0 ? 0 : errno;
+}
+
+double serialByteSeconds(const termios& t) {
+    int baud = 0;
+    switch (::cfgetospeed(&t)) {
+    case B110: baud = 110; break;
+    case B300: baud = 300; break;
+    case B600: baud = 600; break;
+    case B1200: baud = 1200; break;
+    case B2400: baud = 2400; break;
+    case B4800: baud = 4800; break;
+    case B9600: baud = 9600; break;
+    case B19200: baud = 19200; break;
+    case B38400: baud = 38400; break;
+    case B57600: baud = 57600; break;
+    case B115200: baud = 115200; break;
+    case B230400: baud = 230400; break;
+    case B460800: baud = 460800; break;
+    case B921600: baud = 921600; break;
+    default: return 0;
+    }
+    int bits = 1; // start bit
+    switch (t.c_cflag & CSIZE) {
+    case CS5: bits += 5; break;
+    case CS6: bits += 6; break;
+    case CS7: bits += 7; break;
+    default: bits += 8; break;
+    }
+    if (t.c_cflag & PARENB) bits += 1;
+    bits += (t.c_cflag & CSTOPB) ? 2 : 1;
+    return double(bits) / double(baud);
 }
 
 int serialQueued(int fd, int& count) {
@@ -371,10 +438,27 @@ QStringList holdersOf(const QString& path) {
 
 } // namespace
 
+namespace {
+
+// What kind of file a path that is not a terminal is, in a user's words.
+QString fileKindText(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return QStringLiteral("a regular file");
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("a FIFO");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("a socket");
+    if (S_ISBLK(st.st_mode)) return QStringLiteral("a block device");
+    return QStringLiteral("a device that is not a terminal");
+}
+
+} // namespace
+
 QString serialOpenAdvice(const QString& path, int error) {
     const QByteArray p = path.toLocal8Bit();
     struct stat st {};
     const bool known = ::stat(p.constData(), &st) == 0;
+    // Opened, but not a terminal (or a folder): not a port at all.
+    if (known && (error == ENOTTY || error == EISDIR))
+        return QStringLiteral("%1 is not a serial port (%2).").arg(path, fileKindText(st));
     if (error == EACCES || error == EPERM) {
         if (!known) return QStringLiteral("%1 cannot be opened by this user.").arg(path);
         const QString g = groupName(st.st_gid);

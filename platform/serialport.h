@@ -15,6 +15,9 @@ namespace platform {
 // environment variable ZBDT_COM<n> when set (tests point it at a
 // pseudo-terminal), else /dev/ttyUSB<n-1>.
 QString comDevicePath(int port);
+// Where comDevicePath(port) takes its device from.
+enum class ComDeviceSource { Typed, Environment, Usual };
+ComDeviceSource comDeviceSource(int port);
 
 // True for a path the COM setup view accepts as a device: absolute, and free
 // of control characters (so it cannot break a config.txt line).
@@ -36,10 +39,12 @@ struct SerialSettings {
 bool parseSerialSettings(const QString& text, SerialSettings& out);
 
 // Opens the device for reading and writing (non-blocking, no controlling
-// terminal) and takes it exclusively: flock() against other processes and
-// TIOCEXCL against other opens (ENOTTY from TIOCEXCL counts as success). A
-// device held by someone else gives EBUSY. On failure nothing stays open.
-int serialOpen(const QString& path, int& fd);
+// terminal), checks that it is a terminal (tcgetattr; anything else gives
+// ENOTTY or the call's own error) and takes it exclusively: flock() against
+// other processes and TIOCEXCL against other opens (ENOTTY from TIOCEXCL
+// counts as success). A device held by someone else gives EBUSY. On failure
+// nothing stays open and `failedCall`, when given, names the call that failed.
+int serialOpen(const QString& path, int& fd, const char** failedCall = nullptr);
 int serialClose(int fd);
 // Empties both queues (input and output).
 int serialPurge(int fd);
@@ -48,6 +53,9 @@ int serialGetState(int fd, termios& t);
 // receiver on, modem control lines ignored, reads return at once.
 int serialApplySettings(termios& t, const SerialSettings& s);
 int serialSetState(int fd, const termios& t);
+// Seconds one byte takes on the line with these settings (start bit, data
+// bits, parity, stop bits at the output rate); 0 when the rate is unknown.
+double serialByteSeconds(const termios& t);
 // Bytes waiting in the input queue.
 int serialQueued(int fd, int& count);
 // Reads what is there, at most `max` bytes; `got` 0 when nothing was.
@@ -68,9 +76,11 @@ int serialWaitReadable(int fd, int ms);
 int serialHangup(int fd);
 
 // What a user can do about a failed open of `path` with the errno `error`:
-// for permission denied the device's group and mode and how to join the
-// group; for busy the program that holds it where it can be found; for a
-// missing device a hint at the cable. Empty for other errors.
+// for a path that opened but is not a terminal (ENOTTY), or a folder, that
+// it is not a serial port and what it is; for permission denied the device's group
+// and mode and how to join the group; for busy the program that holds it
+// where it can be found; for a missing device a hint at the cable. Empty for
+// other errors.
 QString serialOpenAdvice(const QString& path, int error);
 // The words for a line that hung up while it was read.
 QString serialHangupText(const QString& path);

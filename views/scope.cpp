@@ -176,9 +176,9 @@ bool ScopeView::scopeMode(int mode) {
     QByteArray reply;
     for (;;) {
         if (windowMoved() || link_.timedOut || !link_.Timer1.isActive()) return fail();
-        // Wait for input (at most 1 ms) rather than spin; the read lets the
-        // window's events run.
-        link::commWaitReadable(link_.comPort, 1);
+        // Sleep until the frame's bytes come (gathered at the line rate) or
+        // a window event has run; the read lets the window's events run too.
+        link::commAwaitInput(link_.comPort, link::Link::kWaitSliceMs, awaited - int(reply.size()));
         link::CommRead(link_.comPort, link_.commBuffer, 4096);
         if (!s_.scopeRunningFlag) {
             // Left meanwhile: whoever stopped the loop is done with the port.

@@ -185,3 +185,39 @@ TEST_F(ComPathTest, InvalidSavedPathIsIgnoredAtStart) {
     EXPECT_TRUE(win->comPathTxt->text().isEmpty());
     EXPECT_EQ(platform::comDevicePath(3), QStringLiteral("/dev/ttyUSB2"));
 }
+
+// The box's hint is the device the chosen port uses now, and the label below
+// it says where that comes from, whichever of the three that is.
+TEST_F(ComPathTest, HintShowsTheDeviceInUseAndWhereItComesFrom) {
+    setenv("ZBDT_COM1", "/dev/pts/77", 1);
+    ASSERT_FALSE(start().has_value());
+    app::Main& m = *win;
+    EXPECT_TRUE(m.comDeviceLbl->isHidden());
+    openComView();  // COMlbl names port 1
+    EXPECT_FALSE(m.comDeviceLbl->isHidden());
+    const struct {
+        int port;
+        const char* typed;  // saved for the port first; null: nothing saved
+        const char* device;
+        const char* from;
+    } cases[] = {
+        {1, nullptr, "/dev/pts/77", "the environment variable ZBDT_COM1"},
+        {2, nullptr, "/dev/ttyUSB1", "the usual device of COM2"},
+        {1, "/dev/ttyACM3", "/dev/ttyACM3", "the path saved in config.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        m.comNumEdit->setValue(c.port);
+        if (c.typed) {
+            m.comPathTxt->setText(QLatin1String(c.typed));
+            save();
+        }
+        EXPECT_EQ(m.comPathTxt->placeholderText(), QLatin1String(c.device));
+        EXPECT_EQ(m.comDeviceLbl->text(),
+                  QStringLiteral("COM%1 uses %2, from %3.").arg(c.port).arg(QLatin1String(c.device), QLatin1String(c.from)));
+    }
+    // Reopening the view shows the saved port's device again.
+    m.comNumEdit->setValue(2);
+    openComView();
+    EXPECT_EQ(m.comDeviceLbl->text(), QStringLiteral("COM1 uses /dev/ttyACM3, from the path saved in config.txt."));
+}

@@ -152,7 +152,9 @@ TEST_F(ModeButtons, SilentUnitReleasesTheChart) {
     ASSERT_FALSE(start().has_value());
     app::Main& m = *win;
     m.ChartBtn->setValue(true);
-    EXPECT_EQ(ui.messages(), QStringList{entry(46)});
+    // Entry 46, with the device and the rates the unit was asked at.
+    EXPECT_EQ(ui.messages(), QStringList{entry(46) + QStringLiteral("\n\nNo unit answered on %1 at 115200 or 9600 baud.")
+                                                         .arg(QString::fromStdString(sim->slavePath()))});
     EXPECT_FALSE(m.ChartBtn->value());
     EXPECT_FALSE(m.unit.connected);
     EXPECT_FALSE(link::commIsOpen(1));

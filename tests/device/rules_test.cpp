@@ -67,11 +67,6 @@ TEST(MeterDisplay, LabelsScalesAndNeedleSteps) {
     MeterContext r240 = ctx120();
     r240.voltageRating = 240;
     EXPECT_FALSE(meterDisplay(Meter::Vng, 9, r240, now, dot).setColor);
-    // Current label switches pattern at 10 A; comma locale.
-    EXPECT_EQ(meterDisplay(Meter::I, 12.345, ctx120(), now, dot).label, "12.35 A"); // halves... 12.345 -> 12.35 (binary above half)
-    EXPECT_EQ(meterDisplay(Meter::I, 1.5, ctx120(), now, core::NumLocale::comma()).label, "1,500 A");
-    EXPECT_EQ(meterDisplay(Meter::Vln, 121.5, ctx120(), now, dot).label, "121.50 V");
-    EXPECT_EQ(meterDisplay(Meter::Vln, 121.5, nu, now, dot).label, "122 V");
     // The needle moves only beyond the step; the label of a meter that is off stays.
     now.value = 120;
     EXPECT_FALSE(meterDisplay(Meter::Vln, 121, ctx120(), now, dot).moveNeedle);
@@ -83,6 +78,26 @@ TEST(MeterDisplay, LabelsScalesAndNeedleSteps) {
     EXPECT_EQ(m.label, "V");
     EXPECT_EQ(m.value, 150);
     EXPECT_EQ(m.pointerColor, kRed);
+}
+
+struct LabelCase { Meter m; double v; bool secondModel; const char* label; };
+
+// Two decimals from 10 A and from 100 V up, three below.
+TEST(MeterDisplay, LabelPatternsAtTheirBoundaries) {
+    const LabelCase cases[] = {
+        {Meter::I, 9.999, false, "9.999 A"},   {Meter::I, 10.0, false, "10.00 A"},
+        {Meter::I, 12.345, false, "12.35 A"},  {Meter::Vng, 99.999, false, "99.999 V"},
+        {Meter::Vng, 100.0, false, "100.00 V"}, {Meter::Vng, 100.5, false, "100.50 V"},
+        {Meter::Vng, 2.9, true, "0-3 V"},      {Meter::Vng, 3.4, true, "3 V"},
+        {Meter::Vln, 121.5, false, "121.50 V"}, {Meter::Vln, 121.5, true, "122 V"},
+    };
+    for (const auto& c : cases) {
+        MeterContext ctx = ctx120();
+        ctx.secondModel = c.secondModel;
+        EXPECT_EQ(meterDisplay(c.m, c.v, ctx, MeterModel{}, core::NumLocale::dot()).label, c.label)
+            << int(c.m) << " " << c.v;
+    }
+    EXPECT_EQ(meterDisplay(Meter::I, 1.5, ctx120(), MeterModel{}, core::NumLocale::comma()).label, "1,500 A");
 }
 
 TEST(MeterDisplay, ResetEmptiesMetersAndCounts) {

@@ -202,11 +202,17 @@ TEST_F(ConnectionTest, IdentificationFailuresEndInErrorSub) {
         EXPECT_FALSE(link::commIsOpen(kPort));
         EXPECT_FALSE(unit.connected);
         EXPECT_TRUE(host.comVisible);
-        // A lost line is named after entry 46; a silent or short reply is not.
+        // A lost line is named after entry 46, and so are the device and the
+        // rates a silent unit was asked at; a short reply is not.
         ASSERT_EQ(ui.ui.messages().size(), 1);
-        EXPECT_EQ(ui.ui.messages()[0].startsWith("E46\n\nCOM Error: Error (5): CommRead ("),
-                  c.kind == unitsim::FaultKind::HangUp)
-            << ui.ui.messages()[0];
+        const QString shown = ui.ui.messages()[0];
+        if (c.kind == unitsim::FaultKind::HangUp)
+            EXPECT_TRUE(shown.startsWith("E46\n\nCOM Error: Error (5): CommRead (")) << shown;
+        else if (!c.connectedAfterProbe)
+            EXPECT_EQ(shown, QStringLiteral("E46\n\nNo unit answered on %1 at 115200 or 9600 baud.")
+                                 .arg(QString::fromStdString(sim->slavePath())));
+        else
+            EXPECT_EQ(shown, "E46");
         EXPECT_EQ(host.log, QStringList({"meas=0", "scope=0", "chart=0", "outlets=0", "data=0", "setup=0"}));
     }
 }
@@ -233,8 +239,16 @@ TEST_F(ConnectionTest, PortProblemsAndHostEffects) {
     mapCom(kPort, "/nonexistent/ttyNone");
     EXPECT_FALSE(conn.connectSub());
     EXPECT_EQ(ui.ui.messages(),
-              QStringList{"COM Error: Error (2): CommOpen (CreateFile) - No such file or directory: /nonexistent/ttyNone "
+              QStringList{"COM Error: Error (2): CommOpen (open) - No such file or directory: /nonexistent/ttyNone "
                                              "does not exist: is the cable plugged in, and is this the right port?"});
+
+    // A device that is no serial port is named as such.
+    ui.ui.clear();
+    mapCom(kPort, "/dev/zero");
+    EXPECT_FALSE(conn.connectSub());
+    EXPECT_EQ(ui.ui.messages(), QStringList{"COM Error: Error (25): CommOpen (tcgetattr) - Inappropriate ioctl for "
+                                            "device: /dev/zero is not a serial port (a device that is not a terminal)."});
+    EXPECT_FALSE(link::commIsOpen(kPort));
 
     // The data view opens offline without that message.
     ui.ui.clear();

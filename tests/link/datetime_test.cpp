@@ -88,21 +88,32 @@ TEST(DateTime, OffsetAndLocalTimeStrings) {
 }
 
 // The PC's own clock in zones with odd, large and half-hour daylight-saving
-// offsets: the offset is UTC minus local time, in days.
+// offsets, read at a January and a July instant: the offset is UTC minus
+// local time, in days, with daylight saving where the zone has it then.
 TEST(DateTime, OffsetOfThePcClockInItsZone) {
+    const std::time_t january = 1736942400; // 2025-01-15 12:00:00 UTC
+    const std::time_t july = 1752580800;    // 2025-07-15 12:00:00 UTC
     const struct {
         const char* zone;
-        double hours[2]; // standard and daylight-saving offset
+        double januaryHours, julyHours;
     } cases[] = {
-        {"America/New_York", {5, 4}},   {"Pacific/Kiritimati", {-14, -14}}, {"Asia/Kathmandu", {-5.75, -5.75}},
-        {"Australia/Lord_Howe", {-10.5, -11}}, {"Europe/London", {0, -1}},
+        {"America/New_York", 5, 4},       {"Pacific/Kiritimati", -14, -14}, {"Asia/Kathmandu", -5.75, -5.75},
+        {"Australia/Lord_Howe", -11, -10.5}, {"Europe/London", 0, -1},
     };
     for (const auto& c : cases) {
         testfix::ScopedZone zone(c.zone);
-        const double off = link::utcOffset() * 24;
-        EXPECT_TRUE(std::fabs(off - c.hours[0]) < 0.01 || std::fabs(off - c.hours[1]) < 0.01)
-            << c.zone << ": " << off;
+        for (const auto& [at, hours] : {std::pair{january, c.januaryHours}, std::pair{july, c.julyHours}}) {
+            const link::SystemWallClock pinned(at);
+            link::setWallClock(&pinned);
+            EXPECT_NEAR(link::utcOffset() * 24, hours, 1e-9) << c.zone << " at " << at;
+            link::setWallClock(nullptr);
+        }
     }
+    // Unpinned, the clock reads the time now.
+    const std::time_t before = std::time(nullptr);
+    const link::SystemTime now = link::wallClock().utcNow();
+    EXPECT_GE(now.year, 2025);
+    EXPECT_LE(std::fabs(link::serialDate(now) - (25569.0 + double(before) / 86400)), 5.0 / 86400);
 }
 
 TEST(DateTime, DayDifference) {

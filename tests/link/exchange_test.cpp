@@ -2,6 +2,7 @@
 // the real serial module: against the simulated unit for the framing and
 // against a scripted terminal peer where exact bytes matter.
 #include "link/decode.h"
+#include "link/device.h"
 #include "link/link.h"
 #include "linktest.h"
 
@@ -258,4 +259,41 @@ TEST(LinkWait, RunsEventsAndKeepsTime) {
     const int before = ticks;
     lk.wait(100);
     EXPECT_EQ(ticks, before);
+}
+
+namespace {
+int readsSeen = 0;
+void countingPump() {
+    QCoreApplication::processEvents();
+    ++readsSeen;
+}
+} // namespace
+
+// A read loop sleeps until input comes (or its watchdog ticks) instead of
+// polling the port every millisecond, and reads a long reply in a few pieces
+// rather than as each byte arrives: what it costs while it waits is a few
+// wake-ups, whatever the wait. The reads are counted through the event pump,
+// which every read runs once.
+TEST_F(PeerLink, ReadLoopsSleepUntilInputComes) {
+    link::setCommEventPump(&countingPump);
+    // Silence for half a second: a handful of reads, not one a millisecond.
+    QByteArray reply;
+    {
+        testfix::ScopedStretch unstretched(1);
+        readsSeen = 0;
+        EXPECT_FALSE(lk.commandExchange("gN", 4, 500, reply));
+        EXPECT_TRUE(lk.timedOut);
+        const int silentReads = readsSeen - 11; // the write runs the pump eleven times at most
+        EXPECT_LT(silentReads, 30);
+    }
+
+    // 2400 bytes in pieces of 12 a millisecond (about 115200 baud).
+    std::vector<PtyPeer::Piece> pieces;
+    for (int i = 0; i < 200; ++i) pieces.push_back({1, std::string(12, char('A' + i % 26))});
+    answer(pieces);
+    readsSeen = 0;
+    ASSERT_TRUE(link::exchangeAll(lk, "gM", 2400, 5000, reply));
+    EXPECT_EQ(reply.size(), 2400);
+    EXPECT_LT(readsSeen - 11, 60) << "reads for 200 pieces";
+    link::setCommEventPump(nullptr);
 }

@@ -61,7 +61,7 @@ TEST(ModComm, OpenErrorsAndTheirReports) {
     EXPECT_EQ(link::CommOpen(12, "COM12", kSettings), EBUSY);
     const QString path = QString::fromStdString(peer.path());
     const QString self = QStringLiteral("(process %1, this program)").arg(getpid());
-    EXPECT_TRUE(report().startsWith("Error (16): CommOpen (CreateFile) - Device or resource busy: " + path +
+    EXPECT_TRUE(report().startsWith("Error (16): CommOpen (flock) - Device or resource busy: " + path +
                                     " is held by "))
         << report();
     EXPECT_TRUE(report().contains(self)) << report();
@@ -71,7 +71,7 @@ TEST(ModComm, OpenErrorsAndTheirReports) {
     // reaches the device again instead of reporting "Port in use.".
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(link::CommOpen(13, "COM13", kSettings), ENOENT);
-        EXPECT_EQ(report(), "Error (2): CommOpen (CreateFile) - No such file or directory: /nonexistent/ttyNothing "
+        EXPECT_EQ(report(), "Error (2): CommOpen (open) - No such file or directory: /nonexistent/ttyNothing "
                             "does not exist: is the cable plugged in, and is this the right port?");
         EXPECT_FALSE(link::commIsOpen(13));
     }
@@ -93,7 +93,7 @@ TEST(ModComm, PermissionDeniedSaysWhichGroupToJoin) {
     const char* denied = "/proc/sys/kernel/ostype";
     mapCom(14, denied);
     ASSERT_EQ(link::CommOpen(14, "COM14", kSettings), EACCES);
-    EXPECT_EQ(report(), QStringLiteral("Error (13): CommOpen (CreateFile) - Permission denied: %1 belongs to group root "
+    EXPECT_EQ(report(), QStringLiteral("Error (13): CommOpen (open) - Permission denied: %1 belongs to group root "
                                        "(-r--r--r--). Add your user to that group (sudo usermod -aG root $USER), then "
                                        "log out and in again.")
                             .arg(QLatin1String(denied)));
@@ -109,12 +109,47 @@ TEST(ModComm, PermissionDeniedSaysWhichGroupToJoin) {
     EXPECT_TRUE(platform::serialOpenAdvice(node, EINVAL).isEmpty());
 }
 
+// A path that is no serial port is refused at the open with the device named
+// and what it is; the port stays closed. Neither a FIFO nor /dev/zero may hold
+// the open (a FIFO with no writer blocks a plain open; /dev/zero never ends).
+TEST(ModComm, PathsThatAreNoSerialPort) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("plain.txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        QString path;
+        int error;
+        const char* call;
+        const char* kind;
+    } cases[] = {
+        {file, ENOTTY, "tcgetattr", "a regular file"},
+        {QStringLiteral("/dev/null"), ENOTTY, "tcgetattr", "a device that is not a terminal"},
+        {QStringLiteral("/dev/zero"), ENOTTY, "tcgetattr", "a device that is not a terminal"},
+        {fifo, ENOTTY, "tcgetattr", "a FIFO"},
+        {dir.path(), EISDIR, "open", "a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        mapCom(17, c.path.toStdString());
+        EXPECT_EQ(link::CommOpen(17, "COM17", kSettings), c.error);
+        EXPECT_EQ(report(), QStringLiteral("Error (%1): CommOpen (%2) - %3: %4 is not a serial port (%5).")
+                                .arg(c.error)
+                                .arg(QLatin1String(c.call), platform::systemErrorText(c.error), c.path,
+                                     QLatin1String(c.kind)));
+        EXPECT_FALSE(link::commIsOpen(17));
+    }
+}
+
 TEST(ModComm, FailedSettingsLeavePortMarkedOpenUntilClosed) {
     PtyPeer peer;
     ASSERT_TRUE(peer.ok());
     mapCom(14, peer.path());
     EXPECT_EQ(link::CommOpen(14, "COM14", "baud=12345 parity=N data=8 stop=1"), EINVAL);
-    EXPECT_EQ(report(), "Error (22): CommOpen (BuildCommDCB) - Invalid argument");
+    EXPECT_EQ(report(), "Error (22): CommOpen (settings) - Invalid argument: \"baud=12345 parity=N data=8 stop=1\" is not a line setting this port can take");
     EXPECT_TRUE(link::commIsOpen(14));
     EXPECT_EQ(link::CommOpen(14, "COM14", kSettings), -1);
     EXPECT_EQ(link::CommClose(14), 0);
@@ -175,13 +210,13 @@ TEST(ModComm, ClosedPortTouchesNoDescriptor) {
 
     QByteArray data;
     EXPECT_EQ(link::CommRead(15, data, 100), -1);
-    EXPECT_EQ(report(), "Error (9): CommRead (ClearCommError) - Bad file descriptor");
+    EXPECT_EQ(report(), "Error (9): CommRead (ioctl FIONREAD) - Bad file descriptor");
     EXPECT_EQ(link::CommFlush(15), EBADF);
-    EXPECT_EQ(report(), "Error (9): CommFlush (PurgeComm) - Bad file descriptor");
+    EXPECT_EQ(report(), "Error (9): CommFlush (tcflush) - Bad file descriptor");
     EXPECT_EQ(link::CommSetLine(15, 3, false), EBADF);
-    EXPECT_EQ(report(), "Error (9): CommSetLine (EscapeCommFunction) - Bad file descriptor");
+    EXPECT_EQ(report(), "Error (9): CommSetLine (ioctl TIOCMBIC) - Bad file descriptor");
     EXPECT_EQ(link::CommWrite(15, "gN"), -1);
-    EXPECT_EQ(report(), "Error (9): CommWrite (WriteFile) - Bad file descriptor  COMM Error Flags = 0");
+    EXPECT_EQ(report(), "Error (9): CommWrite (write) - Bad file descriptor  COMM Error Flags = 0");
 
     ::ioctl(other, FIONREAD, &queued);
     EXPECT_EQ(queued, 4);
@@ -199,7 +234,7 @@ TEST(ModComm, ReadWriteLinesAndEvents) {
     EXPECT_EQ(link::CommSetLine(16, 3, true), 0);
     EXPECT_EQ(link::CommSetLine(16, 2, true), 0);
     EXPECT_EQ(link::CommSetLine(16, 4, true), EINVAL);
-    EXPECT_EQ(report(), "Error (22): CommSetLine (EscapeCommFunction) - Invalid argument");
+    EXPECT_EQ(report(), "Error (22): CommSetLine (line 4) - Invalid argument");
 
     link::setCommEventPump(&countingPump);
     pumpCount = 0;

@@ -249,21 +249,8 @@ TEST_F(SaveButton, ScopeSavesTheHeldFrameWithItsOwnModeAndTimeBase) {
 // The data view's event log saves as a table or a report by the extension
 // chosen, and its history as a table; a tree without nodes saves no rows.
 TEST_F(SaveButton, LoggedDataSavesTheTableOrTheReportByExtension) {
+    loadEvents();
     app::Main& m = *win;
-    m.dataMode = true;
-    m.saveBtn->show();
-    m.tsDataBtn->show();
-    m.histDataBtn->show();
-    m.tsData = core::DataTable(core::ts::FieldCount);
-    const double rows[2][8] = {{24, 15, 3, 10, 5, 7, 8, 140}, {24, 16, 3, 11, 0, 0, 1, 0}};
-    for (const auto& r : rows)
-        for (int f = 0; f < core::ts::FieldCount; ++f) m.tsData[f].push_back(r[f]);
-    m.unit.rawData = QByteArray(8196, '\xff');
-    new QTreeWidgetItem(m.TreeView1, QStringList{QStringLiteral("2024")});
-    // The report reads its metrics and title picture from the program's Fonts.
-    const QDir fonts(QStringLiteral(ZB_BIN_DIR) + QStringLiteral("/Fonts"));
-    for (const QString& f : fonts.entryList(QDir::Files))
-        QFile::copy(fonts.filePath(f), folder + QStringLiteral("/Fonts/") + f);
 
     ui.saveFileAnswers.push_back(file("events.CSV"));
     click(Qt::LeftButton);
@@ -350,20 +337,7 @@ TEST_F(SaveButton, AReportThatCannotBeShownSaysWhereItWasWritten) {
 // an existing file: the table and the report each leave that file byte for
 // byte, show entry 47 once, and leave no temporary file.
 TEST_F(SaveButton, AFullDiskKeepsTheExistingFileAndSaysSo) {
-    app::Main& m = *win;
-    m.dataMode = true;
-    m.saveBtn->show();
-    m.tsDataBtn->show();
-    m.histDataBtn->show();
-    m.tsData = core::DataTable(core::ts::FieldCount);
-    const double rows[2][8] = {{24, 15, 3, 10, 5, 7, 8, 140}, {24, 16, 3, 11, 0, 0, 1, 0}};
-    for (const auto& r : rows)
-        for (int f = 0; f < core::ts::FieldCount; ++f) m.tsData[f].push_back(r[f]);
-    m.unit.rawData = QByteArray(8196, '\xff');
-    new QTreeWidgetItem(m.TreeView1, QStringList{QStringLiteral("2024")});
-    const QDir fonts(QStringLiteral(ZB_BIN_DIR) + QStringLiteral("/Fonts"));
-    for (const QString& f : fonts.entryList(QDir::Files))
-        QFile::copy(fonts.filePath(f), folder + QStringLiteral("/Fonts/") + f);
+    loadEvents();
 
     const QByteArray old = "03/07/2024 09:05:41\r\nold contents\r\n";
     for (const char* name : {"events.csv", "events.pdf"}) {

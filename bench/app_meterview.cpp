@@ -1,0 +1,126 @@
+// The meter view as a user has it: the window (offscreen) connected to the
+// simulated unit at the line rate in both directions, Meter pressed, every
+// reading and the counts on, for `range(0)` seconds (a minute scaled down:
+// the cost is the same every second). Reports the CPU the program's thread
+// spends per second of wall time (the share of a core, target 1 %) and per
+// second of wire time, and how often it went to sleep per polling cycle.
+// The simulated unit runs on a thread of its own and is not counted.
+#include "app/mainwindow.h"
+#include "controls/cwbutton.h"
+#include "core/paths.h"
+#include "platform/uiport_scripted.h"
+#include "tools/unitsim/unitsim.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <sys/resource.h>
+
+namespace {
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+long threadSleeps() {
+    rusage ru{};
+    getrusage(RUSAGE_THREAD, &ru);
+    return ru.ru_nvcsw;
+}
+
+size_t bytesOf(const std::vector<unitsim::ByteChunk>& log) {
+    size_t n = 0;
+    for (const auto& c : log) n += c.bytes.size();
+    return n;
+}
+
+void meterView(benchmark::State& state, unitsim::Family family) {
+    unitsim::Config cfg = unitsim::makeConfig(family);
+    cfg.shaping.pace = true;
+    unitsim::Simulator sim(cfg);
+    std::string err;
+    if (!sim.start(&err)) return state.SkipWithError(err.c_str());
+    setenv("ZBDT_COM1", sim.slavePath().c_str(), 1);
+
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + QStringLiteral("/Fonts"));
+    const QString bin = QStringLiteral(ZB_BIN_DIR);
+    QFile::copy(bin + QStringLiteral("/EN.dictionary"), dir.path() + QStringLiteral("/EN.dictionary"));
+    for (const char* f : {"LowerTQ.gif", "LowerNU.gif", "Banner.gif"})
+        QFile::copy(bin + QStringLiteral("/Fonts/") + QLatin1String(f),
+                    dir.path() + QStringLiteral("/Fonts/") + QLatin1String(f));
+    {
+        QFile c(dir.path() + QStringLiteral("/config.txt"));
+        if (c.open(QIODevice::WriteOnly)) c.write("1\r\nTrue\r\nFalse\r\nEN\r\n");
+    }
+    core::setProgramFolder(dir.path());
+    core::setUserConfigFolder(dir.path());
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped(ui);
+
+    const int baud = unitsim::familyBaud(family);
+    const double spanS = double(state.range(0));
+    double cpu = 0, wall = 0, wire = 0;
+    long sleeps = 0;
+    int cycles = 0;
+    for (auto _ : state) {
+        app::Main w;
+        if (w.load(QString())) {
+            state.SkipWithError("start-up ended early");
+            break;
+        }
+        w.show();
+        w.measBtn->setValue(true);
+        if (!w.unit.connected) {
+            state.SkipWithError("no connection");
+            break;
+        }
+        // Counted from the first cycle on: connecting is not the view's cost.
+        int ticks = 0;
+        QObject::connect(&w.measurementTimer, &QTimer::timeout, [&] { ++ticks; });
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+        sim.clearLog();
+        ticks = 0;
+        QEventLoop loop;
+        QTimer::singleShot(int(spanS * 1000), &loop, &QEventLoop::quit);
+        const double c0 = threadCpuSeconds();
+        const long s0 = threadSleeps();
+        const auto w0 = std::chrono::steady_clock::now();
+        loop.exec();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        cpu += threadCpuSeconds() - c0;
+        sleeps += threadSleeps() - s0;
+        cycles += ticks;
+        wire += double(bytesOf(sim.byteLog()) + bytesOf(sim.sentLog())) * 10.0 / baud;
+        w.measBtn->setValue(false);
+        w.shutDown();
+    }
+    state.counters["cpu_per_wall_pct"] = wall > 0 ? 100.0 * cpu / wall : 0;
+    state.counters["cpu_per_wire_s"] = wire > 0 ? cpu / wire : 0;
+    state.counters["wire_pct"] = wall > 0 ? 100.0 * wire / wall : 0;
+    state.counters["cycles_per_s"] = wall > 0 ? cycles / wall : 0;
+    state.counters["sleeps_per_cycle"] = cycles ? double(sleeps) / cycles : 0;
+    core::setProgramFolder(QString());
+    core::setUserConfigFolder(QString());
+    unsetenv("ZBDT_COM1");
+}
+
+void BM_MeterViewWindowFirstFamily(benchmark::State& s) { meterView(s, unitsim::Family::TQ); }
+void BM_MeterViewWindowSecondFamily(benchmark::State& s) { meterView(s, unitsim::Family::NU); }
+BENCHMARK(BM_MeterViewWindowFirstFamily)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeterViewWindowSecondFamily)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+#include "qtbenchmain.h"
