@@ -28,6 +28,11 @@ void FormControl::declareUnits(double widthUnits, double heightUnits, QSize pixe
     if (heightUnits > 0 && s.height() > 0) ppuY_ = s.height() / heightUnits;
 }
 
+void FormControl::setUnitSize(QSizeF pixelsPerUnit) {
+    if (pixelsPerUnit.width() > 0) ppuX_ = pixelsPerUnit.width();
+    if (pixelsPerUnit.height() > 0) ppuY_ = pixelsPerUnit.height();
+}
+
 QRect FormControl::toPixels(const QRectF& u) const {
     return QRect(int(std::lround(u.x() * ppuX_)), int(std::lround(u.y() * ppuY_)),
                  int(std::lround(u.width() * ppuX_)), int(std::lround(u.height() * ppuY_)));
@@ -117,6 +122,20 @@ void FormControl::captureLayout() {
     saved_ = innerSizeUnits();
 }
 
+void FormControl::recordNewControls() {
+    QList<Record> out;
+    for (QWidget* w : controlsInOrder()) {
+        const auto old = std::find_if(records_.cbegin(), records_.cend(), [w](const Record& r) { return r.widget == w; });
+        if (old != records_.cend()) {
+            out.append(*old);
+        } else {
+            const QRectF g = unitGeometry(w);
+            out.append(Record{QPointer<QWidget>(w), g.x(), g.y(), g.width(), g.height()});
+        }
+    }
+    records_ = out;
+}
+
 bool FormControl::scaleControls() {
     if (!(saved_.width() > 0 && saved_.height() > 0)) return false;
     const QSizeF now = innerSizeUnits();
@@ -140,6 +159,18 @@ bool FormControl::scaleControls() {
         }
     }
     return true;
+}
+
+void FormControl::scaleFrom(const QList<QWidget*>& controls, QSizeF from) {
+    const QSizeF now = innerSizeUnits();
+    if (!(from.width() > 0 && from.height() > 0 && now.width() > 0 && now.height() > 0)) return;
+    const double rx = now.width() / from.width();
+    const double ry = now.height() / from.height();
+    for (QWidget* w : controls) {
+        if (!w) continue;
+        const QRectF r = unitGeometry(w);
+        place(w, QRectF(r.x() * rx, r.y() * ry, r.width() * rx, r.height() * ry));
+    }
 }
 
 void FormControl::scaleControlsSafe() noexcept {

@@ -53,6 +53,10 @@ public:
     void declareUnits(double widthUnits, double heightUnits, QSize pixels = QSize());
     double pixelsPerUnitX() const { return ppuX_; }
     double pixelsPerUnitY() const { return ppuY_; }
+    // The unit's size in pixels, to set it back after controls were placed
+    // in other units.
+    QSizeF unitSize() const { return QSizeF(ppuX_, ppuY_); }
+    void setUnitSize(QSizeF pixelsPerUnit);
 
     // Conversions between layout units and the area's pixels.
     QRect toPixels(const QRectF& units) const;
@@ -72,10 +76,19 @@ public:
     void setBanners(QWidget* left, QWidget* right);
 
     void captureLayout();
+    // Adds to the record every control that has none yet (placed since the
+    // last capture), where it stands now; the other records and the recorded
+    // size stay.
+    void recordNewControls();
     // False when nothing was done: no capture yet, or an area of zero size.
     bool scaleControls();
     // scaleControls with every failure swallowed (start-up).
     void scaleControlsSafe() noexcept;
+
+    // Controls placed on the layout of an area that measured `from` units
+    // (banners excepted) are moved and sized onto the area's present size,
+    // as a rescale from that size moves recorded controls. Records nothing.
+    void scaleFrom(const QList<QWidget*>& controls, QSizeF from);
 
     // The window's resize or state change. Minimised (or an area of zero
     // size): nothing moves. Otherwise, whenever the area's size differs from

@@ -15,6 +15,7 @@
 #include "app/savebutton.h"
 #include "app/scopewiring.h"
 #include "app/viewlayout.h"
+#include "app/viewpictures.h"
 #include "controls/cwcolor.h"
 #include "controls/cwgraph.h"
 #include "controls/serialday.h"
@@ -30,11 +31,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
-#include <cmath>
 #include <QTreeWidget>
 #include <array>
 #include <future>
@@ -70,149 +68,22 @@ QFont calibri(double points) {
     return f;
 }
 
-// The picture of a view button: a small drawing of the view above its
-// caption, dark on the released face and white on the pressed one. Drawn
-// into an image, so it can be drawn away from the window's thread.
-QImage viewButtonPicture(int kind, const QString& caption, QSize size, bool on) {
-    const qreal dpr = 2.0;
-    QImage pm(size * dpr, QImage::Format_ARGB32_Premultiplied);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    const QColor ink = on ? QColor(255, 255, 255) : QColor(35, 45, 60);
-    const QColor accent = on ? QColor(255, 230, 120) : QColor(200, 90, 20);
-    const qreal w = size.width(), h = size.height();
-    const qreal iconH = h * 0.58;
-    const QRectF box(w * 0.22, h * 0.08, w * 0.56, iconH - h * 0.08);
-    QPen pen(ink, 1.4);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    const QPointF c = box.center();
-    switch (kind) {
-    case 0: {  // multimeter: a dial with its needle
-        const QRectF arc(box.left(), box.top() + 2, box.width(), box.width());
-        p.drawArc(arc, 20 * 16, 140 * 16);
-        const QPointF hub(arc.center().x(), box.bottom());
-        p.setPen(QPen(accent, 1.6, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(hub, QPointF(hub.x() + box.width() * 0.28, box.top() + 4));
-        p.setPen(pen);
-        p.setBrush(ink);
-        p.drawEllipse(hub, 1.6, 1.6);
-        break;
-    }
-    case 1: {  // scope: a wave on a screen
-        p.drawRoundedRect(box, 2, 2);
-        QPainterPath wave;
-        for (int i = 0; i <= 40; ++i) {
-            const qreal x = box.left() + 2 + (box.width() - 4) * i / 40.0;
-            const qreal y = c.y() - (box.height() * 0.32) * std::sin(i / 40.0 * 2 * M_PI * 1.5);
-            if (i == 0) wave.moveTo(x, y);
-            else wave.lineTo(x, y);
-        }
-        p.setPen(QPen(accent, 1.4));
-        p.drawPath(wave);
-        break;
-    }
-    case 2: {  // live chart: axes and a trace
-        p.drawLine(box.bottomLeft(), box.topLeft());
-        p.drawLine(box.bottomLeft(), box.bottomRight());
-        p.setPen(QPen(accent, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF pts[] = {{box.left() + 2, box.bottom() - 3}, {box.left() + box.width() * 0.3, c.y()},
-                               {box.left() + box.width() * 0.55, box.bottom() - box.height() * 0.35},
-                               {box.right() - 1, box.top() + 2}};
-        p.drawPolyline(pts, 4);
-        break;
-    }
-    case 3: {  // outlets: a socket face
-        const QRectF face(c.x() - box.height() * 0.5, box.top(), box.height(), box.height());
-        p.drawRoundedRect(face, 3, 3);
-        p.setBrush(ink);
-        p.drawRect(QRectF(face.left() + face.width() * 0.25, face.top() + face.height() * 0.2, 1.6,
-                          face.height() * 0.3));
-        p.drawRect(QRectF(face.right() - face.width() * 0.25 - 1.6, face.top() + face.height() * 0.2, 1.6,
-                          face.height() * 0.3));
-        p.setBrush(accent);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(c.x(), face.bottom() - face.height() * 0.24), 1.8, 1.8);
-        break;
-    }
-    case 4: {  // logged data: stacked records
-        const qreal rw = box.width() * 0.7, rh = box.height() * 0.22;
-        for (int i = 0; i < 3; ++i) {
-            const QRectF disc(c.x() - rw / 2, box.top() + i * rh * 1.25, rw, rh);
-            p.setBrush(i == 0 ? accent : Qt::NoBrush);
-            p.drawEllipse(disc);
-        }
-        p.setBrush(Qt::NoBrush);
-        p.drawLine(QPointF(c.x() - rw / 2, box.top() + rh / 2), QPointF(c.x() - rw / 2, box.top() + rh * 3));
-        p.drawLine(QPointF(c.x() + rw / 2, box.top() + rh / 2), QPointF(c.x() + rw / 2, box.top() + rh * 3));
-        break;
-    }
-    case 5: {  // settings: a gear
-        const qreal r = box.height() * 0.42;
-        QPainterPath gear;
-        for (int i = 0; i < 16; ++i) {
-            const qreal a = i * 2 * M_PI / 16;
-            const qreal rr = (i % 2 == 0) ? r : r * 0.74;
-            const QPointF q(c.x() + rr * std::cos(a), c.y() + rr * std::sin(a));
-            if (i == 0) gear.moveTo(q);
-            else gear.lineTo(q);
-        }
-        gear.closeSubpath();
-        p.drawPath(gear);
-        p.setPen(QPen(accent, 1.4));
-        p.drawEllipse(c, r * 0.3, r * 0.3);
-        break;
-    }
-    default: {  // COM setup: a cable plug
-        const QRectF plug(c.x() - box.width() * 0.3, c.y() - box.height() * 0.25, box.width() * 0.42,
-                          box.height() * 0.5);
-        p.drawRoundedRect(plug, 2, 2);
-        p.drawLine(QPointF(plug.right(), plug.top() + plug.height() * 0.3),
-                   QPointF(plug.right() + box.width() * 0.16, plug.top() + plug.height() * 0.3));
-        p.drawLine(QPointF(plug.right(), plug.bottom() - plug.height() * 0.3),
-                   QPointF(plug.right() + box.width() * 0.16, plug.bottom() - plug.height() * 0.3));
-        p.setPen(QPen(accent, 1.4));
-        p.drawLine(QPointF(plug.left(), c.y()), QPointF(box.left() - 2, c.y()));
-        break;
-    }
-    }
-    QFont f(QStringLiteral("Carlito"));
-    f.setPixelSize(qMax(8, int(h * 0.26)));
-    p.setFont(f);
-    p.setPen(ink);
-    p.drawText(QRectF(0, iconH, w, h - iconH - 1), Qt::AlignHCenter | Qt::AlignVCenter, caption);
-    return pm;
-}
-
-const char* const kViewButtonCaptions[7] = {"Meter", "Scope", "Chart", "Outlets", "Data", "Settings", "COM"};
-
-// Both faces of the seven view buttons, as the window shows them from its start.
-struct ViewPictures {
-    std::array<QImage, 7> off, on;
-};
-
-ViewPictures drawViewPictures(const std::array<QSize, 7>& sizes) {
-    ViewPictures s;
-    for (int i = 0; i < 7; ++i) {
-        const QString caption = QString::fromLatin1(kViewButtonCaptions[i]);
-        s.off[size_t(i)] = viewButtonPicture(i, caption, sizes[size_t(i)], false);
-        s.on[size_t(i)] = viewButtonPicture(i, caption, sizes[size_t(i)], true);
-    }
-    return s;
-}
-
-// The banners of the window's start, left and right.
-std::pair<QImage, QImage> readStartBanners(const QString& fontsFolder) {
+std::pair<QImage, QImage> readBanners(const QString& fontsFolder) {
     return {QImage(fontsFolder + QStringLiteral("LowerTQ.gif")), QImage(fontsFolder + QStringLiteral("Banner.gif"))};
 }
 
 } // namespace
 
-Main::Main(QWidget* parent)
+// The start screen's pictures being read: the view buttons' faces and the
+// banners (left, right), each on a helper thread of its own when one can be
+// started, and the sizes the view buttons were built at.
+struct Main::StartPictureReads {
+    ViewButtonSizes builtSizes;
+    std::future<ViewPictures> view;
+    std::future<std::pair<QImage, QImage>> banners;
+};
+
+Main::Main(QWidget* parent, Build build)
     : QMainWindow(parent), conn(link, unit, *this) {
     // A new window holds no unit: every identity field is zero or empty.
     unit.voltageRating = 0;
@@ -228,7 +99,7 @@ Main::Main(QWidget* parent)
     form_ = std::make_unique<FormControl>(inner_);
     form_->declareUnits(kDesignWidthUnits, kDesignHeightUnits, px);
 
-    buildControls();
+    buildStartControls();
     form_->setControls(controls_);
     form_->setBanners(adBanner998, adBanner999);
     inner_->installEventFilter(this);
@@ -243,8 +114,53 @@ Main::Main(QWidget* parent)
     device_ = std::make_unique<link::Device>(link::Device{link, unit, *bridge_});
     cableStore_ = std::make_unique<platform::SysfsCableStore>();
 
+    if (build == Build::StartScreenFirst) {
+        // Whatever a start-screen button is about to do finds every control
+        // built: connected ahead of the buttons' own handlers.
+        for (CWButton* b : {measBtn, ScopeBtn, ChartBtn, outletsBtn, dataBtn, setupBtn, comBtn, helpBtn})
+            connect(b, &CWButton::valueChanged, this, [this] { completeControls(); });
+    }
     wireModeButtons(*this);
     wireHelpButton(*this);
+    if (build == Build::Whole) {
+        placeStartPictures();
+        setStartTexts();
+        completeControls();
+    }
+}
+
+void Main::completeControls() {
+    if (complete_) return;
+    complete_ = true;
+    placeStartPictures();
+    setStartTexts();
+    // Placed in the design's own units, as if built with the window: the
+    // declaration of start-up then reads them as it reads the others.
+    const QSizeF units = form_->unitSize();
+    form_->declareUnits(kDesignWidthUnits, kDesignHeightUnits, designInnerPixels());
+    const qsizetype first = controls_.size();
+    buildViewControls();
+    form_->setUnitSize(units);
+    const QList<QWidget*> late = controls_.mid(first);
+    // The graph and the tree lie under every other control, first in the
+    // window's order.
+    TreeView1->lower();
+    CWGraph2->lower();
+    controls_.removeOne(CWGraph2);
+    controls_.removeOne(TreeView1);
+    controls_.insert(0, TreeView1);
+    controls_.insert(0, CWGraph2);
+    form_->setControls(controls_);
+    wireViewControls();
+    if (settingsRead_) applySettingsToControls();
+    if (loaded_) {
+        form_->scaleFrom(late, designUnits_);
+        form_->recordNewControls();
+        resetMeters();
+    }
+}
+
+void Main::wireViewControls() {
     wireDevice(*this);
     wireLiveChart(*this);
     wireDataView(*this);
@@ -257,6 +173,13 @@ Main::Main(QWidget* parent)
         if (!langCombo->isEnabled() || index < 0) return;
         changeLanguage(langCombo->itemText(index));
     });
+}
+
+void Main::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    // The other controls are built once the window has been drawn on screen
+    // the first time (drawing follows the first expose at once).
+    if (!complete_ && windowHandle()) windowHandle()->installEventFilter(this);
 }
 
 Main::~Main() {
@@ -314,43 +237,100 @@ CWNumEdit* Main::numEdit(const char* name, double l, double t, double w, double 
     return e;
 }
 
-void Main::buildControls() {
-    // The view buttons' pictures are drawn and the banners read on helper
-    // threads while the controls are built (threads of their own when they
-    // can be started; painting into images needs no window). They are in
-    // place before the window is first shown.
-    std::array<QSize, 7> viewSizes;
-    for (int i = 0; i < 7; ++i)
-        viewSizes[size_t(i)] = form_->toPixels(QRectF(720.0 * i, 5400, 735, 720)).size();
-    constexpr auto helper = std::launch::async | std::launch::deferred;
-    std::future<ViewPictures> pictures = std::async(helper, drawViewPictures, viewSizes);
-    std::future<std::pair<QImage, QImage>> banners =
-        std::async(helper, readStartBanners, core::programFolder() + QStringLiteral("/Fonts/"));
-
-    // The graph and the tree share the main area.
-    CWGraph2 = add(new CWGraph(inner_), "CWGraph2", 0, 0, 7335, 5370);
-    TreeView1 = add(new QTreeWidget(inner_), "TreeView1", 0, 0, 7335, 5370);
-    TreeView1->setHeaderHidden(true);
+void Main::buildStartControls() {
+    // The view buttons' pictures (from the file the build drew, see
+    // viewpictures.h) and the banners are read on helper threads while the
+    // controls are built and, for a window built start screen first, while
+    // start-up runs and the window is first shown; placeStartPictures puts
+    // them in place.
+    const QString fonts = core::programFolder() + QStringLiteral("/Fonts/");
+    const auto policy = std::launch::async | std::launch::deferred;
+    pictureReads_ = std::make_unique<StartPictureReads>();
+    pictureReads_->view = std::async(policy, [file = fonts + viewSheetName()] {
+        return viewPictures(file, designViewButtonSizes());
+    });
+    pictureReads_->banners = std::async(policy, readBanners, fonts);
 
     // View buttons along the bottom; their pictures come from the helper.
     const char* viewNames[] = {"measBtn", "ScopeBtn", "ChartBtn", "outletsBtn", "dataBtn", "setupBtn", "comBtn"};
     CWButton** viewPtrs[] = {&measBtn, &ScopeBtn, &ChartBtn, &outletsBtn, &dataBtn, &setupBtn, &comBtn};
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < kViewButtonCount; ++i) {
         *viewPtrs[i] = button(viewNames[i], 720.0 * i, 5400, 735, 720, i < 6);
-        (*viewPtrs[i])->setAccessibleName(QString::fromLatin1(kViewButtonCaptions[i]));
+        pictureReads_->builtSizes[size_t(i)] = (*viewPtrs[i])->size();
     }
     expertBtn = button("expertBtn", 8299, 5400, 735, 720, false);
-    expertBtn->setTexts(QStringLiteral("Expert"), QStringLiteral("Expert"));
     saveBtn = button("saveBtn", 9120, 5400, 735, 720, false);
-    saveBtn->setTexts(QStringLiteral("Save"), QStringLiteral("Save"));
     helpBtn = button("helpBtn", 9600, 0, 300, 270, false);
-    helpBtn->setTexts(QStringLiteral("?"), QStringLiteral("?"));
 
     adBanner998 = add(new QLabel(inner_), "adBanner", 148, 6315, 3150, 570);
     adBanner998->setProperty("bannerIndex", 998);
     adBanner999 = add(new QLabel(inner_), "adBanner", 5040, 6459, 4650, 405);
     adBanner999->setProperty("bannerIndex", 999);
     for (QLabel* b : {adBanner998, adBanner999}) b->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // As the window starts: only the view buttons, the help button and the
+    // banners are shown.
+    for (QWidget* w : controls_) w->setVisible(w != expertBtn && w != saveBtn);
+}
+
+void Main::placeStartPictures() {
+    if (!pictureReads_) return;
+    const std::unique_ptr<StartPictureReads> reads = std::move(pictureReads_);
+    // The caption is part of a view button's picture; the button's own texts
+    // stay empty. Pictures read for the design's sizes fit the buttons as
+    // they were built (drawn anew otherwise); the buttons scale them since.
+    ViewPictures view = reads->view.get();
+    const ViewButtonSizes design = designViewButtonSizes();
+    const std::array<CWButton*, kViewButtonCount> buttons = {measBtn, ScopeBtn, ChartBtn, outletsBtn,
+                                                             dataBtn, setupBtn, comBtn};
+    for (int i = 0; i < kViewButtonCount; ++i) {
+        CWButton* b = buttons[size_t(i)];
+        const size_t k = size_t(i);
+        const QSize built = reads->builtSizes[k];
+        const bool fits = built == design[k];
+        b->setOffImage(QPixmap::fromImage(fits ? std::move(view.off[k]) : viewButtonPicture(i, built, false)));
+        b->setOnImage(QPixmap::fromImage(fits ? std::move(view.on[k]) : viewButtonPicture(i, built, true)));
+        b->setImageVisible(true);
+    }
+    auto [left, right] = reads->banners.get();
+    adBanner998->setPixmap(QPixmap::fromImage(std::move(left)));
+    adBanner999->setPixmap(QPixmap::fromImage(std::move(right)));
+}
+
+void Main::setStartTexts() {
+    if (startTexts_) return;
+    startTexts_ = true;
+    expertBtn->setTexts(QStringLiteral("Expert"), QStringLiteral("Expert"));
+    saveBtn->setTexts(QStringLiteral("Save"), QStringLiteral("Save"));
+    helpBtn->setTexts(QStringLiteral("?"), QStringLiteral("?"));
+    // A view button's caption is part of its picture: its name for the
+    // desktop's accessibility support is the caption.
+    const std::array<CWButton*, kViewButtonCount> view = {measBtn, ScopeBtn, ChartBtn, outletsBtn,
+                                                          dataBtn, setupBtn, comBtn};
+    for (int i = 0; i < kViewButtonCount; ++i) view[size_t(i)]->setAccessibleName(viewButtonCaption(i));
+}
+
+void Main::setVisible(bool visible) {
+    // The first show of a window built start screen first: the inner area
+    // (and with it every control) is shown right after the window itself,
+    // then the pictures and texts are put in place; all before the first
+    // paint.
+    const bool first = visible && !startTexts_ && !isVisible();
+    if (first) inner_->setVisible(false);
+    QMainWindow::setVisible(visible);
+    if (first) {
+        inner_->setVisible(true);
+        placeStartPictures();
+        setStartTexts();
+    }
+}
+
+void Main::buildViewControls() {
+    const qsizetype first = controls_.size();
+    // The graph and the tree share the main area (they lie under the rest).
+    CWGraph2 = add(new CWGraph(inner_), "CWGraph2", 0, 0, 7335, 5370);
+    TreeView1 = add(new QTreeWidget(inner_), "TreeView1", 0, 0, 7335, 5370);
+    TreeView1->setHeaderHidden(true);
 
     COMlbl = label("COMlbl", 0, 0, 255, 375, QStringLiteral("1"));
     langLbl = label("langLbl", 5160, 5280, 1215, 270);
@@ -580,27 +560,10 @@ void Main::buildControls() {
     comDeviceLbl->setWordWrap(true);
     comDeviceLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    // The pictures from the helper. The caption is part of a view button's
-    // picture; the button's own texts stay empty.
-    const ViewPictures drawn = pictures.get();
-    for (int i = 0; i < 7; ++i) {
-        CWButton* b = *viewPtrs[i];
-        const bool fits = b->size() == viewSizes[size_t(i)];
-        const QString caption = QString::fromLatin1(kViewButtonCaptions[i]);
-        b->setOffImage(QPixmap::fromImage(fits ? drawn.off[size_t(i)] : viewButtonPicture(i, caption, b->size(), false)));
-        b->setOnImage(QPixmap::fromImage(fits ? drawn.on[size_t(i)] : viewButtonPicture(i, caption, b->size(), true)));
-        b->setImageVisible(true);
-    }
-    const auto [leftBanner, rightBanner] = banners.get();
-    adBanner998->setPixmap(QPixmap::fromImage(leftBanner));
-    adBanner999->setPixmap(QPixmap::fromImage(rightBanner));
-
-    // As the window starts: only the view buttons, the help button and the
-    // banners are shown.
-    const QList<QWidget*> shown = {measBtn, ScopeBtn, ChartBtn, outletsBtn, dataBtn, setupBtn, comBtn,
-                                   helpBtn, adBanner998, adBanner999};
-    for (QWidget* w : controls_) w->setVisible(shown.contains(w));
+    // Every view's controls start hidden.
+    for (qsizetype i = first; i < controls_.size(); ++i) controls_[i]->setVisible(false);
 }
+
 
 // ---------------------------------------------------------------------
 // Layout units
@@ -640,6 +603,11 @@ void Main::scaleControlsSafe() { form_->scaleControlsSafe(); }
 
 bool Main::eventFilter(QObject* watched, QEvent* e) {
     if (watched == inner_ && e->type() == QEvent::Resize) handleResize();
+    if (e->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        // Queued: the window draws itself on this expose first.
+        QMetaObject::invokeMethod(this, [this] { completeControls(); }, Qt::QueuedConnection);
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -693,16 +661,16 @@ std::optional<int> Main::load(const QString& cmdLine) {
     scopeChannelOn = {true, false, false};
     const ConfigRead read = loadConfig();
     config = read.config;
-    COMlbl->setText(config.comPortText);
     // A device path saved for the configured port applies from the start.
-    comPathTxt->setText(config.comDevicePath);
     if (!config.comDevicePath.isEmpty())
         platform::setComDevicePath(int(core::roundHalfEvenToInt(comPortValue(config.comPortText))),
                                    config.comDevicePath);
     LanguageList list;
     if (!startupDictionary(config.languageCode, expert, &list)) return 1;
-    fillLanguageList(list.items, list.selected);
-    applyCaptions(*this);
+    languages_ = list.items;
+    languageSelected_ = list.selected;
+    settingsRead_ = true;
+    applySettingsToControls();
 
     // 3. The command line.
     commandLine = cmdLine;
@@ -712,8 +680,11 @@ std::optional<int> Main::load(const QString& cmdLine) {
             // Whole arguments: a file name may hold blanks.
             return runCommandLineExport(QCoreApplication::arguments().mid(1));
         };
-    if (decision != StartDecision::Window)
+    if (decision != StartDecision::Window) {
+        // The export works on the window's controls (never shown).
+        completeControls();
         return runWithoutWindow(decision, cmdLine, hooks.commandLineExport);
+    }
 
     // 4. Window height by the banner setting.
     const QSize design = designInnerPixels();
@@ -737,6 +708,7 @@ std::optional<int> Main::load(const QString& cmdLine) {
                                                  : (screen() ? screen()->availableGeometry() : QRect());
     const QSize first = fitFirstSize(px, area.size(), kFrameAllowance);
     if (first != px) setInnerPixels(first);
+    designUnits_ = form_->savedSize();
     form_->scaleControlsSafe();
     if (first != px) form_->captureLayout();
     loaded_ = true;
@@ -745,6 +717,13 @@ std::optional<int> Main::load(const QString& cmdLine) {
     resetMeters();
     conn.showComButton();
     return std::nullopt;
+}
+
+void Main::applySettingsToControls() {
+    if (COMlbl) COMlbl->setText(config.comPortText);
+    if (comPathTxt) comPathTxt->setText(config.comDevicePath);
+    if (langCombo) fillLanguageList(languages_, languageSelected_);
+    applyCaptions(*this);
 }
 
 void Main::fillLanguageList(const QStringList& items, int selected) {
@@ -814,14 +793,17 @@ View Main::activeView() const {
 }
 
 void Main::resetMeters() {
-    const char* units[] = {"V", "A", "W", "V", "Hz", "PF", "CF"};
-    QLabel* labels[] = {VlnLbl, Ilbl, Plbl, VngLbl, fLbl, pfLbl, cfLbl};
-    CWSlide* slides[] = {VlnSlide, ISlide, PSlide, VngSlide, fSlide, pfSlide, cfSlide};
-    for (int i = 0; i < 7; ++i) {
-        labels[i]->setText(QString::fromLatin1(units[i]));
-        slides[i]->setValue(0);
+    // The displays once they are built (completeControls resets them then).
+    if (complete_) {
+        const char* units[] = {"V", "A", "W", "V", "Hz", "PF", "CF"};
+        QLabel* labels[] = {VlnLbl, Ilbl, Plbl, VngLbl, fLbl, pfLbl, cfLbl};
+        CWSlide* slides[] = {VlnSlide, ISlide, PSlide, VngSlide, fSlide, pfSlide, cfSlide};
+        for (int i = 0; i < 7; ++i) {
+            labels[i]->setText(QString::fromLatin1(units[i]));
+            slides[i]->setValue(0);
+        }
+        for (int p = 1; p <= 7; ++p) recSlide->pointers(p).setValue(0);
     }
-    for (int p = 1; p <= 7; ++p) recSlide->pointers(p).setValue(0);
     unit.surgeCount = unit.ovCutoffCount = unit.ovRecordCount = unit.uvRecordCount = 0;
     unit.uvCutoffCount = unit.powerOffCount = unit.overloadCount = 0;
 }
@@ -834,7 +816,7 @@ bool Main::checkCOMsettings() {
     return hooks.checkCOMsettings ? hooks.checkCOMsettings() : true;
 }
 
-QString Main::comLabelCaption() const { return COMlbl->text(); }
+QString Main::comLabelCaption() const { return COMlbl ? COMlbl->text() : config.comPortText; }
 
 bool Main::dataButtonPressed() const { return dataBtn->value(); }
 

@@ -120,8 +120,38 @@ struct ViewHooks {
 class Main : public QMainWindow, public link::LinkHost, public views::ScopeState {
     Q_OBJECT
 public:
-    explicit Main(QWidget* parent = nullptr);
+    // How the window builds its controls.
+    enum class Build {
+        // Every control before start-up.
+        Whole,
+        // The start screen's controls (the view buttons, the Expert and Save
+        // buttons, the help button and the banners) before start-up, their
+        // pictures and texts as the window is first shown (setVisible), or
+        // with the others when those come first; the others once
+        // the window has first been drawn on screen, or at once when a
+        // start-screen button changes before that (the window's program: its
+        // window is on screen sooner).
+        StartScreenFirst
+    };
+    explicit Main(QWidget* parent = nullptr, Build build = Build::Whole);
     ~Main() override;
+
+    // Builds and wires the controls the start screen does not show when they
+    // are still to be built, and, when start-up has run, gives them what it
+    // gave the others: the settings, the language list and captions, the
+    // window's present scale, the layout record and the reset meters.
+    // Returns at once when every control is built.
+    void completeControls();
+    bool controlsComplete() const { return complete_; }
+
+    // Shown the first time, a window built start screen first shows itself
+    // before its controls and gives the start screen's controls their
+    // pictures, texts and names right after (before it is first drawn): a
+    // widget that is shown or named before the window starts the desktop's
+    // accessibility support (round trips on the session bus) ahead of the
+    // window's own map request, where a window alone starts it behind that
+    // request; the pictures are read on helpers meanwhile.
+    void setVisible(bool visible) override;
 
     // ---------------------------------------------------------------
     // Start-up and shut-down
@@ -424,9 +454,21 @@ protected:
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
-    void buildControls();
+    void buildStartControls();
+    void buildViewControls();
+    // The texts of the Expert, Save and help buttons and the view buttons'
+    // accessible names (their captions); once.
+    void setStartTexts();
+    // The start screen's pictures from the helpers, in place; once (waits
+    // for the helpers).
+    void placeStartPictures();
+    struct StartPictureReads;
+    std::unique_ptr<StartPictureReads> pictureReads_;
+    void wireViewControls();
+    void applySettingsToControls();
     template <class W> W* add(W* w, const char* name, double l, double t, double wd, double h);
     CWButton* button(const char* name, double l, double t, double w, double h, bool latch);
     QLabel* label(const char* name, double l, double t, double w, double h, const QString& text = {});
@@ -447,6 +489,15 @@ private:
     std::unique_ptr<views::ScopeView> scope_;
     bool shutDownDone_ = false;
     bool loaded_ = false;
+    bool complete_ = false;
+    bool startTexts_ = false;
+    bool settingsRead_ = false;  // config.txt and the dictionary
+    // The language list start-up read, for controls built after it.
+    QStringList languages_;
+    int languageSelected_ = 0;
+    // The inner area's size in units when start-up recorded the layout on
+    // the design: the size at which the design's positions hold.
+    QSizeF designUnits_;
 };
 
 } // namespace app

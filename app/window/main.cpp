@@ -8,7 +8,6 @@
 #include "platform/uiport_qt.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QFontDatabase>
 #include <cstdio>
 #include <cstdlib>
@@ -34,13 +33,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
         });
     }
-    // Two waits of the window's start run on helper threads beside the
-    // window's own work. The fonts: the system's font configuration (many
-    // small files the font library parses) is read while the application
-    // object connects to the display, then the application's font database
-    // is filled from it; the window's first text waits for it. The session
-    // bus: the desktop's accessibility support connects to it when the window
-    // builds its first item view.
+    // The font configuration (many small files the font library parses) is
+    // read on a helper thread while the application object connects to the
+    // display, and the application's font database is filled from it as soon
+    // as that object exists: the window's first text (its first paint) waits
+    // for both.
     std::promise<void> promise;
     std::future<void> built = promise.get_future();
     std::jthread fonts;
@@ -59,8 +56,8 @@ int main(int argc, char** argv) {
     std::promise<void> appBuilt = std::move(promise);
     QApplication app(argc, argv);
     appBuilt.set_value();
-    std::jthread bus;
-    if (window) bus = std::jthread([] { QDBusConnection::sessionBus(); });
+    // Joined before the application object goes.
+    std::jthread fontHelper = std::move(fonts);
     QApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
     const QString line = app::commandLineText(app.arguments());
     // Message boxes in the window; on the command line (export or "expert")
@@ -69,12 +66,9 @@ int main(int argc, char** argv) {
     if (app::decideStart(line) == app::StartDecision::Window) platform::setUi(&qtUi);
 
     // The window wires its device layer itself (the settings reads, the
-    // cable driver check, the COM setup view).
-    app::Main w;
-    // Both are done by now (the window's text and item view needed them);
-    // they end while the application object still exists.
-    if (fonts.joinable()) fonts.join();
-    if (bus.joinable()) bus.join();
+    // cable driver check, the COM setup view). It builds the start screen's
+    // controls now and the others once it has been drawn on screen.
+    app::Main w(nullptr, window ? app::Main::Build::StartScreenFirst : app::Main::Build::Whole);
     if (const auto code = w.load(line)) {
         platform::setUi(nullptr);
         return *code;
