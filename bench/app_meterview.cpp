@@ -9,6 +9,7 @@
 #include "controls/cwbutton.h"
 #include "core/paths.h"
 #include "platform/uiport_scripted.h"
+#include "programfolder.h"
 #include "tools/unitsim/unitsim.h"
 #include "wire.h"
 
@@ -50,12 +51,7 @@ void meterView(benchmark::State& state, unitsim::Family family) {
     setenv("ZBDT_COM1", sim.slavePath().c_str(), 1);
 
     QTemporaryDir dir;
-    QDir().mkpath(dir.path() + QStringLiteral("/Fonts"));
-    const QString bin = QStringLiteral(ZB_BIN_DIR);
-    QFile::copy(bin + QStringLiteral("/EN.dictionary"), dir.path() + QStringLiteral("/EN.dictionary"));
-    for (const char* f : {"LowerTQ.gif", "LowerNU.gif", "Banner.gif"})
-        QFile::copy(bin + QStringLiteral("/Fonts/") + QLatin1String(f),
-                    dir.path() + QStringLiteral("/Fonts/") + QLatin1String(f));
+    benchfix::fillProgramFolder(dir.path());
     {
         QFile c(dir.path() + QStringLiteral("/config.txt"));
         if (c.open(QIODevice::WriteOnly)) c.write("1\r\nTrue\r\nFalse\r\nEN\r\n");

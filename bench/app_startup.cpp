@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "core/paths.h"
 #include "platform/uiport_scripted.h"
+#include "programfolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,12 +27,7 @@ public:
 
 void BM_StartToFirstPaint(benchmark::State& state) {
     QTemporaryDir dir;
-    QDir().mkpath(dir.path() + QStringLiteral("/Fonts"));
-    const QString bin = QStringLiteral(ZB_BIN_DIR);
-    QFile::copy(bin + QStringLiteral("/EN.dictionary"), dir.path() + QStringLiteral("/EN.dictionary"));
-    for (const char* f : {"LowerTQ.gif", "LowerNU.gif", "Banner.gif"})
-        QFile::copy(bin + QStringLiteral("/Fonts/") + QLatin1String(f),
-                    dir.path() + QStringLiteral("/Fonts/") + QLatin1String(f));
+    benchfix::fillProgramFolder(dir.path());
     core::setProgramFolder(dir.path());
     core::setUserConfigFolder(dir.path());
     platform::ScriptedUi ui;
