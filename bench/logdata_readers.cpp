@@ -108,13 +108,7 @@ namespace {
 constexpr std::time_t kNow = 1772892304;  // 7 March 2026, 14:05:04 UTC
 
 link::SystemTime savedAt() {
-    link::SystemTime t;
-    t.year = 2026;
-    t.month = 3;
-    t.day = 7;
-    t.hour = 9;
-    t.minute = 5;
-    return t;
+    return {.year = 2026, .month = 3, .day = 7, .hour = 9, .minute = 5};
 }
 
 const reports::Identity kUnit{QStringLiteral("UNIT 7"), QStringLiteral("1.KD1"), QStringLiteral("0A.41.FF"), 120};

@@ -23,13 +23,7 @@ protected:
         return path;
     }
     static link::SystemTime savedAt() {
-        link::SystemTime t;
-        t.year = 2026;
-        t.month = 3;
-        t.day = 7;
-        t.hour = 9;
-        t.minute = 5;
-        return t;
+        return {.year = 2026, .month = 3, .day = 7, .hour = 9, .minute = 5};
     }
     static QStringList head(const QString& userId) {
         return reports::fileHeader({userId, QStringLiteral("1.KD1"), QStringLiteral("0A.41.FF"), 240}, savedAt());

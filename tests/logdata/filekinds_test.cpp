@@ -41,14 +41,7 @@ void loadEnglish() {
 }
 
 link::SystemTime savedAt() {
-    link::SystemTime t;
-    t.year = 2026;
-    t.month = 3;
-    t.day = 7;
-    t.hour = 9;
-    t.minute = 5;
-    t.second = 4;
-    return t;
+    return {.year = 2026, .month = 3, .day = 7, .hour = 9, .minute = 5, .second = 4};
 }
 
 const reports::Identity kUnit{QStringLiteral("UNIT 7"), QStringLiteral("1.KD1"), QStringLiteral("0A.41.FF"), 120};
