@@ -24,10 +24,11 @@ bool writePiece(Link& link, const QByteArray& bytes) {
     return CommWrite(link.comPort, bytes) == bytes.size();
 }
 
-bool collectAtLeast(Link& link, int n, QByteArray& reply, int readSize) {
+bool collectAtLeast(Link& link, int n, QByteArray& reply, int readSize, const std::function<bool()>& stopAsked) {
     while (reply.size() < n) {
-        // The window is closing: give up at once instead of waiting for the watchdog.
-        if (link.shuttingDown) {
+        // The window is closing or a stop was asked for: give up at once
+        // instead of waiting for the watchdog.
+        if (link.shuttingDown || (stopAsked && stopAsked())) {
             link.Timer1.stop();
             return false;
         }

@@ -2,6 +2,7 @@
 // What every device query and setting command works on: the link's exchange,
 // the unit's state and the window side. Plus the small helpers they share.
 #include <QByteArray>
+#include <functional>
 #include <QString>
 
 #include "link/deviceview.h"
@@ -33,8 +34,10 @@ bool writePiece(Link& link, const QByteArray& bytes);
 // when the program is closing. Timer1 is off on every way out.
 bool exchangeAll(Link& link, const QByteArray& command, int n, int intervalMs, QByteArray& reply,
                  int readSize = 100, bool checkWrite = true);
-// The collecting half alone (Timer1 already armed by the caller).
-bool collectAtLeast(Link& link, int n, QByteArray& reply, int readSize);
+// The collecting half alone (Timer1 already armed by the caller); with a
+// stop question it also ends, failing, as soon as a stop is asked for.
+bool collectAtLeast(Link& link, int n, QByteArray& reply, int readSize,
+                    const std::function<bool()>& stopAsked = {});
 
 } // namespace zb::link
 

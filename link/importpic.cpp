@@ -149,29 +149,6 @@ void decodeRecords(UnitState& u, int n) {
     }
 }
 
-// Collects at least n bytes of a reply under the armed watchdog, as
-// collectAtLeast does, and ends at once when a stop is asked for.
-bool collectUnlessStopped(Link& l, int n, QByteArray& reply, int readSize,
-                          const std::function<bool()>& stopAsked) {
-    while (reply.size() < n) {
-        if (l.shuttingDown || (stopAsked && stopAsked())) {
-            l.Timer1.stop();
-            return false;
-        }
-        QByteArray piece;
-        const int got = CommRead(l.comPort, piece, readSize);
-        if (got > 0) reply += piece;
-        l.commBuffer = piece;
-        if (got < 0 || l.timedOut || !l.Timer1.isActive()) {
-            l.Timer1.stop();
-            return false;
-        }
-        if (got <= 0 && reply.size() < n) l.pump(n - int(reply.size()));
-    }
-    l.Timer1.stop();
-    return true;
-}
-
 // The age of the newest event ("t"): days, hours, minutes, seconds.
 bool readEventAge(Device& d, int age[4], const std::function<bool()>& stopAsked) {
     Link& l = d.link;
@@ -182,7 +159,7 @@ bool readEventAge(Device& d, int age[4], const std::function<bool()>& stopAsked)
     l.timedOut = false;
     l.Timer1.setInterval(400);
     l.Timer1.start();
-    if (!collectUnlessStopped(l, 7, reply, 100, stopAsked)) return false;
+    if (!collectAtLeast(l, 7, reply, 100, stopAsked)) return false;
     const QList<QByteArray> items = reply.split('.');
     if (items.size() < 4) return false;
     for (int i = 0; i < 4; ++i) {
@@ -215,7 +192,7 @@ bool importPIC(Device& d, const std::function<bool()>& stopAsked) {
     l.Timer1.setInterval(2000);
     l.Timer1.start();
     QByteArray reply;
-    if (!collectUnlessStopped(l, 512, reply, 1024, stopAsked)) return fail(d);
+    if (!collectAtLeast(l, 512, reply, 1024, stopAsked)) return fail(d);
     reply = reply.right(512);
     v.button(Btn::tsDataBtn).offText = dict(36);
     v.changed(What::Button, int(Btn::tsDataBtn));
