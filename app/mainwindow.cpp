@@ -117,8 +117,9 @@ Main::Main(QWidget* parent, Build build)
     if (build == Build::StartScreenFirst) {
         // Whatever a start-screen button is about to do finds every control
         // built: connected ahead of the buttons' own handlers.
-        for (CWButton* b : {measBtn, ScopeBtn, ChartBtn, outletsBtn, dataBtn, setupBtn, comBtn, helpBtn})
-            connect(b, &CWButton::valueChanged, this, [this] { completeControls(); });
+        const auto complete = [this] { completeControls(); };
+        for (CWButton* b : viewButtons()) connect(b, &CWButton::valueChanged, this, complete);
+        connect(helpBtn, &CWButton::valueChanged, this, complete);
     }
     wireModeButtons(*this);
     wireHelpButton(*this);
@@ -281,8 +282,7 @@ void Main::placeStartPictures() {
     // they were built (drawn anew otherwise); the buttons scale them since.
     ViewPictures view = reads->view.get();
     const ViewButtonSizes design = designViewButtonSizes();
-    const std::array<CWButton*, kViewButtonCount> buttons = {measBtn, ScopeBtn, ChartBtn, outletsBtn,
-                                                             dataBtn, setupBtn, comBtn};
+    const auto buttons = viewButtons();
     for (int i = 0; i < kViewButtonCount; ++i) {
         CWButton* b = buttons[size_t(i)];
         const size_t k = size_t(i);
@@ -305,8 +305,7 @@ void Main::setStartTexts() {
     helpBtn->setTexts(QStringLiteral("?"), QStringLiteral("?"));
     // A view button's caption is part of its picture: its name for the
     // desktop's accessibility support is the caption.
-    const std::array<CWButton*, kViewButtonCount> view = {measBtn, ScopeBtn, ChartBtn, outletsBtn,
-                                                          dataBtn, setupBtn, comBtn};
+    const auto view = viewButtons();
     for (int i = 0; i < kViewButtonCount; ++i) view[size_t(i)]->setAccessibleName(viewButtonCaption(i));
 }
 

@@ -25,6 +25,7 @@
 #include "core/datatables.h"
 #include "app/formcontrol.h"
 #include "app/language.h"
+#include "app/viewpictures.h"
 #include "controls/cwbutton.h"
 #include "controls/cwnumedit.h"
 #include "controls/cwslide.h"
@@ -465,6 +466,10 @@ private:
     // The start screen's pictures from the helpers, in place; once (waits
     // for the helpers).
     void placeStartPictures();
+    // The view buttons along the bottom, left to right.
+    std::array<CWButton*, kViewButtonCount> viewButtons() const {
+        return {measBtn, ScopeBtn, ChartBtn, outletsBtn, dataBtn, setupBtn, comBtn};
+    }
     struct StartPictureReads;
     std::unique_ptr<StartPictureReads> pictureReads_;
     void wireViewControls();
