@@ -58,6 +58,9 @@ bool Connection::connectSub() {
     noAnswer_.clear();
     bool opened = openPort(rate);
     if (opened && !getFirmwareVersion()) {
+        // A line found gone is not asked again at the other rate; the port
+        // stays open for the caller's errorSub, which names the loss.
+        if (commReadFailed(link_.comPort)) return false;
         const QString firstRate = rate;
         unit_.deviceModel = unit_.deviceModel == 0 ? 1 : 0;
         rate = QLatin1String(unit_.deviceModel == 1 ? "9600" : "115200");
@@ -66,6 +69,7 @@ bool Connection::connectSub() {
         // No answer at either rate: the port stays open for the caller to
         // close, and errorSub says where and how the unit was asked.
         if (opened && !getFirmwareVersion()) {
+            if (commReadFailed(link_.comPort)) return false;
             noAnswer_ = QStringLiteral("No unit answered on %1 at %2 or %3 baud.")
                             .arg(commDevicePath(QStringLiteral("COM") + QString::number(link_.comPort)),
                                  firstRate, rate);

@@ -2,7 +2,6 @@
 // What every device query and setting command works on: the link's exchange,
 // the unit's state and the window side. Plus the small helpers they share.
 #include <QByteArray>
-#include <functional>
 #include <QString>
 
 #include "link/deviceview.h"
@@ -28,16 +27,11 @@ QString dict(int k);
 bool writePiece(Link& link, const QByteArray& bytes);
 
 // The query framing that keeps the whole reply: clear timedOut, flush, write
-// the command (a short write fails when checkWrite), arm Timer1 for
-// intervalMs, then read `readSize` at a time and append until at least n
-// characters have arrived. Fails on a time-out, a watchdog found disarmed or
-// when the program is closing. Timer1 is off on every way out.
-bool exchangeAll(Link& link, const QByteArray& command, int n, int intervalMs, QByteArray& reply,
-                 int readSize = 100, bool checkWrite = true);
-// The collecting half alone (Timer1 already armed by the caller); with a
-// stop question it also ends, failing, as soon as a stop is asked for.
-bool collectAtLeast(Link& link, int n, QByteArray& reply, int readSize,
-                    const std::function<bool()>& stopAsked = {});
+// the command (a short write fails), arm Timer1 for intervalMs, then collect
+// (Link::collect) until at least n characters have arrived. Fails on a read
+// error or hang-up, a time-out, a watchdog found disarmed or when the program
+// is closing. Timer1 is off on every way out.
+bool exchangeAll(Link& link, const QByteArray& command, int n, int intervalMs, QByteArray& reply);
 
 } // namespace zb::link
 

@@ -159,7 +159,7 @@ bool readEventAge(Device& d, int age[4], const std::function<bool()>& stopAsked)
     l.timedOut = false;
     l.Timer1.setInterval(400);
     l.Timer1.start();
-    if (!collectAtLeast(l, 7, reply, 100, stopAsked)) return false;
+    if (!l.collect(reply, 7, 100, stopAsked)) return false;
     const QList<QByteArray> items = reply.split('.');
     if (items.size() < 4) return false;
     for (int i = 0; i < 4; ++i) {
@@ -192,7 +192,7 @@ bool importPIC(Device& d, const std::function<bool()>& stopAsked) {
     l.Timer1.setInterval(2000);
     l.Timer1.start();
     QByteArray reply;
-    if (!collectAtLeast(l, 512, reply, 1024, stopAsked)) return fail(d);
+    if (!l.collect(reply, 512, 1024, stopAsked)) return fail(d);
     reply = reply.right(512);
     v.button(Btn::tsDataBtn).offText = dict(36);
     v.changed(What::Button, int(Btn::tsDataBtn));

@@ -34,6 +34,34 @@ void Link::timer1Tick() {
 
 void Link::pump(int wanted) { commAwaitInput(comPort, kWaitSliceMs, wanted); }
 
+bool Link::collect(QByteArray& collected, const StillWanted& stillWanted, int readSize,
+                   const std::function<bool()>& stopAsked) {
+    bool complete = false;
+    for (;;) {
+        const int wanted = stillWanted(collected);
+        if (wanted <= 0) {
+            complete = true;
+            break;
+        }
+        if (shuttingDown || (stopAsked && stopAsked())) break;
+        // Sleep until input arrives or a window event (the watchdog's tick
+        // is one) has run, then read.
+        pump(wanted);
+        // A hang-up or I/O error: the reply can never come, so end at once
+        // with the recorded error instead of waiting for the watchdog.
+        const bool failed = CommRead(comPort, commBuffer, readSize) < 0;
+        collected += commBuffer;
+        if (failed || watchdogEnded()) break;
+    }
+    Timer1.stop();
+    return complete;
+}
+
+bool Link::collect(QByteArray& collected, int n, int readSize, const std::function<bool()>& stopAsked) {
+    return collect(
+        collected, [n](const QByteArray& c) { return n - int(c.size()); }, readSize, stopAsked);
+}
+
 bool Link::commandExchange(const QByteArray& command, int n, int intervalMs, QByteArray& reply) {
     reply.clear();
     timedOut = false;
@@ -44,28 +72,11 @@ bool Link::commandExchange(const QByteArray& command, int n, int intervalMs, QBy
         return false;
     }
     commBuffer.clear();
-    QByteArray collected;
     Timer1.setInterval(intervalMs);
     Timer1.start();
-    for (;;) {
-        if (collected.size() >= n) {
-            reply = collected.right(n);
-            Timer1.stop();
-            return true;
-        }
-        if (shuttingDown) break;
-        // Sleep until input arrives or a window event (the watchdog's tick
-        // is one) has run, then read.
-        commAwaitInput(comPort, kWaitSliceMs, n - int(collected.size()));
-        // A hang-up or I/O error: the reply can never come, so end at once
-        // with the recorded error instead of waiting for the watchdog.
-        const bool failed = CommRead(comPort, commBuffer, 100) < 0;
-        collected += commBuffer;
-        if (failed || timedOut || !Timer1.isActive()) break;
-    }
-    Timer1.stop();
-    reply = collected;
-    return false;
+    if (!collect(reply, n)) return false;
+    reply = reply.right(n);
+    return true;
 }
 
 float Link::getUnscaledFraction(const QByteArray& command, int n, bool isSigned) {
@@ -91,21 +102,7 @@ bool Link::getOK() {
     Timer1.start();
     commBuffer.clear();
     QByteArray collected;
-    while (!collected.contains("OK")) {
-        if (shuttingDown) {
-            Timer1.stop();
-            return false;
-        }
-        commAwaitInput(comPort, kWaitSliceMs);
-        const bool failed = CommRead(comPort, commBuffer, 100) < 0;
-        collected += commBuffer;
-        if (failed || timedOut || !Timer1.isActive()) {
-            Timer1.stop();
-            return false;
-        }
-    }
-    Timer1.stop();
-    return true;
+    return collect(collected, [](const QByteArray& c) { return c.contains("OK") ? 0 : 1; });
 }
 
 bool Link::getEcho(const QByteArray& expected) {
@@ -114,21 +111,9 @@ bool Link::getEcho(const QByteArray& expected) {
     Timer1.start();
     commBuffer.clear();
     QByteArray collected;
-    for (;;) {
-        if (collected.size() >= expected.size()) {
-            Timer1.stop();
-            return collected == expected;
-        }
-        if (shuttingDown) break;
-        commAwaitInput(comPort, kWaitSliceMs, int(expected.size() - collected.size()));
-        // A hang-up or I/O error: the reply can never come, so end at once
-        // with the recorded error instead of waiting for the watchdog.
-        const bool failed = CommRead(comPort, commBuffer, 100) < 0;
-        collected += commBuffer;
-        if (failed || timedOut || !Timer1.isActive()) break;
-    }
-    Timer1.stop();
-    return false;
+    // Complete once as many bytes came as were sent; a surplus byte that came
+    // with them makes it wrong.
+    return collect(collected, int(expected.size())) && collected == expected;
 }
 
 void Link::wait(double ms) {

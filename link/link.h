@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 // POSIX declares a function ::link (unistd.h, which the standard library and
 // Qt pull in), so a namespace of that name cannot live at global scope. The
@@ -55,6 +56,23 @@ public:
     int getDecimal(const QByteArray& command, int n);
     bool getOK();                             // "OK" within 3000 ms
     bool getEcho(const QByteArray& expected); // exact echo within 1000 ms
+
+    // The one loop that collects a reply, with Timer1 armed by the caller.
+    // Before each read it asks `stillWanted` how many more bytes the reply
+    // needs (0: complete, the loop ends with true) and whether the program is
+    // closing or `stopAsked`; then it sleeps until input comes (pump), reads
+    // up to `readSize` bytes into commBuffer and appends them to `collected`.
+    // After each read it fails at a read error or hang-up (the error is
+    // recorded), or when the watchdog has ended the wait (watchdogEnded).
+    // Timer1 is off on every way out.
+    using StillWanted = std::function<int(const QByteArray& collected)>;
+    bool collect(QByteArray& collected, const StillWanted& stillWanted, int readSize = 100,
+                 const std::function<bool()>& stopAsked = {});
+    // The same for a reply of at least n bytes.
+    bool collect(QByteArray& collected, int n, int readSize = 100, const std::function<bool()>& stopAsked = {});
+    // The watchdog's one test: it ticked, or it was found disarmed (another
+    // exchange, run by a handler nested in this one's wait, ended with it).
+    bool watchdogEnded() const { return timedOut || !Timer1.isActive(); }
     // Pause that keeps the window alive (events run at least once).
     void wait(double ms);
     // One pass of the event pump: sleeps until input arrives (`wanted`

@@ -27,7 +27,7 @@ namespace {
 struct PortRecord {
     int fd = -1;          // no handle
     bool isOpen = false;
-    bool readFailed = false; // a read hit a hang-up or an I/O error since the open
+    bool readFailed = false; // the line was found gone (or a read failed) since the open
     QString path;            // the device opened
     termios dcb{};
     platform::SerialErrorCounts errorCounts;
@@ -96,11 +96,25 @@ int noteCommError(int number, const char* source, PortRecord& rec) {
     return number;
 }
 
-// A read found the line gone: the words say so and name the device; the
+// A call found the line gone: the words say so and name the device; the
 // port stays failed until it is closed.
 void noteLineLost(PortRecord& rec) {
     commError.text += QStringLiteral(": ") + platform::serialHangupText(rec.path);
     rec.readFailed = true;
+}
+
+// A failed call on an open port. An I/O error there means the line is gone
+// (the other end hung up, the adapter was pulled out): whichever call meets
+// it first, a read, a write or a flush, says so in the same words, naming
+// the device, and marks the port failed. Other failures of a read or a
+// write carry the line error flags (withFlags).
+int notePortError(int number, const char* source, PortRecord& rec, bool withFlags) {
+    if (rec.isOpen && number == EIO) {
+        noteDllError(number, source);
+        noteLineLost(rec);
+        return number;
+    }
+    return withFlags ? noteCommError(number, source, rec) : noteDllError(number, source);
 }
 
 // A port number outside the table: recorded under the procedure's bare name.
@@ -183,7 +197,7 @@ int CommClose(int port) {
 int CommFlush(int port) {
     if (!portInRange(port)) return notePortRange(port, "CommFlush");
     PortRecord& rec = portTable[size_t(port)];
-    if (int e = platform::serialPurge(rec.fd)) return noteDllError(e, "CommFlush (tcflush)");
+    if (int e = platform::serialPurge(rec.fd)) return notePortError(e, "CommFlush (tcflush)", rec, false);
     return 0;
 }
 
@@ -201,8 +215,7 @@ int CommRead(int port, QByteArray& data, int size) {
     PortRecord& rec = portTable[size_t(port)];
     int queued = 0;
     if (int e = platform::serialQueued(rec.fd, queued)) {
-        noteDllError(e, "CommRead (ioctl FIONREAD)");
-        if (rec.isOpen && e == EIO) noteLineLost(rec); // a USB adapter that was pulled out
+        notePortError(e, "CommRead (ioctl FIONREAD)", rec, false); // EIO: a USB adapter pulled out
         return -1;
     }
     // Taking the queue count also takes the line errors seen so far, so a
@@ -222,7 +235,7 @@ int CommRead(int port, QByteArray& data, int size) {
     int got = 0;
     if (int e = platform::serialRead(rec.fd, data.data(), want, got)) {
         data.clear();
-        noteCommError(e, "CommRead (read)", rec);
+        notePortError(e, "CommRead (read)", rec, true);
         rec.readFailed = true;
         return -1;
     }
@@ -244,7 +257,8 @@ int CommWrite(int port, const QByteArray& data) {
     if (writeObserver) writeObserver({port, data.left(written), start, std::chrono::steady_clock::now()});
     const bool busy = runEventPass();
     if (e) {
-        noteCommError(e, "CommWrite (write)", portTable[size_t(port)]);
+        // Looked up again: the events may have closed the port meanwhile.
+        notePortError(e, "CommWrite (write)", portTable[size_t(port)], true);
         return -1;
     }
     // Ten more passes, unless the first found nothing to do.

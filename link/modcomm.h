@@ -28,9 +28,11 @@ int CommSetLine(int port, int line, bool state);
 int commErrorReport(QString& out);
 
 bool commIsOpen(int port);
-// True when a read on the open port failed (hang-up or I/O error) since it
-// was opened: CommRead then returns -1 with the error recorded, and the read
-// loops end at once instead of waiting for their watchdog.
+// True when a read on the open port failed, or a read, write or flush found
+// the line gone (hang-up, I/O error), since it was opened: CommRead then
+// returns -1 with the error recorded (the device named, in the same words
+// whichever call found it), and the read loops end at once instead of
+// waiting for their watchdog.
 bool commReadFailed(int port);
 
 // The module's one error state (last failure of any port; never cleared by a success).

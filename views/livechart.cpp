@@ -7,6 +7,7 @@
 #include "core/numfmt.h"
 #include "link/datetime.h"
 #include "link/measurements.h"
+#include "link/modcomm.h"
 #include "link/outlets.h"
 
 #include <QTimer>
@@ -184,6 +185,8 @@ bool LiveChart::readPass(double& stamp) {
     link::Device& d = *h_.device;
     stamp = link::serialDate(link::wallClock().localNow());
     const auto read = [this, &d](bool (*reading)(link::Device&)) {
+        // A line found gone fails the rest of the pass without asking.
+        if (link::commReadFailed(d.link.comPort)) return false;
         try {
             return h_.read ? h_.read(reading) : reading(d);
         } catch (const std::exception&) {
@@ -223,6 +226,8 @@ void LiveChart::tick() {
         ok = readPass(stamp);
         // Stopped while the readings waited for the unit: leave off.
         if (!chartRunning()) return;
+        // A line found gone is not tried again.
+        if (!ok && link::commReadFailed(h_.device->link.comPort)) break;
     }
     if (!ok) {
         *h_.chartMode = false;

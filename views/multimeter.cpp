@@ -4,6 +4,7 @@
 #include "controls/cwcolor.h"
 #include "controls/cwslide.h"
 #include "link/measurements.h"
+#include "link/modcomm.h"
 #include "link/meterdisplay.h"
 #include "platform/uiport.h"
 
@@ -45,6 +46,8 @@ void Multimeter::measurementTick() {
                 rearm();
                 return;
             }
+            // A line found gone is not tried again.
+            if (link::commReadFailed(link_.link.comPort)) break;
         }
         meterMode_ = false;
         turns_.dropWaiting();

@@ -110,7 +110,10 @@ bool ScopeView::onePass() {
             moved_ = false;
             s_.uiInterrupted = true;
         }
-        if (unit_.connected && !s_.uiInterrupted && failures_ > kToleratedFailures) {
+        // A line found gone never comes back: the link is given up at once,
+        // however many frames failed before and whatever held the loop up.
+        const bool lineLost = link::commReadFailed(link_.comPort);
+        if (unit_.connected && (lineLost || (!s_.uiInterrupted && failures_ > kToleratedFailures))) {
             conn_.errorSub();
             return false;
         }
@@ -173,25 +176,16 @@ bool ScopeView::scopeMode(int mode) {
     };
     link_.Timer1.setInterval(kFrameWatchdogMs);
     link_.Timer1.start();
+    // The link's collecting loop; a window move, or the loop being stopped,
+    // ends it before its next read.
     QByteArray reply;
-    for (;;) {
-        if (windowMoved() || link_.timedOut || !link_.Timer1.isActive()) return fail();
-        // Sleep until the frame's bytes come (gathered at the line rate) or
-        // a window event has run; the read lets the window's events run too.
-        link::commAwaitInput(link_.comPort, link::Link::kWaitSliceMs, awaited - int(reply.size()));
-        link::CommRead(link_.comPort, link_.commBuffer, 4096);
-        if (!s_.scopeRunningFlag) {
-            // Left meanwhile: whoever stopped the loop is done with the port.
-            link_.Timer1.stop();
-            return true;
-        }
-        reply += link_.commBuffer;
-        if (reply.size() >= awaited) break;
-        if (link_.timedOut) {
-            link_.Timer1.stop();
-            return false;
-        }
-    }
+    const bool complete = link_.collect(reply, awaited, kFrameReadSize,
+                                        [this] { return windowMoved() || !s_.scopeRunningFlag; });
+    // Left meanwhile: whoever stopped the loop is done with the port.
+    if (!s_.scopeRunningFlag) return true;
+    // A move, the watchdog, or a line found gone (the pass then gives up the
+    // link at once).
+    if (!complete) return fail();
 
     ScopeSamples samples;
     if (decodeScopeFrame(reply, mode, n, samples) != FrameError::None) return fail();

@@ -81,6 +81,8 @@ public:
     static constexpr int kToleratedFailures = 5;
     // The receiver's watchdog interval.
     static constexpr int kFrameWatchdogMs = 2000;
+    // The most the receiver asks of one read.
+    static constexpr int kFrameReadSize = 4096;
 
     ScopeView(ScopeState& state, link::Link& link, link::UnitState& unit, link::Connection& conn,
               const ScopeControls& controls, QObject* parent = nullptr);

@@ -123,3 +123,33 @@ TEST(LineLoss, ErrorPathNamesTheLostLine) {
         sim.stop();
     }
 }
+
+// Whichever call meets the dead line first (a write, a flush, a read) says
+// so in the same words, naming the device, and marks the port failed, so the
+// communication error reads alike on both sides of an exchange.
+TEST(LineLoss, EveryCallThatFindsTheLineGoneSaysSoAlike) {
+    const struct {
+        const char* source;
+        std::function<int(int)> call;
+    } calls[] = {
+        {"CommWrite (write)", [](int port) { return link::CommWrite(port, "gN"); }},
+        {"CommFlush (tcflush)", [](int port) { return link::CommFlush(port); }},
+        {"CommRead (ioctl FIONREAD)", [](int port) { QByteArray d; return link::CommRead(port, d, 100); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.source);
+        PtyPeer peer;
+        ASSERT_TRUE(peer.ok());
+        mapCom(44, peer.path());
+        ASSERT_EQ(link::CommOpen(44, "COM44", kFast), 0);
+        const int hung = peer.hangUp();
+        if (hung == EPERM) GTEST_SKIP() << "no right to hang a terminal up here";
+        ASSERT_EQ(hung, 0);
+        EXPECT_NE(c.call(44), 0);
+        EXPECT_EQ(report(), QStringLiteral("Error (5): %1 - Input/output error: %2 hung up: the cable was pulled "
+                                           "or the unit lost power.")
+                                .arg(QLatin1String(c.source), QString::fromStdString(peer.path())));
+        EXPECT_TRUE(link::commReadFailed(44));
+        link::CommClose(44);
+    }
+}
