@@ -10,7 +10,8 @@
 // the area's size; scaleControls moves and sizes each recorded control by
 // the ratio of the present size to the recorded one. The two banner pictures
 // are moved, never resized; the right one keeps its right edge at 98 % of
-// the inner width. Fonts are never touched.
+// the inner width. Fonts are never touched here;
+// a text that no longer fits its control shrinks by itself (controls/textfit.h).
 //
 // Wiring in the window: declareUnits() after the start-up size is set, then
 // captureLayout() and scaleControlsSafe(); from resizeEvent and from

@@ -16,6 +16,7 @@
 #include "app/scopewiring.h"
 #include "app/viewlayout.h"
 #include "app/viewpictures.h"
+#include "controls/textfit.h"
 #include "controls/cwcolor.h"
 #include "controls/cwgraph.h"
 #include "controls/serialday.h"
@@ -200,6 +201,8 @@ W* Main::add(W* w, const char* name, double l, double t, double wd, double h) {
     w->setObjectName(QString::fromLatin1(name));
     place(w, l, t, wd, h);
     controls_.append(w);
+    // Its text shrinks where the window leaves it too little room.
+    controls::keepTextInside(w);
     return w;
 }
 

@@ -161,7 +161,7 @@ void CWButton::paintEvent(QPaintEvent*) {
     p.drawLine(in.bottomLeft(), in.bottomRight());
     p.drawLine(in.topRight(), in.bottomRight());
 
-    QRect content = rect().adjusted(3, 3, -3, -3);
+    QRect content = textRoom();
     if (on) content.translate(1, 1);
 
     const QPixmap& pm = on ? onImage_ : offImage_;

@@ -73,6 +73,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Where the caption is drawn (wrapped at its blanks), the picture too.
+    QRect textRoom() const { return rect().adjusted(3, 3, -3, -3); }
+
 signals:
     // Every change of Value while the button is enabled.
     void valueChanged(bool value);

@@ -1,4 +1,5 @@
 #include "controls/cwslide.h"
+#include "controls/textfit.h"
 
 #include "core/numfmt.h"
 
@@ -347,11 +348,14 @@ void CWSlide::paintEvent(QPaintEvent*) {
         const Pointer& p1 = pointers_.front();
         const QString s = p1.readoutOn ? core::formatNumber(p1.value, readoutFormat_) + unitText_
                                        : unitText_.trimmed();
-        // Only a track that can hold the text shows it: a readout cut off
-        // at the track's edges reads wrong (the chart's interval slide gives
-        // its value in its tooltip as well).
-        if (fm.height() <= t.height()) {
+        // The readout shrinks to the track; a track too small to hold it
+        // whole shows none: a readout cut off at the track's edges reads
+        // wrong (the chart's interval slide gives its value in its tooltip
+        // as well).
+        const QFont rf = controls::fittedFont(font(), s, t.size());
+        if (controls::textFits(rf, s, t.size())) {
             p.setPen(Qt::white);
+            p.setFont(rf);
             p.drawText(t, Qt::AlignCenter, s);
         }
     }

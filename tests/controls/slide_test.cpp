@@ -191,23 +191,25 @@ TEST(CWSlide, PaintsMetersAndTheStackedSlide) {
     EXPECT_FALSE(red);
 }
 
-// A readout too tall for the slide's track is left out rather than cut off
-// (the chart's interval slide at the window's font); a taller slide shows it.
-TEST(CWSlide, AReadoutThatDoesNotFitTheTrackIsNotDrawn) {
-    struct Case { int height; bool drawn; };
-    for (const Case c : {Case{45, false}, Case{90, true}}) {
-        SCOPED_TRACE(c.height);
+// A readout too tall for the slide's track (the chart's interval slide at
+// the window's font in a small window) is drawn whole in a smaller font
+// rather than cut off or left out; a taller slide shows it at its own size.
+TEST(CWSlide, AReadoutShrinksToATrackTooSmallForItsFont) {
+    int ink[2] = {0, 0};
+    const int heights[2] = {45, 90};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(heights[k]);
         CWSlide s;
         QFont f(QStringLiteral("Carlito"));
         f.setPixelSize(16);
         s.setFont(f);
-        s.resize(203, c.height);
+        s.resize(203, heights[k]);
         s.axis().setRange(0, 60);
         s.axis().setTicks(10, 5);
         s.setValue(1);
         s.setUnitText(QStringLiteral(" s"));
         s.setReadoutFormat(QStringLiteral("0"));
-        // The readout's white strokes inside the track, or none at all.
+        // The readout's white strokes inside the track.
         const auto white = [&s] {
             const QImage img = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
             int n = 0;
@@ -220,9 +222,10 @@ TEST(CWSlide, AReadoutThatDoesNotFitTheTrackIsNotDrawn) {
         };
         const int without = white();
         s.setReadoutVisible(true);
-        if (c.drawn) EXPECT_GT(white() - without, 10);
-        else EXPECT_EQ(white(), without);
+        ink[k] = white() - without;
+        EXPECT_GT(ink[k], 10);
     }
+    EXPECT_LT(ink[0], ink[1]);  // the short track's readout is the smaller
 }
 
 // The event slide's pointers are running totals: pointer k ends kind k's

@@ -1,0 +1,49 @@
+#pragma once
+// Texts that fit their controls.
+//
+// A text keeps the font its control was given (its design font) where it
+// fits the room the control gives it; where it would not fit, at a smaller
+// window or a larger scale, the font shrinks by quarter points until the
+// whole text fits, so a reading is never cut at either end. Once there is
+// room again the design font comes back.
+//
+// fittedFont picks the font; its results are kept by font, room and the
+// text's shape (each digit counts as the font's widest digit), so a reading
+// that changes every few hundred milliseconds costs a table look-up, not a
+// measurement.
+//
+// keepTextInside(w) applies it to a label, line edit, numeric editor, drop-
+// down list or CWButton from then on: before each paint, the control's font
+// is set to the fitted one for its present text and size. A font that code
+// sets on the control afterwards becomes its new design font.
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+namespace controls {
+
+// True when `text` fits `room` in `font`: each line (or, when `wrap`, the
+// text wrapped at its blanks) no wider than the room, all lines together no
+// taller.
+bool textFits(const QFont& font, const QString& text, QSize room, bool wrap = false);
+
+// The largest font no larger than `design` in which `text` fits `room`;
+// the smallest size tried (2 points) when none does. `design` itself when
+// the text is empty or the room has no area.
+QFont fittedFont(const QFont& design, const QString& text, QSize room, bool wrap = false);
+
+// The text a control shows and the room it draws it in (its own
+// coordinates), for the controls keepTextInside takes; an empty text and
+// room for any other. A numeric editor's text is that of its edit field.
+QString shownText(const QWidget* w);
+QRect textRoom(const QWidget* w);
+bool wrapsText(const QWidget* w);
+
+// Keeps the text of `w` inside it from now on (see above). Calling it again
+// for the same control does nothing; a control of another kind is left alone.
+void keepTextInside(QWidget* w);
+
+} // namespace controls
