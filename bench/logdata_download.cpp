@@ -5,7 +5,20 @@
 // the pauses around the counters, the page requests and their polls), as
 // measured and without the simulator's own lateness (bench/unitlate.h;
 // target 1.05), and the CPU the program's thread spends per second of wire
-// time (target 0.02: 2 % of a core while it waits).
+// time.
+//
+// The *Window cases are the downloads as a user runs them: the window
+// (offscreen) on the data view, its request button pressed, the progress
+// slide shown and moving, against the simulated unit as a program of its own
+// (`unitsim --pace --logs full`), so that the CPU counted is the whole
+// process's, every thread of it (target: 0.02 s per second of wire time,
+// 2 % of a core).
+#include "app/mainwindow.h"
+#include "controls/cwbutton.h"
+#include "controls/cwslide.h"
+#include "core/paths.h"
+#include "platform/uiport_scripted.h"
+#include "programfolder.h"
 #include "link/link.h"
 #include "link/modcomm.h"
 #include "logdata/download.h"
@@ -15,6 +28,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <sys/resource.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -147,9 +164,92 @@ void BM_ChartMemoryRead(benchmark::State& state) {
     report(state, pauses, t);
 }
 
+// CPU of the whole process (every thread), in seconds.
+double processCpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The window's download of one log: `button` picks the request, `bytes` is
+// what the unit sends for it (the wire time counted is that of the image).
+void windowDownload(benchmark::State& state, CWButton* app::Main::*button, int imageBytes) {
+    QProcess unit;
+    unit.start(QStringLiteral(ZB_BIN_DIR "/unitsim"), {QStringLiteral("--pace"), QStringLiteral("--logs"), QStringLiteral("full")});
+    if (!unit.waitForStarted(5000) || !unit.waitForReadyRead(5000))
+        return state.SkipWithError("no simulator program");
+    const QByteArray pty = unit.readLine().trimmed();
+    setenv("ZBDT_COM1", pty.constData(), 1);
+
+    QTemporaryDir dir;
+    benchfix::fillProgramFolder(dir.path());
+    {
+        QFile c(dir.path() + QStringLiteral("/config.txt"));
+        if (c.open(QIODevice::WriteOnly)) c.write("1\r\nTrue\r\nFalse\r\nEN\r\n");
+    }
+    core::setProgramFolder(dir.path());
+    core::setUserConfigFolder(dir.path());
+    platform::ScriptedUi ui;
+    platform::ScopedUi scoped(ui);
+
+    double cpu = 0, wall = 0, wire = 0, atFull = 0, transferCpu = 0;
+    int failures = 0;
+    qint64 progressSteps = 0;
+    {
+        app::Main w;
+        if (w.load(QString())) {
+            state.SkipWithError("start-up ended early");
+        } else {
+            w.show();
+            w.dataBtn->setValue(true);
+            if (!w.unit.connected) state.SkipWithError("no connection");
+        }
+        // The CPU up to the last byte (the slide at 100), apart from the
+        // decoding and the tree that follow.
+        QObject::connect(w.dataProgSlide, &CWSlide::valueChanged, [&](double v) {
+            ++progressSteps;
+            if (v >= 100) atFull = processCpuSeconds();
+        });
+        for (auto _ : state) {
+            if (!w.unit.connected) break;
+            CWButton* request = w.*button;
+            const double c0 = processCpuSeconds();
+            atFull = c0;
+            QElapsedTimer clock;
+            clock.start();
+            request->setValue(true);  // the download runs inside the press
+            request->setValue(false);
+            wall += double(clock.nsecsElapsed()) / 1e9;
+            cpu += processCpuSeconds() - c0;
+            transferCpu += atFull - c0;
+            wire += double(imageBytes) * 10.0 / kBaud;
+            if (w.unit.rawData.size() != imageBytes || !ui.messages().isEmpty()) ++failures;
+        }
+        if (w.unit.connected) w.dataBtn->setValue(false);
+        w.shutDown();
+    }
+    state.counters["cpu_per_wire_s"] = wire > 0 ? cpu / wire : 0;
+    state.counters["cpu_per_wall_pct"] = wall > 0 ? 100.0 * cpu / wall : 0;
+    state.counters["transfer_cpu_per_wire_s"] = wire > 0 ? transferCpu / wire : 0;
+    state.counters["wire_pct"] = wall > 0 ? 100.0 * wire / wall : 0;
+    state.counters["progress_steps"] = double(progressSteps) / std::max<int64_t>(1, state.iterations());
+    state.counters["failures"] = failures;
+    core::setProgramFolder(QString());
+    core::setUserConfigFolder(QString());
+    unsetenv("ZBDT_COM1");
+    unit.terminate();
+    unit.waitForFinished(5000);
+}
+
+void BM_EventLogDownloadWindow(benchmark::State& s) { windowDownload(s, &app::Main::tsDataBtn, 8196); }
+void BM_HistoryDownloadWindow(benchmark::State& s) { windowDownload(s, &app::Main::histDataBtn, 110599); }
+
 BENCHMARK(BM_EventLogDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_HistoryDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ChartMemoryRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_EventLogDownloadWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_HistoryDownloadWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

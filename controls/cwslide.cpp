@@ -153,14 +153,45 @@ double CWSlide::clampToScale(double v) {
 
 void CWSlide::setPointerValue(int index, double v) {
     if (index < 1 || index > pointerCount()) return;
+    const double lo = min_, hi = max_;
     v = clampToScale(v);
     Pointer& p = pointers_[size_t(index - 1)];
     if (p.value == v) return;
+    const bool sameScale = lo == min_ && hi == max_;
+    const double old = p.value;
     p.value = v;
-    changed();
+    // A value that moves its bar by less than a pixel (a download's progress
+    // in small steps) asks for no paint.
+    if (!sameScale || !drawnAlike(index, old, v)) changed();
     if (!isEnabled()) return;
     emit pointerValueChanged(index, v);
     if (index == 1) emit valueChanged(v);
+}
+
+int CWSlide::barLength(double v) const {
+    const double lo = std::min(min_, max_), hi = std::max(min_, max_);
+    const double span = hi - lo;
+    const double f = span > 0 ? std::clamp((v - lo) / span, 0.0, 1.0) : 0.0;
+    return orientation_ == Qt::Horizontal ? int(std::round(paintedBar_.width() * f))
+                                          : int(std::round(paintedBar_.height() * f));
+}
+
+QString CWSlide::readoutText() const {
+    const Pointer& p1 = pointers_.front();
+    return p1.readoutOn ? core::formatNumber(p1.value, readoutFormat_) + unitText_ : unitText_.trimmed();
+}
+
+bool CWSlide::drawnAlike(int index, double before, double after) const {
+    // Only what the last paint drew is known; anything else changed since
+    // then has asked for a paint already.
+    if (dirty_ || barLength(before) != barLength(after)) return false;
+    // The bars are stacked by value: an order that changes may show another colour.
+    for (size_t i = 0; i < pointers_.size(); ++i) {
+        if (int(i) == index - 1) continue;
+        const double w = pointers_[i].value;
+        if ((before < w) != (after < w) || (before > w) != (after > w)) return false;
+    }
+    return !(readoutVisible_ && index == 1 && paintedReadout_ != readoutText());
 }
 
 void CWSlide::reclampAll() {
@@ -309,6 +340,7 @@ void CWSlide::paintEvent(QPaintEvent*) {
     const int across = horiz ? t.height() : t.width();
     const int inset = across >= 8 ? 2 : across >= 4 ? 1 : 0;
     const QRect inner = t.adjusted(inset, inset, -inset, -inset);
+    paintedBar_ = inner;
     for (int i : order) {
         const double f = frac(pointers_[size_t(i)].value);
         QRect bar = inner;
@@ -345,9 +377,8 @@ void CWSlide::paintEvent(QPaintEvent*) {
     if (parts.ticks && major_ > 0) drawTicks(major_, kTickLength, parts.labels);
 
     if (readoutVisible_) {
-        const Pointer& p1 = pointers_.front();
-        const QString s = p1.readoutOn ? core::formatNumber(p1.value, readoutFormat_) + unitText_
-                                       : unitText_.trimmed();
+        const QString s = readoutText();
+        paintedReadout_ = s;
         // The readout shrinks to the track; a track too small to hold it
         // whole shows none: a readout cut off at the track's edges reads
         // wrong (the chart's interval slide gives its value in its tooltip

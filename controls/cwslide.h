@@ -174,6 +174,10 @@ private:
     };
     Layout layout() const;
     QRect trackRect() const;
+    // What the last paint drew of a value: the bar's length in pixels, the readout.
+    int barLength(double v) const;
+    QString readoutText() const;
+    bool drawnAlike(int index, double before, double after) const;
 
     std::vector<Pointer> pointers_;
     int current_ = 1;
@@ -190,4 +194,6 @@ private:
     QString unitText_;
     QString readoutFormat_ = QStringLiteral("##0.0##");
     bool dirty_ = true; // changed since the last paint
+    QRect paintedBar_;       // where the last paint put the bars
+    QString paintedReadout_; // and the readout it drew
 };

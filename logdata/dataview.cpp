@@ -386,19 +386,24 @@ void DataView::endTransfer() {
 
 bool DataView::stopTransfer(CWButton* request, int restEntry, CWButton* clear, int limitMs) {
     // The stop shows at once; the unit goes on sending the rest of its reply,
-    // which is read and dropped before anything else may talk on the line
-    // (the data and view buttons stay disabled meanwhile).
+    // which is read and dropped before anything else may talk on the line.
+    // Meanwhile the busy button says that the download is being stopped (the
+    // data and view buttons stay disabled); at rest once the line is free.
     endTransfer();
+    request->setOffText(stoppingCaption());
+    request->repaint();
+    c_.link->Timer1.stop();
+    drainRestOfReply(*c_.link, 250, limitMs);
     request->setOffText(restCaption(request, restEntry));
     hideProgress();
     if (clear) clear->show();
-    c_.link->Timer1.stop();
-    drainRestOfReply(*c_.link, 250, limitMs);
     setModeButtonsEnabled(true);
     // Nothing new is loaded: what was loaded before the request comes back.
     if (*c_.dataMode) restoreLoaded();
     return true;
 }
+
+QString DataView::stoppingCaption() { return QStringLiteral("Stopping..."); }
 
 bool DataView::getTSdata() {
     c_.tsData->clear();

@@ -105,6 +105,9 @@ public:
     // The button of the transfer in progress (null when none). While a
     // transfer runs its button stays enabled and a press stops it.
     CWButton* transferButton() const { return transfer_; }
+    // The busy button's caption from a stop until the rest of the reply has
+    // been read and the line is free.
+    static QString stoppingCaption();
 
 private:
     enum class Request { Events, History, ChartMemory };

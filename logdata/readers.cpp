@@ -31,7 +31,9 @@ QString dict(int k) { return core::dictionary().text(k); }
 
 // ---- identity
 
-QString afterLabel(const QString& line, int cap) {
+// The text after a line's label. Identity texts are taken as written; a
+// number (`trim`) without the blanks around it.
+QString afterLabel(const QString& line, int cap, bool trim = false) {
     qsizetype at = line.indexOf(QLatin1String(": "));
     qsizetype skip = 2;
     if (at < 0) {
@@ -39,7 +41,8 @@ QString afterLabel(const QString& line, int cap) {
         skip = 1;
     }
     if (at < 0) return line.right(cap).trimmed();
-    return line.mid(at + skip).trimmed().left(cap);
+    const QString value = line.mid(at + skip);
+    return (trim ? value.trimmed() : value).left(cap);
 }
 
 QString beforeComma(const QString& line) {
@@ -68,11 +71,11 @@ void tableIdentity(const QStringList& lines, FileIdentity& id, bool comma, int f
     setUserId(id, afterLabel(line(2), 10));
     id.firmwareVersion = afterLabel(line(3), id.deviceModel == 1 ? firmwareCap : 5);
     id.chipId = afterLabel(line(5), 8);
-    id.voltageRating = ratingFrom(statedNumber(afterLabel(line(6), 3)));
+    id.voltageRating = ratingFrom(statedNumber(afterLabel(line(6), 3, true)));
 }
 
 bool statedExactly(const QStringList& lines, bool comma) {
-    const double v = statedNumber(afterLabel(comma ? beforeComma(lines[5]) : lines[5], 3));
+    const double v = statedNumber(afterLabel(comma ? beforeComma(lines[5]) : lines[5], 3, true));
     return v == 120 || v == 240;
 }
 
@@ -246,10 +249,13 @@ bool kindBefore(const QByteArray& bytes, qsizetype start, const char* kind) {
 
 // The header markers of a raw file, searched in its header part only.
 void datIdentity(const QByteArray& header, FileIdentity& id) {
-    auto valueAt = [&header](qsizetype labelEnd, int cap) {
+    // The value after the label's blank, as written (blanks included).
+    auto valueAt = [&header](qsizetype labelEnd, int cap, bool trim = false) {
+        if (labelEnd < header.size() && header[labelEnd] == ' ') ++labelEnd;
         qsizetype e = labelEnd;
         while (e < header.size() && header[e] != '\r' && header[e] != '\n') ++e;
-        return core::fromCp1252(header.mid(labelEnd, e - labelEnd)).trimmed().left(cap);
+        const QString value = core::fromCp1252(header.mid(labelEnd, e - labelEnd));
+        return (trim ? value.trimmed() : value).left(cap);
     };
     const qsizetype idAt = header.indexOf("ID:");
     if (idAt < 0) return;
@@ -262,7 +268,7 @@ void datIdentity(const QByteArray& header, FileIdentity& id) {
     id.firmwareVersion = valueAt(fwAt + 17, 5);
     const qsizetype vrAt = header.indexOf("Voltage Rating:");
     if (vrAt < 0) return;
-    id.voltageRating = ratingFrom(statedNumber(valueAt(vrAt + 15, 3)));
+    id.voltageRating = ratingFrom(statedNumber(valueAt(vrAt + 15, 3, true)));
 }
 
 // ---- results

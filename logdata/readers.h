@@ -16,8 +16,9 @@
 // may add commas and blanks at the end of the title and column lines; those
 // are ignored.
 //
-// Identity values are the text after their label, trimmed and capped (user
-// ID 10, firmware 5, chip ID 8 characters). `deviceModel` is 1 when the user
+// Identity values are the text after their label (and its one blank) as
+// written, blanks included, capped (user ID 10, firmware 5, chip ID 8
+// characters), so that a file saved again states them byte for byte. `deviceModel` is 1 when the user
 // ID holds "VantrelZQM", else 0. A stated rating of 120 or 240 wins over a
 // guess from the data.
 #include "logdata/decoders.h"

@@ -31,7 +31,7 @@ constexpr RawLabel kChipLabel{"Chip ID: ", 8};
 constexpr RawLabel kRatingLabel{"Voltage Rating: ", 3};
 
 // The text after a label up to the line end, as a reader finds it: the
-// first occurrence at or after `from`, trimmed, capped at the label's width.
+// first occurrence at or after `from`, as written, capped at the label's width.
 QString readBack(const QByteArray& file, const RawLabel& l, qsizetype from, qsizetype* at) {
     const QByteArray label = QByteArray(l.label).trimmed();   // "ID:", "Chip ID:" ...
     const qsizetype p = file.indexOf(label, from);
@@ -41,7 +41,7 @@ QString readBack(const QByteArray& file, const RawLabel& l, qsizetype from, qsiz
     if (start < file.size() && file[start] == ' ') ++start;
     qsizetype end = start;
     while (end < file.size() && file[end] != '\r' && file[end] != '\n') ++end;
-    return core::fromCp1252(file.mid(start, end - start)).trimmed().left(l.width);
+    return core::fromCp1252(file.mid(start, end - start)).left(l.width);
 }
 
 bool hasLineBreak(const QString& s) {
@@ -142,9 +142,8 @@ std::optional<QByteArray> rawDataFile(RawKind kind, const Identity& id, const li
     const QString chipBack = readBack(file, kChipLabel, idAt < 0 ? 0 : idAt, &chipAt);
     const QString fwBack = readBack(file, kFirmwareLabel, 0, nullptr);
     const QString ratingBack = readBack(file, kRatingLabel, 0, nullptr);
-    if (userBack != id.userId.trimmed().left(kIdLabel.width) ||
-        chipBack != id.chipId.trimmed().left(kChipLabel.width) ||
-        fwBack != id.firmwareVersion.trimmed().left(kFirmwareLabel.width) ||
+    if (userBack != id.userId.left(kIdLabel.width) || chipBack != id.chipId.left(kChipLabel.width) ||
+        fwBack != id.firmwareVersion.left(kFirmwareLabel.width) ||
         ratingBack != QString::number(id.voltageRating).left(kRatingLabel.width))
         return refuse(QStringLiteral("the identity lines would not read back as written"));
 

@@ -353,3 +353,49 @@ TEST(CWSlide, PaintsOnlyWhenWhatItShowsChanges) {
     s.refresh();
     EXPECT_EQ(settled(), 2);
 }
+
+// A download's progress comes in steps far smaller than a pixel, with events
+// run between them: the slide paints when its bar reaches another pixel or
+// its readout another text, never for a step that draws the same, and what
+// it shows at the end is the last value.
+TEST(CWSlide, ProgressInSmallStepsPaintsOnlyWhatMoves) {
+    struct Case {
+        const char* name;
+        Qt::Orientation orientation;
+        bool readout;
+    };
+    const Case cases[] = {
+        {"bar", Qt::Horizontal, false},
+        {"upright", Qt::Vertical, false},
+        {"with percent", Qt::Horizontal, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWSlide s;
+        s.setOrientation(c.orientation);
+        s.resize(c.orientation == Qt::Horizontal ? QSize(160, 30) : QSize(30, 160));
+        s.axis().setRange(0, 100);
+        s.setScaleLabelsVisible(false);
+        s.setReadoutVisible(c.readout);
+        s.setReadoutFormat(QStringLiteral("0"));
+        s.setUnitText(QStringLiteral(" %"));
+        s.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+        QCoreApplication::processEvents();
+        PaintCount paints;
+        s.installEventFilter(&paints);
+        double lastPainted = -1;
+        const int steps = 10000;
+        for (int i = 1; i <= steps; ++i) {
+            s.setValue(100.0 * i / steps);
+            const int before = paints.n;
+            QCoreApplication::processEvents();
+            if (paints.n != before) lastPainted = s.value();
+        }
+        // At most one paint per pixel of the bar and per percent shown.
+        EXPECT_GT(paints.n, 20);
+        EXPECT_LE(paints.n, 160 + (c.readout ? 101 : 0));
+        // The bar's last pixel (and "100 %") comes past 99.5: it was painted.
+        EXPECT_GE(lastPainted, 99.5);
+    }
+}

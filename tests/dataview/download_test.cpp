@@ -293,10 +293,15 @@ TEST_F(Download, OnePressStopsAnyDownload) {
         int clicks = 0;
         bool released = false;
         QString caption;  // the busy button's caption when it is clicked
+        QStringList after;  // and what it says after the click, while events run
         QTimer user;
         user.setInterval(5);
         QObject::connect(&user, &QTimer::timeout, [&] {
-            if (!released) {
+            if (clicks > 0) {
+                // From the moment the transfer has taken the stop.
+                if (view().transferButton()) return;
+                after << request->text() + (request->isEnabled() ? QStringLiteral(" (enabled)") : QString());
+            } else if (!released) {
                 released = true;
                 QTest::mouseRelease(request, Qt::LeftButton);
             } else if (clicks == 0 && request->offText() == entry(79)) {
@@ -311,6 +316,10 @@ TEST_F(Download, OnePressStopsAnyDownload) {
 
         EXPECT_EQ(clicks, 1);
         EXPECT_EQ(caption, entry(79));
+        // Until the rest of the reply is read the busy button, disabled, says
+        // that the download is being stopped.
+        ASSERT_FALSE(after.isEmpty());
+        for (const QString& said : after) EXPECT_EQ(said, logdata::DataView::stoppingCaption());
         EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(m.dataMode);
         EXPECT_TRUE(m.unit.connected);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace logdata;
 
@@ -245,6 +246,8 @@ TEST(FileKinds, RowsWithDatesTimesOrNumbersThatCannotBe) {
         {Kind::Events, events, "06/-1/24,08:45:30,Surge,", false},
         {Kind::Events, events, "06/15/24,08:-5:30,Surge,", false},
         {Kind::Events, events, "00/15/24,08:45:30,Surge,", false},
+        {Kind::Events, events, "13/15/24,08:45:30,Surge,", false},
+        {Kind::Events, events, "12/31/24,08:45:30,Surge,", true},
         {Kind::Events, events, "06/00/24,08:45:30,Surge,", false},
         {Kind::Events, events, "1/1/99999999999,08:45:30,Surge,", false},
         {Kind::Events, events, "06/15/24,08:45:30,Under Voltage Record,1e400", true},  // reads 1
@@ -254,6 +257,7 @@ TEST(FileKinds, RowsWithDatesTimesOrNumbersThatCannotBe) {
         {Kind::History, history, "1/10000000000000000000/17,10:30:00,10:00:00" + histValues, false},
         {Kind::History, history, "1/1e19/17,10:30:00,10:00:00" + histValues, false},
         {Kind::History, history, "02/30/17,10:30:00,10:00:00" + histValues, false},
+        {Kind::History, history, "13/15/17,10:30:00,10:00:00" + histValues, false},
         {Kind::History, history, "03/15/17,24:30:00,10:00:00" + histValues, false},
         {Kind::History, history, "03/15/17,10:30:00,10:00:-1" + histValues, false},
         {Kind::History, history, "03/15/17,10:30,10:00:00" + histValues, false},
@@ -268,6 +272,7 @@ TEST(FileKinds, RowsWithDatesTimesOrNumbersThatCannotBe) {
         {Kind::Chart, chart, "06/21/2017,13:99999999999:10" + chartValues, false},
         {Kind::Chart, chart, "06/21/2017,13:05:99999999999" + chartValues, false},
         {Kind::Chart, chart, "02/29/2100,13:05:10" + chartValues, false},
+        {Kind::Chart, chart, "13/21/2017,13:05:10" + chartValues, false},
         {Kind::Chart, chart, "02/29/2000,13:05:10" + chartValues, true},
         {Kind::Chart, chart, "06/21/2017,13:05:10,1e999,0.1235,14.5,0.457,60.00,0.988,1.414,2.5000", true},
         {Kind::Chart, chart, "06/21/2017,13:05:10,-1000000000000,0.1235,14.5,0.457,60.00,0.988,1.414,2.5",
@@ -375,4 +380,122 @@ TEST(FileKinds, SizeLimitsAboveTheLargestGenuineFiles) {
     EXPECT_EQ(readHistoryFile(dir.path() + "/x.csv", 120).error, kFileError);
     EXPECT_EQ(readHistoryFile(QStringLiteral("/dev/zero"), 120).reason, QStringLiteral("this is not a file"));
     EXPECT_EQ(readChartFile(dir.path()).reason, QStringLiteral("this is not a file"));
+}
+
+// A size limit is the largest size taken, by path and by bytes alike: a file
+// of exactly the limit gets past the size check (one of line ends only is then
+// refused as no file of its kind), one byte more is refused for its size. A
+// genuine event image file of 9000 bytes, its largest, loads.
+TEST(FileKinds, AFileOfExactlyItsLimitIsTaken) {
+    loadEnglish();
+    const Logs logs = logsOf(unitsim::LogPreset::Month);
+    const auto header = [](const QByteArray& table) {
+        qsizetype at = 0;
+        for (int i = 0; i < 8; ++i) at = table.indexOf('\n', at) + 1;
+        return table.left(at);
+    };
+    struct Limit {
+        const char* name;
+        Kind kind;
+        bool csv;
+        qint64 limit;
+        QByteArray head;  // what the file starts with
+    };
+    const Limit limits[] = {
+        {"events.csv", Kind::Events, true, kMaxEventCsvSize, {}},
+        {"events.dat", Kind::Events, false, kMaxEventDatSize, {}},
+        {"history.csv", Kind::History, true, kMaxHistoryCsvSize, {}},
+        {"history.dat", Kind::History, false, kMaxHistoryDatSize, {}},
+        {"chart.csv", Kind::Chart, true, kMaxLiveChartCsvSize, {}},
+        {"chart memory.csv", Kind::Chart, true, kMaxChartMemoryCsvSize, header(logs.files[4].bytes)},
+        {"chart.dat", Kind::Chart, false, kMaxChartDatSize, {}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Limit& l : limits)
+        for (const qint64 size : {l.limit, l.limit + 1}) {
+            SCOPED_TRACE(std::string(l.name) + " of " + std::to_string(size) + " bytes");
+            const QByteArray bytes = l.head + QByteArray(size - l.head.size(), '\n');
+            const QString tooLarge = QStringLiteral("the file is %1 bytes;").arg(size);
+            const Read r = read(l.kind, l.csv, bytes);
+            EXPECT_EQ(r.error, kFileError);
+            EXPECT_EQ(r.reason.startsWith(tooLarge), size > l.limit) << r.reason.toStdString();
+            if (l.head.isEmpty()) {  // the same by path
+                QFile f(dir.filePath(QString::fromLatin1(l.name)));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                ASSERT_EQ(f.write(bytes), size);
+                f.close();
+                const Read p = readPath(l.kind, f.fileName());
+                EXPECT_EQ(p.error, kFileError);
+                EXPECT_EQ(p.reason.startsWith(tooLarge), size > l.limit) << p.reason.toStdString();
+            }
+        }
+
+    // The event image file padded to its largest size in its first line.
+    const Sample& image = logs.files[1];
+    ASSERT_FALSE(image.csv);
+    ASSERT_LT(image.bytes.size(), kMaxEventDatSize);
+    QByteArray padded = image.bytes;
+    padded.insert(padded.indexOf("\r\n"), QByteArray(kMaxEventDatSize - padded.size(), ' '));
+    ASSERT_EQ(padded.size(), kMaxEventDatSize);
+    const Read whole = read(Kind::Events, false, padded);
+    EXPECT_EQ(whole.error, 0) << whole.reason.toStdString();
+    EXPECT_EQ(whole.rows, image.rows);
+    padded.insert(0, ' ');
+    EXPECT_EQ(read(Kind::Events, false, padded).error, kFileError);
+}
+
+// The identity a file states is taken as written: a user ID that ends in a
+// blank (as a unit pads it) reads back with its blank, and the file saved
+// again with what was read is the same file, for every kind the program
+// writes.
+TEST(FileKinds, IdentityReadBackByteForByte) {
+    loadEnglish();
+    const Logs logs = logsOf(unitsim::LogPreset::Month);
+    const reports::Identity padded{QStringLiteral("SIMULATED "), QStringLiteral("1.KD1"), QStringLiteral("0A.41.FF"),
+                                   240};
+    const QString memoryTitle = core::dictionary().text(155);
+    using reports::RawKind;
+    struct Writer {
+        const char* name;
+        std::function<QByteArray(const reports::Identity&)> write;
+        std::function<FileIdentity(const QByteArray&)> read;
+    };
+    const Writer writers[] = {
+        {"event table",
+         [&](const reports::Identity& id) {
+             return reports::eventCsvFile(reports::fileHeader(id, savedAt()), logs.events.table, 1);
+         },
+         [](const QByteArray& b) { return readEventCsv(b).id; }},
+        {"event image", [&](const reports::Identity& id) { return raw(RawKind::TimeStamp, logs.tsImage, id); },
+         [](const QByteArray& b) { return readEventDat(b, 120).id; }},
+        {"history table",
+         [&](const reports::Identity& id) {
+             return reports::histCsvFile(reports::fileHeader(id, savedAt()), logs.history.table, 1);
+         },
+         [](const QByteArray& b) { return readHistoryCsv(b).id; }},
+        {"history image", [&](const reports::Identity& id) { return raw(RawKind::History, logs.histImage, id); },
+         [](const QByteArray& b) { return readHistoryDat(b, 120).id; }},
+        {"chart memory table",
+         [&](const reports::Identity& id) {
+             return reports::chartCsvFile(logs.chart.chart, reports::ChartLayout::FirstModel, memoryTitle, id,
+                                          savedAt());
+         },
+         [](const QByteArray& b) { return readChartCsv(b).id; }},
+        {"chart memory image", [&](const reports::Identity& id) { return raw(RawKind::ChartMemory, logs.chartImage, id); },
+         [](const QByteArray& b) { return readChartDat(b).id; }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        const QByteArray first = w.write(padded);
+        ASSERT_FALSE(first.isEmpty());
+        const FileIdentity id = w.read(first);
+        EXPECT_EQ(id.userId.value_or(QString()), padded.userId);
+        EXPECT_EQ(id.firmwareVersion.value_or(QString()), padded.firmwareVersion);
+        EXPECT_EQ(id.chipId.value_or(QString()), padded.chipId);
+        EXPECT_EQ(id.voltageRating.value_or(0), 240);
+        const reports::Identity again{id.userId.value_or(QString()), id.firmwareVersion.value_or(QString()),
+                                      id.chipId.value_or(QString()), id.voltageRating.value_or(0)};
+        EXPECT_EQ(w.write(again), first);
+    }
 }

@@ -111,8 +111,9 @@ TEST(EventFiles, StatedRatingAndModel) {
         {"UNIT 7", "1.KD1", "115", 120, 0, "UNIT 7", "1.KD1"},
         {"UNIT 7", "1.KD1", "abc", 120, 0, "UNIT 7", "1.KD1"},
         {"VantrelZQM", "2.00", "120", 120, 1, "VantrelZQM", "2.00"},
-        // Values are the text after the label, trimmed and capped.
-        {"  A LONG USER ID  ", "1.KD1 build 7", "240 V", 240, 0, "A LONG USE", "1.KD1"},
+        // Values are the text after the label as written, blanks kept, capped.
+        {"  A LONG USER ID  ", "1.KD1 build 7", "240 V", 240, 0, "  A LONG U", "1.KD1"},
+        {"SIMULATED ", " 1.KD", " 240", 240, 0, "SIMULATED ", " 1.KD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.toStdString() + " " + c.rating.toStdString());

@@ -84,6 +84,20 @@ TEST_F(Trees, EventTreeAcrossAYearAndMonths) {
     EXPECT_TRUE(eventTree(core::DataTable()).isEmpty());
     EXPECT_TRUE(eventTree(core::DataTable(8)).isEmpty());
 
+    // A new month starts its days afresh: Jan 2, Feb 1, Feb 2 are three days.
+    const TreeNodes days = eventTree(table(8, {{24, 2, 1, 1, 0, 0, 1, 0},
+                                               {24, 1, 2, 2, 0, 0, 1, 0},
+                                               {24, 2, 2, 3, 0, 0, 1, 0}}));
+    expectNodes(days, {{K::Year, -1, "2024"},
+                       {K::Month, 0, "January"},
+                       {K::Day, 1, "2"},
+                       {K::Event, 2, "01:00:00 Power outage "},
+                       {K::Month, 0, "February"},
+                       {K::Day, 4, "1"},
+                       {K::Event, 5, "02:00:00 Power outage "},
+                       {K::Day, 4, "2"},
+                       {K::Event, 7, "03:00:00 Power outage "}});
+
     // The value is written as the PC's locale writes numbers.
     core::setNumLocale(core::NumLocale::comma());
     EXPECT_EQ(eventLine(ts, 5), QStringLiteral("09:05:07 OV record (Value = 122,5)"));
