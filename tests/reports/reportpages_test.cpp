@@ -2,6 +2,7 @@
 // a page stands inside the frame (from x 15 to the right end of its rules)
 // and clear of the header's and footer's rules, and the event report's note
 // for the second family clears the table's top border.
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,14 @@ struct Rule {
 };
 
 // The words of the file that leave the frame or touch one of the rules.
+// With ZBDT_TEST_SHOTS naming a folder the file is also kept there, to be
+// rendered and looked at.
 QStringList strayWords(const QString& path, const QList<Rule>& rules) {
+    if (const QByteArray shots = qgetenv("ZBDT_TEST_SHOTS"); !shots.isEmpty()) {
+        const QString kept = QFile::decodeName(shots) + QLatin1Char('/') + QFileInfo(path).fileName();
+        QFile::remove(kept);
+        QFile::copy(path, kept);
+    }
     QStringList out;
     const QList<pdfcheck::WordBox> words = pdfcheck::wordBoxes(path);
     if (words.isEmpty()) out << QStringLiteral("no words found");
@@ -94,7 +102,7 @@ TEST_F(ReportPages, ExpertReportTextStaysInsideTheFrame) {
         for (int s : c.marked) in.findings.applies[s] = true;
         in.analysisPeriod = QStringLiteral("01/02/2024 To 03/04/2024");
         in.identity = identity(0);
-        in.path = dir.filePath(QStringLiteral("expert.pdf"));
+        in.path = dir.filePath(QStringLiteral("expert-%1.pdf").arg(c.marked.size()));
         in.reportDate = pinnedDate();
         QString error;
         ASSERT_TRUE(reports::writeExpertReport(in, &error, false)) << error.toStdString();
