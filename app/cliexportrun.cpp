@@ -9,6 +9,8 @@
 
 #include "app/config.h"
 #include "app/language.h"
+#include "core/atomicfile.h"
+#include "core/filenames.h"
 #include "core/numfmt.h"
 #include "link/comsetup.h"
 #include "link/connection.h"
@@ -78,11 +80,14 @@ int exportOver(const QStringList& args, link::Link& link, link::UnitState& unit,
     };
     const reports::ExportResult r = reports::commandLineExport(args, unit, s);
     for (const QString& line : {r.warning, r.message})
-        if (!line.isEmpty()) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        if (!line.isEmpty()) std::fprintf(stderr, "%s\n", core::encodePath(line).constData());
     return r.exitCode;
 }
 
 int runHeadlessExport(const QStringList& args) {
+    // Run from scripts and scheduled jobs: an interrupted export leaves no
+    // temporary file behind and ends with 128 + the signal.
+    core::removeTempFileOnSignals();
     const Config config = loadConfig().config;
     if (!config.comDevicePath.isEmpty())
         platform::setComDevicePath(int(core::roundHalfEvenToInt(comPortValue(config.comPortText))),

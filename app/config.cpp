@@ -23,12 +23,30 @@ QString valueOf(const QByteArray& line) {
     return core::fromCp1252(tab < 0 ? line : line.left(tab));
 }
 
-// Lines 2 and 3: T/t true, F/f false, anything else leaves the setting as it was.
-void readFlag(const QByteArray& line, bool& flag) {
-    if (line.isEmpty()) return;
+// Lines 2 and 3: T/t true, F/f false; false for anything else (the flag
+// then keeps its default).
+bool readFlag(const QByteArray& line, bool& flag) {
+    if (line.isEmpty()) return false;
     const char c = line.at(0);
     if (c == 'T' || c == 't') flag = true;
     else if (c == 'F' || c == 'f') flag = false;
+    else return false;
+    return true;
+}
+
+// A language code is the stem of a dictionary file's name: not empty, of a
+// length a file name can have, without control characters or folder
+// separators. (A code that is well formed but names no dictionary is no
+// fault of config.txt: the dictionary load says so.)
+bool readableLanguageCode(const QString& code) {
+    if (code.isEmpty() || code.size() > 100 || code == QLatin1String(".") || code == QLatin1String(".."))
+        return false;
+    for (const QChar c : code) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == u'/' || u == u'\\' || u == 0xFFFD)
+            return false;
+    }
+    return true;
 }
 
 const char* const kComments[4] = {";COM Port", ";Banner Display Toggle",
@@ -48,7 +66,7 @@ QString checkedComPortText(const QString& text) {
 
 ConfigRead parseConfig(const QByteArray& bytes) {
     ConfigRead r;
-    r.config = emptyConfig();
+    r.config = defaultConfig();
     r.status = ConfigStatus::Complete;
 
     // Only the first five lines matter; later ones are never split out.
@@ -64,41 +82,56 @@ ConfigRead parseConfig(const QByteArray& bytes) {
         start = nl + 1;
     }
 
-    auto stop = [&](const char* why) {
+    // Each value is read on its own; one that cannot be read keeps its
+    // default and is noted, with the first reason.
+    auto notRead = [&](const char* setting, const QString& why) {
         r.status = ConfigStatus::Partial;
-        r.error = QString::fromLatin1(why);
+        if (r.error.isEmpty()) r.error = why;
+        r.defaulted << QString::fromLatin1(setting);
+    };
+    auto lineWhy = [&](int n, const char* what) {
+        if (lines.isEmpty()) return QStringLiteral("config.txt is empty");
+        if (n > lines.size()) return QStringLiteral("config.txt has %1 of its four lines").arg(lines.size());
+        return QStringLiteral("line %1 of config.txt %2").arg(n).arg(QLatin1String(what));
     };
 
-    // Reading stops at the first line that is missing, and at an empty
-    // line 1 or line 4 (they yield no value); what was read stays.
-    if (lines.size() < 1 || lines[0].isEmpty()) {
-        stop(lines.size() < 1 ? "config.txt is empty" : "line 1 of config.txt is empty");
+    const QString com = lines.size() >= 1 ? valueOf(lines[0]) : QString();
+    if (com.isEmpty()) notRead("the COM port", lineWhy(1, "is empty"));
+    else if (checkedComPortText(com) != com) notRead("the COM port", lineWhy(1, "is no COM port from 1 to 256"));
+    else r.config.comPortText = com;
+    if (lines.size() < 2 || !readFlag(lines[1], r.config.bannerShown))
+        notRead("the banner setting", lineWhy(2, "is neither True nor False"));
+    if (lines.size() < 3 || !readFlag(lines[2], r.config.performComCheck))
+        notRead("the COM settings check", lineWhy(3, "is neither True nor False"));
+    const QString language = lines.size() >= 4 ? valueOf(lines[3]) : QString();
+    if (!readableLanguageCode(language)) {
+        notRead("the language", lineWhy(4, "names no language"));
     } else {
-        r.config.comPortText = valueOf(lines[0]);
-        if (lines.size() < 2) {
-            stop("config.txt has fewer than four lines");
-        } else {
-            readFlag(lines[1], r.config.bannerShown);
-            if (lines.size() < 3) {
-                stop("config.txt has fewer than four lines");
-            } else {
-                readFlag(lines[2], r.config.performComCheck);
-                if (lines.size() < 4) stop("config.txt has fewer than four lines");
-                else if (lines[3].isEmpty()) stop("line 4 of config.txt is empty");
-                else {
-                    r.config.languageCode = valueOf(lines[3]);
-                    // The optional device path; one that is not a valid
-                    // device path is dropped.
-                    if (lines.size() >= 5) {
-                        const QString path = valueOf(lines[4]);
-                        if (platform::isValidComDevicePath(path)) r.config.comDevicePath = path;
-                    }
-                }
-            }
-        }
+        r.config.languageCode = language;
     }
-    r.config.comPortText = checkedComPortText(r.config.comPortText);
+    // The optional device path; one that is not a valid device path is
+    // dropped.
+    if (lines.size() >= 5) {
+        const QString path = valueOf(lines[4]);
+        if (platform::isValidComDevicePath(path)) r.config.comDevicePath = path;
+    }
     return r;
+}
+
+QString configDefaultsText(const ConfigRead& r, const QString& path) {
+    if (r.status != ConfigStatus::Partial && r.status != ConfigStatus::Unreadable) return {};
+    QString what = QStringLiteral("every setting");
+    if (r.status == ConfigStatus::Partial && !r.defaulted.isEmpty()) {
+        QStringList d = r.defaulted;
+        const QString last = d.takeLast();
+        what = d.isEmpty() ? last : d.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    }
+    QString why = r.error;
+    if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+    return QStringLiteral("The settings file config.txt (%1) could not be read in full: %2. The program "
+                          "starts with the default for %3; config.txt will be rewritten when a setting "
+                          "is next changed.")
+        .arg(path, why, what);
 }
 
 ConfigRead loadConfigFrom(const QString& path) {
@@ -112,7 +145,7 @@ ConfigRead loadConfigFrom(const QString& path) {
     }
     auto unreadable = [&](const QString& msg) {
         ConfigRead u;
-        u.config = emptyConfig();
+        u.config = defaultConfig();
         u.status = ConfigStatus::Unreadable;
         u.error = msg;
         return u;

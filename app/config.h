@@ -7,9 +7,14 @@
 //   5  device path typed for the COM port (optional)      ;COM Device Path
 // The fifth line is written only when a device path is set; a reader that
 // finds none, or one that is not a valid device path, keeps no path.
+// A value that cannot be read (a line missing or empty, a flag that is
+// neither True nor False, a COM port outside 1..256, a language code that
+// cannot name a file) takes its default, so a broken file never stops the
+// program; the window says so once (configDefaultsText).
 // Read from core::configReadPath(), written to core::configWritePath().
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace app {
 
@@ -26,24 +31,25 @@ struct Config {
 // The settings when config.txt does not exist.
 inline Config defaultConfig() { return Config{}; }
 
-// The settings a read of an existing file starts from: whatever it fails to
-// read keeps these (COM "1", both flags False, no language).
-inline Config emptyConfig() {
-    return Config{QStringLiteral("1"), false, false, QString(), QString()};
-}
-
 enum class ConfigStatus {
     Missing,    // no file: defaultConfig(), nothing written
-    Complete,   // four lines read (a fifth is optional)
-    Partial,    // reading stopped early (fewer than four lines, an empty line 1 or 4)
-    Unreadable  // the file exists but could not be opened or read
+    Complete,   // four values read (a fifth line is optional)
+    Partial,    // some values could not be read and took their defaults
+    Unreadable  // the file exists but could not be opened or read: defaultConfig()
 };
 
 struct ConfigRead {
     Config config;
     ConfigStatus status = ConfigStatus::Missing;
-    QString error;  // what went wrong for Partial and Unreadable
+    QString error;          // the first thing that went wrong, for Partial and Unreadable
+    QStringList defaulted;  // the settings that took their defaults, in line order
 };
+
+// The one message the window shows for a config.txt that was Partial or
+// Unreadable: it names the file, says why and which settings took their
+// defaults, and that the file is rewritten at the next change. Empty when
+// the file was read whole or is missing.
+QString configDefaultsText(const ConfigRead& r, const QString& path);
 
 // Reads config.txt from core::configReadPath().
 ConfigRead loadConfig();

@@ -352,10 +352,9 @@ void showComDevice(Main& m) {
     m.comPathTxt->setPlaceholderText(path);
     m.comDeviceLbl->setText(QStringLiteral("COM%1 uses %2, from %3.").arg(port).arg(path, from));
     m.comPathTxt->setToolTip(QStringLiteral("A device path typed here and saved is used for COM%1 in place "
-                                            "of %2; saved empty, the port goes back to ZBDT_COM%1 when "
-                                            "that is set, else to /dev/ttyUSB%3.")
+                                            "of /dev/ttyUSB%2; the environment variable ZBDT_COM%1, when "
+                                            "set, comes before both.")
                                  .arg(port)
-                                 .arg(path)
                                  .arg(port - 1));
 }
 

@@ -8,6 +8,7 @@
 #include "core/dictionary.h"
 #include "core/paths.h"
 #include "expert/report.h"
+#include "link/connection.h"
 #include "reports/expertreport.h"
 #include "platform/uiport.h"
 
@@ -58,7 +59,7 @@ expert::Outcome runExpertOnMain(Main& m) {
 }
 
 bool writeExpertReportFile(Main& m, const expert::Outcome& outcome, const QString& path, const QDateTime& now,
-                           bool openInViewer) {
+                           bool openInViewer, QString* error) {
     reports::ExpertReportInput in;
     in.findings = expert::Findings(m.expert.texts);
     in.findings.applies = m.expert.applies;
@@ -69,7 +70,7 @@ bool writeExpertReportFile(Main& m, const expert::Outcome& outcome, const QStrin
     in.reportDate = now;
     // The Save button shows its progress state while the report is written.
     in.progress = [&m](bool busy) { setSaveProgress(m, busy); };
-    return reports::writeExpertReport(in, nullptr, openInViewer);
+    return reports::writeExpertReport(in, error, openInViewer);
 }
 
 bool saveExpertReport(Main& m, const expert::Outcome& outcome, const QDateTime& now) {
@@ -83,8 +84,9 @@ bool saveExpertReport(Main& m, const expert::Outcome& outcome, const QDateTime& 
     if (path.isEmpty()) return false;
     // Any existing file, hidden ones included, is replaced only after the prompt.
     if (QFileInfo(path).exists() && !ui.askOkCancel(entry(48), entry(49))) return false;
-    if (!writeExpertReportFile(m, outcome, path, now, true)) {
-        ui.message(entry(47));
+    QString error;
+    if (!writeExpertReportFile(m, outcome, path, now, true, &error)) {
+        link::saveErrorSub(error);
         return false;
     }
     return true;

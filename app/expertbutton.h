@@ -23,11 +23,11 @@ expert::Outcome runExpertOnMain(Main& m);
 
 // The report: save dialog (Desktop, entry 166 with the date stamp), the
 // overwrite prompt, the pages, the viewer. False when cancelled or failed
-// (a failure shows entry 47).
+// (a failure shows entry 47 with the reason).
 bool saveExpertReport(Main& m, const expert::Outcome& outcome, const QDateTime& now = QDateTime::currentDateTime());
 // Writes the report to `path` on the report frame without any dialog, and
-// opens it when asked. False on a write failure.
+// opens it when asked. False on a write failure, with the reason in *error.
 bool writeExpertReportFile(Main& m, const expert::Outcome& outcome, const QString& path, const QDateTime& now,
-                           bool openInViewer = false);
+                           bool openInViewer = false, QString* error = nullptr);
 
 } // namespace app

@@ -22,6 +22,7 @@
 #include "controls/serialday.h"
 #include "core/numfmt.h"
 #include "core/paths.h"
+#include "platform/uiport.h"
 #include "link/modcomm.h"
 #include "platform/cablestore.h"
 #include "platform/serialport.h"
@@ -669,6 +670,10 @@ std::optional<int> Main::load(const QString& cmdLine) {
                                    config.comDevicePath);
     LanguageList list;
     if (!startupDictionary(config.languageCode, expert, &list)) return 1;
+    // A config.txt that could not be read in full: the defaults stand in,
+    // and the user is told once (the file is rewritten at the next change).
+    if (const QString broken = configDefaultsText(read, core::configReadPath()); !broken.isEmpty())
+        platform::ui().message(broken, QString(), platform::MsgIcon::Warning);
     languages_ = list.items;
     languageSelected_ = list.selected;
     settingsRead_ = true;

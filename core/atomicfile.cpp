@@ -1,10 +1,14 @@
 #include "core/atomicfile.h"
 
+#include "core/filenames.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,11 +54,62 @@ bool resolveLinks(QByteArray& path) {
     return false;
 }
 
+// The temporary file the signal handlers remove: its path, written only
+// while the signals are blocked, and whose it is.
+bool gSignalsHandled = false;
+char gTempPath[PATH_MAX + 64];
+volatile sig_atomic_t gTempKnown = 0;
+const void* gTempOwner = nullptr;
+
+void onEndingSignal(int sig) {
+    if (gTempKnown) ::unlink(gTempPath);
+    ::_exit(128 + sig);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Blocks the ending signals while it lives (when they are handled), so the
+// temporary file is never created without being known to the handler.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        if (!gSignalsHandled) return;
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : kEndingSignals) sigaddset(&set, s);
+        held_ = ::pthread_sigmask(SIG_BLOCK, &set, &old_) == 0;
+    }
+    ~EndingSignalsHeld() {
+        if (held_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t old_{};
+    bool held_ = false;
+};
+
 } // namespace
+
+void removeTempFileOnSignals() {
+    gSignalsHandled = true;
+    struct sigaction sa {};
+    sa.sa_handler = onEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : kEndingSignals) sigaddset(&sa.sa_mask, s);
+    for (int s : kEndingSignals) ::sigaction(s, &sa, nullptr);
+}
+
+void AtomicFile::forgetTemp() {
+    if (gTempOwner != this) return;
+    gTempKnown = 0;
+    gTempOwner = nullptr;
+}
 
 AtomicFile::~AtomicFile() { discard(); }
 
-QString AtomicFile::targetPath() const { return QFile::decodeName(target_); }
+QString AtomicFile::targetPath() const { return decodePath(target_); }
 
 bool AtomicFile::fail(const QString& what, int err) {
     failed_ = true;
@@ -72,7 +127,7 @@ bool AtomicFile::open(const QString& path) {
     shownPath_ = path;
     if (path.isEmpty()) return fail(QStringLiteral("Cannot write a file without a name"), 0);
 
-    target_ = QFile::encodeName(path);
+    target_ = encodePath(path);
     if (!resolveLinks(target_)) return fail(QStringLiteral("Cannot examine"), errno);
     if (target_.endsWith('/')) return fail(QStringLiteral("Cannot write"), EISDIR);
     folder_ = folderOf(target_);
@@ -96,12 +151,18 @@ bool AtomicFile::open(const QString& path) {
     // with the usual mode under the umask.
     QByteArray stem = nameOf(target_);
     if (stem.size() > kMaxStem) stem.truncate(kMaxStem);
+    EndingSignalsHeld held;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         const QByteArray tag =
             QByteArray::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 36);
         temp_ = folder_ + "/." + stem + '.' + tag + ".tmp";
         fd_ = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ >= 0 && gSignalsHandled && size_t(temp_.size()) < sizeof gTempPath) {
+        std::memcpy(gTempPath, temp_.constData(), size_t(temp_.size()) + 1);
+        gTempOwner = this;
+        gTempKnown = 1;
     }
     if (fd_ < 0) {
         const int err = errno;
@@ -169,6 +230,7 @@ bool AtomicFile::commit() {
     if (::close(fd) != 0 && errno != EINTR) return fail(QStringLiteral("Cannot write"), errno);
     if (::rename(temp_.constData(), target_.constData()) != 0) return fail(QStringLiteral("Cannot replace"), errno);
     temp_.clear();
+    forgetTemp();
 
     // The rename itself reaches the disk only with its folder.
     const int dir = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -192,6 +254,7 @@ void AtomicFile::discard() {
     if (!temp_.isEmpty()) {
         ::unlink(temp_.constData());
         temp_.clear();
+        forgetTemp();
     }
     buffer_.clear();
 }

@@ -12,7 +12,8 @@
 // group); a new file gets the usual mode under the umask. A target that is a
 // symbolic link is written through: the file it names is replaced and the
 // link stays. A target that exists but is not writable, a folder or a device
-// is refused.
+// is refused. Paths go to the system through core::encodePath, so a name
+// that is not UTF-8 (decoded with core::decodePath) names its own file.
 #include <QByteArray>
 #include <QString>
 
@@ -46,6 +47,7 @@ public:
     QString targetPath() const;
 
 private:
+    void forgetTemp();
     bool fail(const QString& what, int err);
     bool flushBuffer();
 
@@ -56,6 +58,13 @@ private:
     QString error_;
     QByteArray buffer_;
 };
+
+// For a program whose files may be cut short by SIGINT, SIGTERM or SIGHUP
+// (the command-line export): on each of them the temporary file of the
+// AtomicFile open at that moment is removed and the process ends with
+// 128 + the signal. The target is then as it was (or, past the rename,
+// complete).
+void removeTempFileOnSignals();
 
 // Writes the whole content through an AtomicFile: a failed write never
 // destroys an existing file. False with the reason in *error.

@@ -1,5 +1,6 @@
 #include "expert/report.h"
 
+#include "core/cp1252.h"
 #include "core/numfmt.h"
 #include "pdf/qdrpdf.h"
 
@@ -10,6 +11,10 @@ namespace {
 constexpr int kLineChars = 130;
 constexpr int kLinesPerPage = 60;
 constexpr double kX = 15, kCaution1Y = 175, kCaution2Y = 185, kFirstLineY = 195, kLineStep = 10;
+// The body's type size, and the right end of the frame's rules: the page
+// width less this.
+constexpr int kBodySize = 9;
+constexpr double kRightMargin = 30;
 const QString kIndent = QStringLiteral("      ");
 
 // The highest 1-based position from a down to b holding a blank, or b - 1.
@@ -83,13 +88,43 @@ QList<ReportPage> expertReportLayout(const Findings& f, RunStatus status) {
     return pages;
 }
 
+namespace {
+
+// The largest whole point size, at most the body's, at which every one of
+// the lines fits between x and the right end of the frame's rules.
+int fittingSize(pdf::qdrPDF& pdf, const QStringList& lines, double x) {
+    const double room = pdf.PDFGetPageWidth() - kRightMargin - x;
+    int size = kBodySize;
+    for (; size > 1; --size) {
+        bool fits = true;
+        for (const QString& l : lines) {
+            const std::optional<double> w = pdf.PDFGetStringWidth(core::toCp1252(l), QString(), size);
+            if (w && *w > room) fits = false;
+        }
+        if (fits) break;
+    }
+    return size;
+}
+
+} // namespace
+
 bool drawExpertReportBody(pdf::qdrPDF& pdf, const Findings& f, RunStatus status, const ReportFrame& frame) {
     const QList<ReportPage> pages = expertReportLayout(f, status);
     const int count = int(pages.size());
+    // Text stays inside the frame's rules: a line that would run past them
+    // is set a whole point smaller at a time until it fits (the two caution
+    // lines together, so the paragraph keeps one size). In English only the
+    // first caution line needs it.
+    const int cautionSize = fittingSize(pdf, {kCaution1, kCaution2}, kX);
     for (int i = 0; i < count; ++i) {
         if (frame.pageStart && !frame.pageStart(i + 1, count)) return false;
-        for (const ReportLine& l : pages[i])
+        for (const ReportLine& l : pages[i]) {
+            const bool caution = l.y == kCaution1Y || l.y == kCaution2Y;
+            const int size = caution ? cautionSize : fittingSize(pdf, {l.text}, l.x);
+            if (size != kBodySize && !pdf.PDFSetFont(0, size, 0)) return false;
             if (!pdf.PDFTextOut(l.text, l.x, l.y)) return false;
+            if (size != kBodySize && !pdf.PDFSetFont(0, kBodySize, 0)) return false;
+        }
         if (frame.pageEnd && !frame.pageEnd(i + 1, count)) return false;
     }
     return true;

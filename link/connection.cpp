@@ -209,6 +209,13 @@ int Connection::getYorCT() {
     return result;
 }
 
-void saveErrorSub() { platform::ui().message(core::dictionary().text(47)); }
+void saveErrorSub(const QString& reason) {
+    QString text = core::dictionary().text(47);
+    if (!reason.isEmpty()) {
+        text += QStringLiteral("\n\n") + reason;
+        if (!reason.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+    }
+    platform::ui().message(text);
+}
 
 } // namespace zb::link

@@ -142,8 +142,10 @@ private:
     QString noAnswer_;
 };
 
-// Dictionary entry 47 in a message box (a file could not be saved).
-void saveErrorSub();
+// Dictionary entry 47 in a message box (a file could not be saved), followed
+// by the reason when one is given (what failed, the path and the system's
+// error text).
+void saveErrorSub(const QString& reason = QString());
 
 } // namespace zb::link
 

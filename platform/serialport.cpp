@@ -56,6 +56,13 @@ bool setComDevicePath(int port, const QString& path) {
 namespace {
 
 ComDeviceSource findComDevice(int port, QString& path) {
+    // The environment is this run's word: it wins over a path saved for
+    // another run.
+    const QByteArray var = "ZBDT_COM" + QByteArray::number(port);
+    if (const char* env = std::getenv(var.constData()); env && *env) {
+        path = QString::fromLocal8Bit(env);
+        return ComDeviceSource::Environment;
+    }
     {
         QMutexLocker lock(&overrideMutex);
         const auto it = overrides().constFind(port);
@@ -63,11 +70,6 @@ ComDeviceSource findComDevice(int port, QString& path) {
             path = *it;
             return ComDeviceSource::Typed;
         }
-    }
-    const QByteArray var = "ZBDT_COM" + QByteArray::number(port);
-    if (const char* env = std::getenv(var.constData()); env && *env) {
-        path = QString::fromLocal8Bit(env);
-        return ComDeviceSource::Environment;
     }
     path = QStringLiteral("/dev/ttyUSB%1").arg(port - 1);
     return ComDeviceSource::Usual;

@@ -11,9 +11,9 @@
 
 namespace platform {
 
-// Device path of COM port n: a path set with setComDevicePath, else the
-// environment variable ZBDT_COM<n> when set (tests point it at a
-// pseudo-terminal), else /dev/ttyUSB<n-1>.
+// Device path of COM port n: the environment variable ZBDT_COM<n> when set
+// (tests point it at a pseudo-terminal), else a path set with
+// setComDevicePath (the one saved in COM setup), else /dev/ttyUSB<n-1>.
 QString comDevicePath(int port);
 // Where comDevicePath(port) takes its device from.
 enum class ComDeviceSource { Typed, Environment, Usual };

@@ -1,11 +1,15 @@
 #include "reports/cliexport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/cp1252.h"
 #include "core/dictionary.h"
+#include "core/filenames.h"
 #include "core/numfmt.h"
 #include "link/device.h"
 #include "platform/uiport.h"
@@ -47,6 +51,27 @@ QString clauses(QStringList texts) {
 }
 
 QString num(double v, const char16_t* pattern) { return core::dotRule(core::formatNumber(v, pattern)); }
+
+// The whole content of the file at `path` (bytes), or false with errno set.
+bool readWhole(const QByteArray& path, QByteArray& out) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        if (n == 0) break;
+        out.append(chunk, n);
+    }
+    ::close(fd);
+    return true;
+}
 
 enum class Layout { A, B, C };
 
@@ -169,22 +194,21 @@ ExportResult commandLineExport(const QStringList& args, link::UnitState& unit, c
     auto failed = [&](int code, const QString& what) { return ExportResult{code, warning, failure(what)}; };
 
     // The file is checked before the unit is asked: a folder that does not
-    // exist or cannot be written fails at once.
-    const QFileInfo target(o->file);
-    const QFileInfo folder(target.absolutePath());
-    if (!folder.isDir())
-        return failed(3, QStringLiteral("cannot write %1: the folder %2 does not exist").arg(o->file, folder.filePath()));
-    if (target.isDir()) return failed(3, QStringLiteral("cannot write %1: it is a folder").arg(o->file));
-    const bool appending = o->append && target.isFile();
+    // exist or cannot be written fails at once. The name's bytes are the
+    // file's (core::encodePath), whatever their encoding.
+    const QByteArray name = core::encodePath(o->file);
+    const qsizetype cut = name.lastIndexOf('/');
+    const QByteArray folderName = cut < 0 ? QByteArrayLiteral(".") : cut == 0 ? QByteArrayLiteral("/") : name.left(cut);
+    struct stat st {};
+    if (::stat(folderName.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return failed(3, QStringLiteral("cannot write %1: the folder %2 does not exist")
+                             .arg(o->file, QFileInfo(o->file).absolutePath()));
+    const bool exists = ::stat(name.constData(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return failed(3, QStringLiteral("cannot write %1: it is a folder").arg(o->file));
+    const bool appending = o->append && exists && S_ISREG(st.st_mode);
     QByteArray existing;
-    if (appending) {
-        QFile f(o->file);
-        if (!f.open(QIODevice::ReadOnly))
-            return failed(3, QStringLiteral("cannot read %1 to append to it: %2").arg(o->file, f.errorString()));
-        existing = f.readAll();
-        if (f.error() != QFileDevice::NoError)
-            return failed(3, QStringLiteral("cannot read %1 to append to it: %2").arg(o->file, f.errorString()));
-    }
+    if (appending && !readWhole(name, existing))
+        return failed(3, QStringLiteral("cannot read %1 to append to it: %2").arg(o->file, qt_error_string(errno)));
 
     ExportResult result{0, warning, {}};
     QuietUi quiet;

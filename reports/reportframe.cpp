@@ -125,8 +125,10 @@ void ReportFrame::header() {
     if (setup_.kind == ReportKind::Expert)
         identityLine(150, dict(167) + QStringLiteral(": "), setup_.analysisPeriod, periodValueX());
     if (setup_.kind == ReportKind::Event && setup_.identity.deviceModel == 1) {
+        // Between the chip ID line and the table's top border (y 150): at
+        // 148 its descenders met the border.
         check(pdf_->PDFSetFont(0, 10, 0));
-        text(dict(214), 15, 148);
+        text(dict(214), 15, 146);
     }
 }
 

@@ -190,8 +190,9 @@ std::optional<QString> chooseSavePath(const SaveTarget& target, const link::Syst
     // Anything at the path counts, hidden files and dangling links included.
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        if (errno == ENOENT) return path;
-        link::saveErrorSub();
+        const int err = errno;
+        if (err == ENOENT) return path;
+        link::saveErrorSub(QStringLiteral("Cannot examine %1: %2").arg(path, qt_error_string(err)));
         if (failed) *failed = true;
         return std::nullopt;
     }
@@ -201,8 +202,9 @@ std::optional<QString> chooseSavePath(const SaveTarget& target, const link::Syst
 }
 
 bool writeSavedFile(const QString& path, const QByteArray& bytes) {
-    if (core::writeFileAtomic(path, bytes)) return true;
-    link::saveErrorSub();
+    QString error;
+    if (core::writeFileAtomic(path, bytes, &error)) return true;
+    link::saveErrorSub(error);
     return false;
 }
 

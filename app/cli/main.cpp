@@ -8,6 +8,7 @@
 #include "app/commandline.h"
 #include "app/config.h"
 #include "app/language.h"
+#include "core/filenames.h"
 #include "link/link.h"
 
 #include <QCoreApplication>
@@ -37,8 +38,10 @@ std::string windowProgram() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The arguments as given: a file name that is not UTF-8 keeps its bytes
+    // (QCoreApplication::arguments() would put U+FFFD in their place).
     QStringList args;
-    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) args << core::decodePath(QByteArray(argv[i]));
     const app::StartDecision decision = app::decideStart(app::commandLineText(args));
     if (decision == app::StartDecision::Window) {
         const std::string window = windowProgram();
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zarn Brontil Diagnostic Tool"));
     zb::link::ReplyWatchdog::stretchFromEnvironment();
-    if (decision == app::StartDecision::Export) return app::runHeadlessExport(QCoreApplication::arguments().mid(1));
+    if (decision == app::StartDecision::Export) return app::runHeadlessExport(args.mid(1));
 
     // "expert": the settings and the dictionary are read as at any start
     // (a missing dictionary is fatal), then the program ends.

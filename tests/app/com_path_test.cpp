@@ -23,14 +23,16 @@ QByteArray fileBytes(const QString& path) {
 
 } // namespace
 
-TEST(ComDevicePath, TableComesBeforeTheEnvironmentAndRefusesBadPaths) {
+TEST(ComDevicePath, TheEnvironmentComesBeforeTheTableWhichRefusesBadPaths) {
     const int port = 201;
     unsetenv("ZBDT_COM201");
     EXPECT_EQ(platform::comDevicePath(port), QStringLiteral("/dev/ttyUSB200"));
+    ASSERT_TRUE(platform::setComDevicePath(port, QStringLiteral("/dev/serial/by-id/usb cable")));
+    EXPECT_EQ(platform::comDevicePath(port), QStringLiteral("/dev/serial/by-id/usb cable"));
     setenv("ZBDT_COM201", "/tmp/from-env", 1);
     EXPECT_EQ(platform::comDevicePath(port), QStringLiteral("/tmp/from-env"));
-
-    ASSERT_TRUE(platform::setComDevicePath(port, QStringLiteral("/dev/serial/by-id/usb cable")));
+    EXPECT_EQ(platform::comDeviceSource(port), platform::ComDeviceSource::Environment);
+    unsetenv("ZBDT_COM201");
     EXPECT_EQ(platform::comDevicePath(port), QStringLiteral("/dev/serial/by-id/usb cable"));
     EXPECT_EQ(platform::comDevicePath(port + 1), QStringLiteral("/dev/ttyUSB201"));  // only its port
 
@@ -48,10 +50,9 @@ TEST(ComDevicePath, TableComesBeforeTheEnvironmentAndRefusesBadPaths) {
         EXPECT_EQ(platform::comDevicePath(port), QStringLiteral("/dev/serial/by-id/usb cable"));
     }
 
-    // An empty path clears the entry: the environment holds again.
+    // An empty path clears the entry: the usual device holds again.
     EXPECT_TRUE(platform::setComDevicePath(port, QString()));
-    EXPECT_EQ(platform::comDevicePath(port), QStringLiteral("/tmp/from-env"));
-    unsetenv("ZBDT_COM201");
+    EXPECT_EQ(platform::comDevicePath(port), QStringLiteral("/dev/ttyUSB200"));
 }
 
 namespace {
@@ -203,7 +204,8 @@ TEST_F(ComPathTest, HintShowsTheDeviceInUseAndWhereItComesFrom) {
     } cases[] = {
         {1, nullptr, "/dev/pts/77", "the environment variable ZBDT_COM1"},
         {2, nullptr, "/dev/ttyUSB1", "the usual device of COM2"},
-        {1, "/dev/ttyACM3", "/dev/ttyACM3", "the path saved in config.txt"},
+        {1, "/dev/ttyACM2", "/dev/pts/77", "the environment variable ZBDT_COM1"},   // the environment wins
+        {3, "/dev/ttyACM3", "/dev/ttyACM3", "the path saved in config.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
@@ -219,5 +221,23 @@ TEST_F(ComPathTest, HintShowsTheDeviceInUseAndWhereItComesFrom) {
     // Reopening the view shows the saved port's device again.
     m.comNumEdit->setValue(2);
     openComView();
-    EXPECT_EQ(m.comDeviceLbl->text(), QStringLiteral("COM1 uses /dev/ttyACM3, from the path saved in config.txt."));
+    EXPECT_EQ(m.comDeviceLbl->text(), QStringLiteral("COM3 uses /dev/ttyACM3, from the path saved in config.txt."));
+}
+
+// A path an earlier run saved (here a pseudo-terminal that is gone) does not
+// hide the unit ZBDT_COM1 names: the window connects through the variable.
+TEST_F(ComPathTest, TheEnvironmentWinsOverASavedPath) {
+    sim = std::make_unique<unitsim::Simulator>(unitsim::makeConfig(unitsim::Family::TQ, 120));
+    std::string error;
+    ASSERT_TRUE(sim->start(&error)) << error;
+    writeConfig("1\t;COM Port\r\nTrue\t;B\r\nFalse\t;C\r\nEN\t;Language\r\n/dev/pts/9999\t;COM Device Path\r\n");
+    setenv("ZBDT_COM1", sim->slavePath().c_str(), 1);
+    ASSERT_FALSE(start().has_value());
+    app::Main& m = *win;
+    EXPECT_EQ(m.config.comDevicePath, QStringLiteral("/dev/pts/9999"));   // kept for when the variable is unset
+    m.setupBtn->setValue(true);
+    EXPECT_TRUE(m.unit.connected) << shown().toStdString();
+    EXPECT_TRUE(ui.messages().isEmpty()) << shown().toStdString();
+    EXPECT_FALSE(sim->commands().empty());
+    m.setupBtn->setValue(false);
 }

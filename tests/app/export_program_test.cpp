@@ -4,7 +4,18 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <dirent.h>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "common/watchdog.h"
 #include "common/writelimit.h"
@@ -74,6 +85,63 @@ void writeOld(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// The program started with its arguments as bytes (a file name need not be
+// text, and QProcess would pass text), from the folder copy as
+// startProgram does, its stderr on a pipe. With `traced` the child asks to
+// be traced first, so it stops at its exec.
+struct RawChild {
+    pid_t pid = -1;
+    int errFd = -1;
+};
+
+RawChild spawnRaw(const QTemporaryDir& dir, const std::vector<QByteArray>& args, const QString& com1, bool traced) {
+    prepareFolder(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("cfg")));
+    env.insert("ZBDT_COM1", com1);
+    env.insert("ZBDT_REPLY_STRETCH", QString::number(testfix::kWatchdogStretch));
+    // Everything the child needs is made before the fork.
+    std::vector<QByteArray> envBytes, argBytes{QFile::encodeName(dir.filePath(QStringLiteral("zbdt")))};
+    for (const QString& e : env.toStringList()) envBytes.push_back(QFile::encodeName(e));
+    argBytes.insert(argBytes.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (QByteArray& a : argBytes) argv.push_back(a.data());
+    for (QByteArray& e : envBytes) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 2);
+        if (::chdir(folder.constData()) != 0) ::_exit(126);
+        if (traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    return {pid, pipeFds[0]};
+}
+
+// Waits for the child's end: its exit code (-1 when a signal ended it) and stderr.
+ProgramRun finishRaw(const RawChild& c) {
+    int status = 0;
+    while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {}
+    QByteArray err;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(c.errFd, buf, sizeof buf)) > 0;) err.append(buf, n);
+    ::close(c.errFd);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+// The export's temporary files in the folder.
+QStringList tempFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 } // namespace
@@ -235,4 +303,106 @@ TEST(Export, TheProgramIgnoresWordsThatAreNoOption) {
     const QByteArray fa = readFile(plain), fb = readFile(extra);
     ASSERT_FALSE(fa.isEmpty());
     EXPECT_EQ(fa.mid(fa.indexOf('\n')), fb.mid(fb.indexOf('\n')));
+}
+
+// A file name is the bytes given: a name that is not UTF-8 is written (and
+// appended to) as itself beside the file its lossy decoding would name,
+// which stays as it was; a failure line names it as given.
+TEST(Export, AFileNameIsTheBytesGiven) {
+    loadEnglish();
+    QTemporaryDir dir;
+    prepareFolder(dir);
+    unitsim::Simulator sim(unitsim::makeConfig(unitsim::Family::TQ));
+    ASSERT_TRUE(sim.start());
+    const QString com1 = QString::fromStdString(sim.slavePath());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/out/";
+    const QByteArray decoy = folder + "victim\xef\xbf\xbd.csv", named = folder + "victim\xff.csv";
+    writeOld(QFile::decodeName(decoy), "decoy\r\n");
+    const auto bytesOf = [](const QByteArray& path) {
+        QByteArray out;
+        const int fd = ::open(path.constData(), O_RDONLY);
+        char buf[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, n);
+        if (fd >= 0) ::close(fd);
+        return out;
+    };
+
+    const ProgramRun r = finishRaw(spawnRaw(dir, {"/o", "out/victim\xff.csv", "-m"}, com1, false));
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    const QByteArray written = bytesOf(named);
+    EXPECT_EQ(written.count("\r\n"), 8) << written.constData();
+    EXPECT_TRUE(written.contains("\r\nDate,Time,Line Voltage")) << written.constData();
+    const ProgramRun a = finishRaw(spawnRaw(dir, {"/o", "out/victim\xff.csv", "-m", "-a"}, com1, false));
+    EXPECT_EQ(a.code, 0) << a.err.constData();
+    EXPECT_TRUE(bytesOf(named).startsWith(written));
+    EXPECT_EQ(bytesOf(named).count("\r\n"), 9);
+    EXPECT_EQ(bytesOf(decoy), "decoy\r\n");
+    // Qt lists such a name as the decoy's, so the folder is read as bytes.
+    int names = 0;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(d)) names += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    EXPECT_EQ(names, 2);
+
+    const ProgramRun failed = finishRaw(spawnRaw(dir, {"/o", "out/victim\xff.csv", "-m"},
+                                                 dir.filePath(QStringLiteral("no-such-port")), false));
+    EXPECT_EQ(failed.code, 4);
+    EXPECT_TRUE(failed.err.contains("out/victim\xff.csv")) << failed.err.toHex().constData();
+    ::unlink(named.constData());   // QTemporaryDir cannot name it
+}
+
+// SIGINT, SIGTERM or SIGHUP while the export's file is being written: the
+// program is held (traced) as it syncs its temporary file, the signal comes,
+// and it ends with 128 + the signal, the temporary file gone and the old
+// file byte for byte.
+TEST(Export, AnInterruptedExportRemovesItsTemporaryFile) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the trace reads x86-64 registers";
+#else
+    loadEnglish();
+    QTemporaryDir dir;
+    prepareFolder(dir);
+    unitsim::Simulator sim(unitsim::makeConfig(unitsim::Family::TQ));
+    ASSERT_TRUE(sim.start());
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    const QByteArray old = "old contents\r\n";
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        writeOld(out, old);
+        const RawChild c = spawnRaw(dir, {"/o", QFile::encodeName(out), "-m"}, QString::fromStdString(sim.slavePath()), true);
+        ASSERT_GT(c.pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(c.pid, &status, 0), c.pid);
+        ASSERT_TRUE(WIFSTOPPED(status));   // at its exec
+        ASSERT_EQ(::ptrace(PTRACE_SETOPTIONS, c.pid, nullptr,
+                           PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL), 0);
+        // Runs the program a system call at a time until it enters fsync with
+        // its temporary file beside the target.
+        bool held = false;
+        int pass = 0;
+        while (!held) {
+            ASSERT_EQ(::ptrace(PTRACE_SYSCALL, c.pid, nullptr, reinterpret_cast<void*>(intptr_t(pass))), 0);
+            ASSERT_EQ(::waitpid(c.pid, &status, 0), c.pid);
+            ASSERT_TRUE(WIFSTOPPED(status)) << "the program ended before its file was synced";
+            pass = 0;
+            if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+                user_regs_struct regs{};
+                ASSERT_EQ(::ptrace(PTRACE_GETREGS, c.pid, nullptr, &regs), 0);
+                const bool entering = long(regs.rax) == -ENOSYS;
+                held = entering && regs.orig_rax == SYS_fsync && !tempFiles(dir.path()).isEmpty();
+            } else if ((status >> 16) == 0) {
+                pass = WSTOPSIG(status);   // the program's own signals go on to it
+            }
+        }
+        EXPECT_EQ(tempFiles(dir.path()).size(), 1);
+        ASSERT_EQ(::kill(c.pid, sig), 0);
+        ASSERT_EQ(::ptrace(PTRACE_DETACH, c.pid, nullptr, nullptr), 0);
+        const ProgramRun r = finishRaw(c);
+        EXPECT_EQ(r.code, 128 + sig) << r.err.constData();
+        EXPECT_TRUE(tempFiles(dir.path()).isEmpty()) << tempFiles(dir.path()).join(' ').toStdString();
+        EXPECT_EQ(readFile(out), old);
+    }
+#endif
 }

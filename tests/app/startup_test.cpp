@@ -2,6 +2,7 @@
 // dictionary message, the window height by the banner setting, shut-down.
 #include "appfixture.h"
 
+#include "app/config.h"
 #include "app/language.h"
 #include "link/modcomm.h"
 
@@ -92,6 +93,72 @@ TEST_F(AppFixture, BannerOffGivesTheShortWindowWithoutTheRightBanner) {
     // place on screen, and the smaller window still holds them.
     EXPECT_EQ(win->measBtn->geometry().top(), qRound(5400 * 7095.0 / 7864.74 / 15));
     EXPECT_LE(win->adBanner998->geometry().bottom(), win->inner()->height());
+}
+
+// A config.txt that cannot be read in full never stops the program: what
+// cannot be read takes its default (the language the program ships), the
+// window starts, one message names the file and says it will be rewritten,
+// and the file is left for the next change to rewrite. Only a dictionary that
+// is missing ends the program, with its own message alone.
+TEST_F(AppFixture, ABrokenConfigStartsWithDefaultsAndSaysSo) {
+    QByteArray binary;
+    for (int i = 0; i < 512; ++i) binary += char((i * 37 + 11) % 256);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* com;
+        bool banner;
+        const char* reason;
+    } cases[] = {
+        {"cut short", "3\t;COM Port\r\nFal", "3", false, "config.txt has 2 of its four lines"},
+        {"empty", "", "1", true, "config.txt is empty"},
+        {"binary", binary, "1", true, "line 1 of config.txt"},
+        {"a flag that is no flag", "3\r\nYes\r\nT\r\nEN\r\n", "3", true, "line 2 of config.txt is neither True nor False"},
+        {"a language code no file can have", "3\r\nF\r\nT\r\n\x01\x02/x\r\n", "3", false,
+         "line 4 of config.txt names no language"},
+        {"no language", "3\r\nF\r\nT\r\n\t;Language\r\n", "3", false, "line 4 of config.txt names no language"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clear();
+        writeConfig(c.bytes);
+        ASSERT_FALSE(start().has_value()) << ui.messages().join(" | ").toStdString();
+        EXPECT_EQ(win->config.languageCode, QStringLiteral("EN"));
+        EXPECT_EQ(win->langCombo->currentText(), QStringLiteral("EN"));
+        EXPECT_EQ(win->VlnLbl->text(), QStringLiteral("V"));   // captions from the dictionary
+        EXPECT_EQ(win->COMlbl->text(), QLatin1String(c.com));
+        EXPECT_EQ(win->config.bannerShown, c.banner);
+        ASSERT_EQ(ui.messages().size(), 1);
+        const QString shown = ui.messages()[0];
+        EXPECT_TRUE(shown.contains(folder + QStringLiteral("/config.txt"))) << shown;
+        EXPECT_TRUE(shown.contains(QLatin1String(c.reason))) << shown;
+        EXPECT_TRUE(shown.contains(QStringLiteral("rewritten"))) << shown;
+        QFile f(folder + QStringLiteral("/config.txt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.bytes);   // nothing written at start
+        win->shutDown();
+        win.reset();
+    }
+
+    // The next change rewrites it whole.
+    writeConfig("3\r\nYes\r\nT\r\nEN\r\n");
+    ASSERT_FALSE(start().has_value());
+    win->comBtn->setValue(true);
+    win->comBtn->setValue(false);
+    win->saveComBtn->setValue(true);
+    win->saveComBtn->setValue(false);
+    EXPECT_EQ(app::loadConfig().status, app::ConfigStatus::Complete);
+    win->shutDown();
+    win.reset();
+
+    // A missing dictionary is still the end, with its message alone.
+    ui.clear();
+    writeConfig("3\r\nFal");
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/EN.dictionary")));
+    const auto code = start();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0);
+    EXPECT_EQ(ui.messages(), QStringList{app::fatalDictionaryMessage()});
 }
 
 TEST_F(AppFixture, ShutDownWithoutAnOpenPortEndsQuietly) {

@@ -4,12 +4,14 @@
 // targets that are refused.
 #include "core/atomicfile.h"
 #include "core/cp1252.h"
+#include "core/filenames.h"
 #include "common/writelimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,4 +189,43 @@ TEST(AtomicFile, RefusedTargetsAreLeftAlone) {
     }
     const QStringList left = QStringList{"folder.csv", "pipe.csv"} + (::geteuid() != 0 ? QStringList{"ro.csv"} : QStringList{});
     EXPECT_EQ(entries(dir.path()), left);
+}
+
+// A name that is not UTF-8 keeps its bytes through the program's text and
+// names its own file, never the file its lossy decoding would name.
+TEST(AtomicFile, NamesAreTheirBytes) {
+    const QByteArray names[] = {
+        "plain.csv",
+        "caf\xc3\xa9 \xf0\x9f\x93\x88.csv",   // valid UTF-8, two and four bytes
+        "victim\xff.csv",                    // a byte that starts nothing
+        "a\xc3.csv",                         // a sequence cut short
+        "\xc0\x80.csv",                      // an overlong form
+        "\xed\xa0\x80.csv",                  // an encoded surrogate
+        "tail\xe2\x82",                      // cut short at the end
+    };
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        const QString text = core::decodePath(name);
+        EXPECT_EQ(core::encodePath(text), name);
+        if (QString::fromUtf8(name).toUtf8() == name) EXPECT_EQ(text, QString::fromUtf8(name));
+    }
+
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray decoy = folder + "victim\xef\xbf\xbd.csv";   // what U+FFFD would name
+    ASSERT_EQ(QFile::decodeName(folder + "victim\xff.csv"), QFile::decodeName(decoy));
+    putFile(QFile::decodeName(decoy), "decoy\r\n");
+    ASSERT_TRUE(writeFileAtomic(core::decodePath(folder + "victim\xff.csv"), "new\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "victim\xff.csv").constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 5);
+    EXPECT_EQ(fileBytes(QFile::decodeName(decoy)), "decoy\r\n");
+    // Qt lists such a name as the decoy's, so the folder is read as bytes.
+    int listed = 0;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(d)) listed += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    EXPECT_EQ(listed, 2);
+    ::unlink((folder + "victim\xff.csv").constData());   // QTemporaryDir cannot name it
 }

@@ -196,6 +196,33 @@ TEST_F(Cable, EveryFailureIsReported) {
     }
 }
 
+// A store that takes the new bytes but keeps one of the two the cable needs
+// as it was: the read-back finds it, whichever of the two it is.
+TEST_F(Cable, AByteTheStoreDropsFailsTheConfiguration) {
+    class Dropping : public MemoryCableStore {
+    public:
+        explicit Dropping(int at) : at_(at) {}
+        bool setConfigData(const QString& key, const QByteArray& bytes) override {
+            QByteArray kept = bytes;
+            kept[at_] = devices[key].configData[at_];
+            return MemoryCableStore::setConfigData(key, kept);
+        }
+
+    private:
+        int at_;
+    };
+    for (int at : {2, 3}) {
+        Dropping s(at);
+        s.add("VID_0403+PID_6001+A", dev());
+        ui.clear();
+        view.button(Btn::configComBtn).offText = "before";
+        EXPECT_FALSE(configureCable(s, view)) << at;
+        EXPECT_EQ(ui.messages(), QStringList{E(44)}) << at;
+        EXPECT_EQ(view.button(Btn::configComBtn).offText, "before") << at;
+        EXPECT_FALSE(checkCOMsettings(s, "/dev/ttyUSB0")) << at;
+    }
+}
+
 // The check looks at the port it is given: only a cable's port needs the settings.
 TEST_F(Cable, OnlyTheCablesPortNeedsTheSettings) {
     store.add("VID_0403+PID_6001+ttyUSB0", dev());  // latency 16: wrong

@@ -161,3 +161,27 @@ QByteArray qpdfJson(const QString& path) {
 }
 
 } // namespace pdfcheck
+
+namespace pdfcheck {
+
+QList<WordBox> wordBoxes(const QString& path) {
+    QByteArray out;
+    QList<WordBox> words;
+    if (run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}, &out) != 0) return words;
+    const QString html = QString::fromUtf8(out);
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    int page = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0) == QLatin1String("<page ")) {
+            ++page;
+            continue;
+        }
+        words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                      m.captured(4).toDouble(), m.captured(5)});
+    }
+    return words;
+}
+
+} // namespace pdfcheck

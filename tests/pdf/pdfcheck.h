@@ -5,6 +5,7 @@
 // object, "startxref" points at "xref", and every stream's /Length is right.
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 namespace pdfcheck {
@@ -27,5 +28,14 @@ QImage renderPage(const QString& path, int page, int dpi = 72);
 
 // qpdf --json of the file (empty on failure).
 QByteArray qpdfJson(const QString& path);
+
+// A word as poppler places it (pdftotext -bbox): page (1-based) and box in
+// points from the page's top left corner, y downwards.
+struct WordBox {
+    int page = 0;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    QString text;
+};
+QList<WordBox> wordBoxes(const QString& path);
 
 } // namespace pdfcheck

@@ -71,7 +71,7 @@ TEST_F(FrameTest, HeaderAndFooterStandWhereTheReportsExpectThem) {
           "136.00 722.00 Td\r\n/F1 12.00 Tf\r\n(1.GB0 , 120V Unit) Tj", "75.98 707.00 Td\r\n/F1 12.00 Tf\r\n(0A.1B.2C) Tj"},
          {"160.00 682.00 m", "Data Acquisition Period", "approximate"}},
         {ReportKind::Event, 1, 240,
-         {"(Vantrel ZQM Event Report) Tj", "(1.GB0 , 208/240V Unit) Tj", "16.00 694.00 Td\r\n/F1 10.00 Tf\r\n(This unit keeps"},
+         {"(Vantrel ZQM Event Report) Tj", "(1.GB0 , 208/240V Unit) Tj", "16.00 696.00 Td\r\n/F1 10.00 Tf\r\n(This unit keeps"},
          {}},
         {ReportKind::Expert, 0, 0,
          {"(Tessora ZQM Expert Analysis) Tj", "15.00 682.00 m\r\n565.00 682.00 l", "(1.GB0 , ) Tj",

@@ -246,6 +246,36 @@ TEST_F(SaveFixture, OverwritePromptGuardsAnyExistingFile) {
     }
 }
 
+// Only a path where nothing is counts as free: a path that cannot be
+// examined fails the save before anything is built, with the reason and the
+// path, instead of being taken for a new file.
+TEST_F(SaveFixture, APathThatCannotBeExaminedFailsWithItsReason) {
+    savetest::writeBytes(path(QStringLiteral("plain.txt")), "old\r\n");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("loop")), path(QStringLiteral("loop"))));
+    const struct { QString path; const char* reason; } cases[] = {
+        {path(QStringLiteral("plain.txt/scope.csv")), "Not a directory"},
+        {path(QStringLiteral("loop/scope.csv")), "Too many levels of symbolic links"},
+        {path(QString(300, QLatin1Char('n')) + QStringLiteral(".csv")), "File name too long"},
+    };
+    const SaveTarget target{{QStringLiteral("Scope")}, QStringLiteral(".csv"), QStringLiteral("Comma-Separated (*.csv)")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ui.clear();
+        ui.saveFileAnswers.push_back(c.path);
+        ui.okCancelAnswers.push_back(true);
+        int built = 0;
+        EXPECT_EQ(saveWith(target, clock.t, [&built]() -> std::optional<QByteArray> { ++built; return QByteArray("x"); }),
+                  SaveResult::Failed);
+        EXPECT_EQ(built, 0);
+        EXPECT_TRUE(ui.callsOf(platform::ScriptedUi::Kind::OkCancel).isEmpty());
+        ASSERT_EQ(ui.messages().size(), 1);
+        EXPECT_EQ(ui.messages()[0], entry(47) + QStringLiteral("\n\nCannot examine ") + c.path + QStringLiteral(": ") +
+                                        QLatin1String(c.reason) + QLatin1Char('.'));
+        ui.okCancelAnswers.clear();
+    }
+    EXPECT_EQ(savetest::readAll(path(QStringLiteral("plain.txt"))), "old\r\n");
+}
+
 TEST_F(SaveFixture, FailedWriteShowsTheMessageAndKeepsTheOldFile) {
     const QByteArray old("old contents\r\n");
     ScopeCapture cap;
@@ -267,7 +297,8 @@ TEST_F(SaveFixture, FailedWriteShowsTheMessageAndKeepsTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(r, SaveResult::Failed);
-    EXPECT_EQ(ui.messages(), QStringList{entry(47)});
+    EXPECT_EQ(ui.messages(), QStringList{entry(47) + QStringLiteral("\n\nCannot write ") + path(QStringLiteral("full.csv")) +
+                                         QStringLiteral(": File too large.")});
     EXPECT_EQ(savetest::readAll(path(QStringLiteral("full.csv"))), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.csv"});
 
@@ -293,7 +324,9 @@ TEST_F(SaveFixture, FailedWriteShowsTheMessageAndKeepsTheOldFile) {
         ui.saveFileAnswers.push_back(locked + QStringLiteral("/scope.csv"));
         ui.okCancelAnswers.push_back(true);
         EXPECT_EQ(saveScopeData(cap, savetest::unitIdentity(), false), SaveResult::Failed);
-        EXPECT_EQ(ui.messages(), QStringList{entry(47)});
+        ASSERT_EQ(ui.messages().size(), 1);
+        EXPECT_TRUE(ui.messages()[0].startsWith(entry(47) + QStringLiteral("\n\n"))) << ui.messages()[0];
+        EXPECT_TRUE(ui.messages()[0].contains(locked)) << ui.messages()[0];
         EXPECT_EQ(savetest::readAll(locked + QStringLiteral("/scope.csv")), old);
     }
     if (fd >= 0) {

@@ -28,19 +28,23 @@ TEST(ConfigParse, LinesAsTheFileHolds) {
          "12\r\nTrue\r\nFalse\r\nEN\r\ngarbage\r\n", {"12", true, false, "EN"}, ConfigStatus::Complete},
         {"value taken as it stands, blanks kept", " 4 \t;x\r\nT\r\nT\r\n en \t;y\r\n",
          {" 4 ", true, true, " en "}, ConfigStatus::Complete},
-        {"other first letters leave the start values", "2\r\nYes\r\n1\r\nEN\r\n",
-         {"2", false, false, "EN"}, ConfigStatus::Complete},
-        {"empty flag lines leave the start values", "2\r\n\r\n\r\nEN\r\n",
-         {"2", false, false, "EN"}, ConfigStatus::Complete},
-        {"three lines: no language", "3\r\nTrue\r\nTrue\r\n", {"3", true, true, ""}, ConfigStatus::Partial},
-        {"one line", "5\r\n", {"5", false, false, ""}, ConfigStatus::Partial},
-        {"empty file", "", {"1", false, false, ""}, ConfigStatus::Partial},
-        {"empty line 1 stops the read", "\r\nTrue\r\nTrue\r\nEN\r\n", {"1", false, false, ""},
+        // What cannot be read takes its default; the rest is read all the same.
+        {"other first letters take the defaults", "2\r\nFalse\r\n1\r\nEN\r\n",
+         {"2", false, true, "EN"}, ConfigStatus::Partial},
+        {"empty flag lines take the defaults", "2\r\n\r\n\r\nDE\r\n",
+         {"2", true, true, "DE"}, ConfigStatus::Partial},
+        {"three lines: the shipped language", "3\r\nF\r\nF\r\n", {"3", false, false, "EN"}, ConfigStatus::Partial},
+        {"one line", "5\r\n", {"5", true, true, "EN"}, ConfigStatus::Partial},
+        {"empty file", "", {"1", true, true, "EN"}, ConfigStatus::Partial},
+        {"empty line 1", "\r\nF\r\nF\r\nDE\r\n", {"1", false, false, "DE"}, ConfigStatus::Partial},
+        {"a COM port out of range", "300\r\nF\r\nF\r\nDE\r\n", {"1", false, false, "DE"}, ConfigStatus::Partial},
+        {"empty line 4", "9\r\nF\r\nF\r\n\r\n", {"9", false, false, "EN"}, ConfigStatus::Partial},
+        {"nothing before the TAB of line 4", "9\r\nF\r\nT\r\n\t;Language\r\n", {"9", false, true, "EN"},
          ConfigStatus::Partial},
-        {"empty line 4 stops the read", "9\r\nTrue\r\nTrue\r\n\r\n", {"9", true, true, ""},
+        {"a control character in line 4", "9\r\nF\r\nT\r\nE\x01N\r\n", {"9", false, true, "EN"},
          ConfigStatus::Partial},
-        {"nothing before the TAB of line 4", "9\r\nT\r\nT\r\n\t;Language\r\n", {"9", true, true, ""},
-         ConfigStatus::Complete},
+        {"a folder separator in line 4", "9\r\nF\r\nT\r\n../EN\r\n", {"9", false, true, "EN"},
+         ConfigStatus::Partial},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,7 +54,14 @@ TEST(ConfigParse, LinesAsTheFileHolds) {
         EXPECT_EQ(r.config.bannerShown, c.expected.bannerShown);
         EXPECT_EQ(r.config.performComCheck, c.expected.performComCheck);
         EXPECT_EQ(r.config.languageCode, c.expected.languageCode);
+        EXPECT_EQ(r.error.isEmpty(), c.status == ConfigStatus::Complete) << r.error;
+        EXPECT_EQ(configDefaultsText(r, "/p/config.txt").isEmpty(), c.status == ConfigStatus::Complete);
     }
+    // The message names the file, why, and what took its default.
+    EXPECT_EQ(configDefaultsText(parseConfig("0\r\nF\r\nx\r\nEN\r\n"), "/p/config.txt"),
+              "The settings file config.txt (/p/config.txt) could not be read in full: line 1 of config.txt is "
+              "no COM port from 1 to 256. The program starts with the default for the COM port and the COM "
+              "settings check; config.txt will be rewritten when a setting is next changed.");
 }
 
 TEST(ConfigParse, ComPortTextOutsideOneTo256BecomesOne) {
@@ -82,9 +93,9 @@ TEST(ConfigParse, GarbageNeverBreaksTheRead) {
     EXPECT_EQ(r.config.comPortText, QStringLiteral("1"));
 
     r = parseConfig("4\r\nT\r\nT\r\n\xC4\x80" + longLine);
-    EXPECT_EQ(r.status, ConfigStatus::Complete);
-    EXPECT_EQ(r.config.languageCode.left(2), QString::fromUtf8("\u00C4\u20AC"));
-    EXPECT_EQ(r.config.languageCode.size(), longLine.size() + 2);
+    EXPECT_EQ(r.status, ConfigStatus::Partial);
+    EXPECT_EQ(r.config.languageCode, QStringLiteral("EN"));   // no file has such a name
+    EXPECT_EQ(parseConfig("4\r\nT\r\nT\r\n\xC4\x80\r\n").config.languageCode, QString::fromUtf8("\u00C4\u20AC"));
 
     // Millions of empty lines: only the first four are looked at.
     r = parseConfig(QByteArray(20 * 1024 * 1024, '\n'));
@@ -107,11 +118,12 @@ TEST_F(ConfigFile, FolderOrHiddenOrLoopCountAsTheyShould) {
     ASSERT_TRUE(QDir().mkpath(prog("config.txt")));
     EXPECT_EQ(loadConfig().status, ConfigStatus::Missing);
     ASSERT_TRUE(QDir().rmdir(prog("config.txt")));
-    // A path that cannot be examined (a loop of links) is unreadable: start values.
+    // A path that cannot be examined (a loop of links) is unreadable: the defaults.
     ASSERT_TRUE(QFile::link(prog("config.txt"), prog("config.txt")));
     const ConfigRead r = loadConfig();
     EXPECT_EQ(r.status, ConfigStatus::Unreadable);
-    EXPECT_EQ(r.config, emptyConfig());
+    EXPECT_EQ(r.config, defaultConfig());
+    EXPECT_TRUE(configDefaultsText(r, prog("config.txt")).contains("every setting"));
     EXPECT_FALSE(r.error.isEmpty());
 }
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <sys/stat.h>
 
 using apptest::AppFixture;
 
@@ -356,8 +357,48 @@ TEST_F(SaveButton, AFullDiskKeepsTheExistingFileAndSaysSo) {
             click(Qt::LeftButton);
         }
         EXPECT_EQ(ui.callsOf(platform::ScriptedUi::Kind::OkCancel).size(), 1);  // the overwrite prompt
-        EXPECT_EQ(ui.messages(), QStringList{entry(47)});
+        ASSERT_EQ(ui.messages().size(), 1);
+        EXPECT_TRUE(ui.messages()[0].startsWith(entry(47) + QStringLiteral("\n\n"))) << ui.messages()[0];
+        EXPECT_TRUE(ui.messages()[0].contains(file(name) + QStringLiteral(": File too large"))) << ui.messages()[0];
         EXPECT_EQ(readAll(file(name)), old);
     }
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Every save that fails says why and where: after entry 47, what failed, the
+// path as chosen and the system's reason, for the table and for the report.
+TEST_F(SaveButton, AFailedSaveSaysWhyAndWhere) {
+    loadEvents();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("fifo.csv")).constData(), 0644), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file("fifo.pdf")).constData(), 0644), 0);
+    QFile plain(file("plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString gone = file("gone");
+    ASSERT_TRUE(QFile::link(gone + QStringLiteral("/events.csv"), file("dangling.csv")));
+    ASSERT_TRUE(QFile::link(gone + QStringLiteral("/events.pdf"), file("dangling.pdf")));
+    const struct { const char* name; const char* reason; } cases[] = {
+        {"fifo", "it is not a regular file"},
+        {"/dev/null", "it is not a regular file"},
+        {"plain.txt/events", "Not a directory"},      // a folder that cannot be written, even by root
+        {"dangling", "No such file or directory"},     // a link into a folder that is gone
+    };
+    for (const auto& c : cases)
+        for (const char* ext : {".csv", ".pdf"}) {
+            const QString name = QLatin1String(c.name) + QLatin1String(ext);
+            const QString path = name.startsWith(QLatin1Char('/')) ? QStringLiteral("/dev/null") : file(name.toUtf8().constData());
+            SCOPED_TRACE(path.toStdString());
+            ui.clear();
+            ui.saveFileAnswers.push_back(path);
+            ui.okCancelAnswers.push_back(true);
+            click(Qt::LeftButton);
+            ASSERT_EQ(ui.messages().size(), 1);
+            const QString shown = ui.messages()[0];
+            EXPECT_TRUE(shown.startsWith(entry(47) + QStringLiteral("\n\n"))) << shown;
+            EXPECT_TRUE(shown.contains(path)) << shown;
+            EXPECT_TRUE(shown.contains(QLatin1String(c.reason))) << shown;
+            ui.okCancelAnswers.clear();
+        }
+    EXPECT_FALSE(QFile::exists(gone));
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 }
