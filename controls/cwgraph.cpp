@@ -124,6 +124,9 @@ class CWPlotGraph : public QCPGraph {
 public:
     using QCPGraph::QCPGraph;
 
+    // Drawn before everything else on its layer.
+    void toBackOfLayer() { moveToLayer(layer(), true); }
+
 protected:
     void drawFill(QCPPainter* painter, QVector<QPointF>* lines) const override {
         if (!columnFill(painter, *lines)) QCPGraph::drawFill(painter, lines);
@@ -228,6 +231,11 @@ CWGraph::CWGraph(QWidget* parent) : QCustomPlot(parent) {
         p.options[size_t(CWGraphPlot::kOptionAutoScale)] = true;
         applyPlotStyle(i);
     }
+
+    legend->setVisible(false);
+    legend->setBrush(QColor(0, 0, 0));
+    legend->setBorderPen(QPen(axisColour, 1));
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 
     for (int i = 0; i < kCursorCount; ++i) {
         CursorState& c = cursors_[size_t(i)];
@@ -350,6 +358,37 @@ void CWGraph::resetAxes() {
         CWGraphAxis(this, i + 1).setColor(kAxisColour);
     }
     setXLabels(XLabels::Auto);
+    setPlotsOnTop({});
+    setLegend({});
+}
+
+void CWGraph::setPlotsOnTop(std::initializer_list<int> plots) {
+    std::vector<int> order;  // bottom first
+    for (int k = 1; k <= kPlotCount; ++k)
+        if (std::find(plots.begin(), plots.end(), k) == plots.end()) order.push_back(k);
+    for (int k : plots)
+        if (k >= 1 && k <= kPlotCount && std::find(order.begin(), order.end(), k) == order.end()) order.push_back(k);
+    // Each goes to the back of the layer, the topmost first: the plots end
+    // in this order ahead of the cursors and captions.
+    for (auto k = order.rbegin(); k != order.rend(); ++k)
+        static_cast<CWPlotGraph*>(plots_[size_t(*k - 1)].graph)->toBackOfLayer();
+    queueReplot();
+}
+
+void CWGraph::setLegend(const QList<QPair<int, QString>>& entries) {
+    legend->clearItems();
+    legend->setFont(font());
+    for (const auto& [k, text] : entries) {
+        if (k < 1 || k > kPlotCount) continue;
+        const PlotState& p = plots_[size_t(k - 1)];
+        p.graph->setName(text);
+        auto* item = new QCPPlottableLegendItem(legend, p.graph);
+        legend->addItem(item);
+        item->setFont(font());
+        item->setTextColor(p.color);
+    }
+    legend->setVisible(legend->itemCount() > 0);
+    queueReplot();
 }
 
 void CWGraph::setXLabels(XLabels mode) {

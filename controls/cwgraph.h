@@ -42,7 +42,10 @@
 #include <QFont>
 #include <QString>
 #include <QVector>
+#include <QList>
+#include <QPair>
 #include <array>
+#include <initializer_list>
 #include <span>
 
 class CWGraph;
@@ -244,7 +247,17 @@ public:
     // lines, 3 to 8 hidden, one colour, no caption, no unit, ticks chosen by the axis,
     // time labels as XLabels::Auto (ranges and AutoScale stay). A view that labels axes of its own
     // starts from here.
+    // (It also draws the plots in their numbers' order again and hides the
+    // key.)
     void resetAxes();
+
+    // The named plots are drawn over the others, the last named topmost;
+    // the rest keep their numbers' order beneath. Cursors and captions stay
+    // above every plot.
+    void setPlotsOnTop(std::initializer_list<int> plots);
+    // A key in the plot area's top left corner: each entry names a plot in
+    // the plot's colour, beside a sample of its line. None hides it.
+    void setLegend(const QList<QPair<int, QString>>& entries);
 
     // Colours of the plot area and of the graph around it.
     void setPlotAreaColor(const QColor& c);

@@ -106,6 +106,8 @@ void AtomicFile::forgetTemp() {
     gTempKnown = 0;
     gTempOwner = nullptr;
 }
+AtomicFile::FdCall AtomicFile::syncCall = ::fsync;
+AtomicFile::FdCall AtomicFile::closeCall = ::close;
 
 AtomicFile::~AtomicFile() { discard(); }
 
@@ -220,14 +222,14 @@ bool AtomicFile::commit() {
     }
     if (!flushBuffer()) return false;
     int r;
-    do r = ::fsync(fd_);
+    do r = syncCall(fd_);
     while (r != 0 && errno == EINTR);
     if (r != 0) return fail(QStringLiteral("Cannot write"), errno);
     const int fd = fd_;
     fd_ = -1;
     // After a close that reports an error the descriptor is gone all the
     // same; the data were synced above, so only a real error counts.
-    if (::close(fd) != 0 && errno != EINTR) return fail(QStringLiteral("Cannot write"), errno);
+    if (closeCall(fd) != 0 && errno != EINTR) return fail(QStringLiteral("Cannot write"), errno);
     if (::rename(temp_.constData(), target_.constData()) != 0) return fail(QStringLiteral("Cannot replace"), errno);
     temp_.clear();
     forgetTemp();

@@ -46,6 +46,13 @@ public:
     // The file the commit replaces (symbolic links followed).
     QString targetPath() const;
 
+    // The calls that finish the temporary file in commit(). A disk seldom
+    // fails a sync or a close on demand, so tests put calls that fail here
+    // (and put ::fsync and ::close back).
+    using FdCall = int (*)(int);
+    static FdCall syncCall;
+    static FdCall closeCall;
+
 private:
     void forgetTemp();
     bool fail(const QString& what, int err);

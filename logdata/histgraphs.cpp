@@ -151,8 +151,14 @@ void DataView::drawMaxMin() {
     const HistSeries s = buildHistSeries(*c_.histData);
     const HistAxes a = histAxes(s, c_.unit->voltageRating);
     CWGraph* g = c_.CWGraph2;
-    // The two voltage curves share one voltage axis.
+    // The two voltage curves share one voltage axis, which keeps the
+    // graph's own colour; the key names each in its colour. Every axis is
+    // twice its curve's top, so the tops meet half-way up: the current and
+    // then the power are drawn over the voltage markers, whose band would
+    // hide their peaks.
     showCurveAxes(g, {{7, "V", {7, 6}}, {3, "A", {2}}, {4, "W", {3}}});
+    g->setPlotsOnTop({2, 3});
+    g->setLegend({{7, QStringLiteral("V Max")}, {6, QStringLiteral("V Min")}});
     g->axes(1).setAutoScale(true);
     g->show();
     const auto draw = [&](int plot, const QVector<double>& y) {

@@ -143,20 +143,27 @@ void Settings::editorChanged(int editor, double nv, double prev) {
         return;
     }
     // Limits from the editor's value as it stands now. A value outside a new
-    // limit is clamped, and that change runs its own editor's rule.
+    // limit is clamped, and that change runs its own editor's rule. The
+    // second family's restore points are not the user's: the unit derives
+    // them from its own table (the over-voltage one may lie above the record
+    // point), so no other editor limits them.
     const double v = e[editor]->value();
     switch (editor) {
     case OVco:
         e[OVre]->setMaximum(v);
-        e[OVrs]->setMaximum(v);
+        if (!second) e[OVrs]->setMaximum(v);
         break;
-    case OVre: e[OVrs]->setMaximum(v); break;
+    case OVre:
+        if (!second) e[OVrs]->setMaximum(v);
+        break;
     case OVrs: e[OVre]->setMinimum(v); break;
     case UVrs: e[UVre]->setMaximum(v); break;
-    case UVre: e[UVrs]->setMinimum(v); break;
+    case UVre:
+        if (!second) e[UVrs]->setMinimum(v);
+        break;
     case UVco:
         e[UVre]->setMinimum(v);
-        e[UVrs]->setMinimum(v);
+        if (!second) e[UVrs]->setMinimum(v);
         if (second) {
             const double floor = u.voltageRating == 240 ? 140 : 80;
             if (e[UVre]->minimum() < floor) e[UVre]->setMinimum(floor);

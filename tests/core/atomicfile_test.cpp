@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,4 +229,80 @@ TEST(AtomicFile, NamesAreTheirBytes) {
     }
     EXPECT_EQ(listed, 2);
     ::unlink((folder + "victim\xff.csv").constData());   // QTemporaryDir cannot name it
+}
+
+namespace {
+
+// A sync or a close that reports an I/O error; the descriptor is still
+// closed, as the system does.
+int failingSync(int) {
+    errno = EIO;
+    return -1;
+}
+int failingClose(int fd) {
+    ::close(fd);
+    errno = EIO;
+    return -1;
+}
+
+// Puts the real calls back however the test ends.
+struct FailingCalls {
+    FailingCalls(AtomicFile::FdCall sync, AtomicFile::FdCall close) {
+        AtomicFile::syncCall = sync;
+        AtomicFile::closeCall = close;
+    }
+    ~FailingCalls() {
+        AtomicFile::syncCall = ::fsync;
+        AtomicFile::closeCall = ::close;
+    }
+};
+
+} // namespace
+
+// The last steps of a commit failing: the sync or the close of the
+// temporary file, or the rename (the target became a folder with a file in
+// it after the open). The commit fails with the reason, the target is as it
+// was and no temporary file is left.
+TEST(AtomicFile, AFailedSyncCloseOrRenameFailsTheCommit) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("data.csv");
+    const struct {
+        const char* what;
+        AtomicFile::FdCall sync, close;
+        const char* reason;
+    } cases[] = {
+        {"sync", failingSync, ::close, "Cannot write"},
+        {"close", ::fsync, failingClose, "Cannot write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(p, "old");
+        AtomicFile f;
+        ASSERT_TRUE(f.open(p));
+        ASSERT_TRUE(f.write("new"));
+        bool committed = true;
+        {
+            FailingCalls failing(c.sync, c.close);
+            committed = f.commit();
+        }
+        EXPECT_FALSE(committed);
+        EXPECT_TRUE(f.errorString().startsWith(c.reason)) << f.errorString();
+        EXPECT_TRUE(f.errorString().contains(p)) << f.errorString();
+        EXPECT_TRUE(f.errorString().contains("Input/output error")) << f.errorString();
+        EXPECT_EQ(fileBytes(p), "old");
+        EXPECT_EQ(entries(dir.path()), QStringList{"data.csv"});
+    }
+
+    putFile(p, "old");
+    AtomicFile f;
+    ASSERT_TRUE(f.open(p));
+    ASSERT_TRUE(f.write("new"));
+    ASSERT_TRUE(QFile::remove(p));
+    ASSERT_TRUE(QDir().mkpath(p));
+    putFile(p + "/inside", "kept");
+    EXPECT_FALSE(f.commit());
+    EXPECT_TRUE(f.errorString().startsWith("Cannot replace " + p + ": ")) << f.errorString();
+    EXPECT_TRUE(QFileInfo(p).isDir());
+    EXPECT_EQ(fileBytes(p + "/inside"), "kept");
+    EXPECT_EQ(entries(dir.path()), QStringList{"data.csv"});
 }

@@ -162,9 +162,9 @@ core::DataTable monthOfHistory() {
 }
 
 // The topmost pixel row of a curve's colour in the plot area, clear of the
-// axes' inner ticks (a pixel whose channels are high where the colour's are
-// and low where it has none), or -1.
-int topRowOfColour(const QImage& img, const QRect& area, const QColor& c) {
+// axes' inner ticks and of the key (a pixel whose channels are high where
+// the colour's are and low where it has none), or -1.
+int topRowOfColour(const QImage& img, const QRect& area, const QColor& c, const QRect& key) {
     const auto like = [&c](QColor p) {
         const int want[] = {c.red(), c.green(), c.blue()}, got[] = {p.red(), p.green(), p.blue()};
         for (int i = 0; i < 3; ++i)
@@ -173,7 +173,7 @@ int topRowOfColour(const QImage& img, const QRect& area, const QColor& c) {
     };
     for (int y = area.top() + 1; y < area.bottom(); ++y)
         for (int x = area.left() + 8; x < area.right() - 8; ++x)
-            if (like(img.pixelColor(x, y))) return y;
+            if (!key.contains(x, y) && like(img.pixelColor(x, y))) return y;
     return -1;
 }
 
@@ -244,7 +244,8 @@ TEST_F(HistGraphs, EveryCurveReadsItsMaximumOnAShownAxisOfItsUnit) {
             if (c.ownAxis) EXPECT_EQ(axis.color(), p.color());
             shownAxes.insert(p.yAxis());
 
-            const int top = topRowOfColour(img, area, p.color());
+            const QRect key = g->legend->visible() ? g->legend->outerRect() : QRect();
+            const int top = topRowOfColour(img, area, p.color(), key);
             ASSERT_GE(top, 0);
             const QVector<double> ticks = axis.qcpAxis()->tickVector();
             ASSERT_GE(ticks.size(), 2);
@@ -265,4 +266,78 @@ TEST_F(HistGraphs, EveryCurveReadsItsMaximumOnAShownAxisOfItsUnit) {
         for (int a = 2; a <= 8; ++a) EXPECT_EQ(g->axes(a).visible(), shownAxes.count(a) > 0) << a;
         gr.button->setValue(false);
     }
+}
+
+namespace {
+
+// Whether a curve's colour is drawn within a pixel of (x, y).
+bool colourNear(const QImage& img, QPointF at, const QColor& c) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint p(int(std::lround(at.x())) + dx, int(std::lround(at.y())) + dy);
+            if (img.rect().contains(p) && img.pixelColor(p) == c) return true;
+        }
+    return false;
+}
+
+} // namespace
+
+// With every curve on, each curve's peak is drawn where it lies: the axes
+// put every curve's top half-way up, so a band of voltage markers at the
+// same height must not cover the current's or the power's peak. The power
+// and current axes take their curve's colour; the voltage axis, shared by
+// two curves, is named with both colours in the key.
+TEST_F(HistGraphs, MaxMinPeaksStayVisibleAndEachAxisShowsItsCurvesColours) {
+    noUnit();
+    app::Main& m = openDataView();
+    m.show();
+    // Two weeks of records: V Max 120 V (half of the 240 V axis) all along,
+    // V Min 110 V, an 1800 W and a 10 A peak (each half its axis) at other
+    // times.
+    std::vector<std::array<double, 12>> rows;
+    for (int i = 0; i < 14 * 48; ++i) {
+        const int day = 1 + i / 48, hour = (i % 48) / 2, minute = (i % 2) * 30;
+        std::array<double, 12> r = {24, double(day), 3, double(hour), double(minute), 0, 400, 900, 119, 120, 110, 5};
+        if (i == 200) r[7] = 1800;
+        if (i == 450) r[11] = 10;
+        rows.push_back(r);
+    }
+    rows.push_back({24, 15, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    m.histData = table(rows);
+    m.TreeView1->show();
+    for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn}) b->show();
+    CWGraph* g = m.CWGraph2;
+    m.maxMinHistBtn->setValue(true);
+    QCoreApplication::processEvents();
+    const QImage img = g->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(img.devicePixelRatio(), 1);
+
+    const struct { int plot, row; double value; } peaks[] = {{3, 200, 1800}, {2, 450, 10}, {7, 300, 120}};
+    for (const auto& p : peaks) {
+        SCOPED_TRACE(p.plot);
+        CWGraphPlot plot = g->plots(p.plot);
+        ASSERT_EQ(plot.yData().value(p.row), p.value);
+        const QPointF at(g->axes(1).qcpAxis()->coordToPixel(plot.xData()[p.row]),
+                         g->axes(plot.yAxis()).qcpAxis()->coordToPixel(p.value));
+        EXPECT_NEAR(at.y(), g->axisRect()->rect().center().y(), 2);  // all at half height
+        EXPECT_TRUE(colourNear(img, at, plot.color())) << at.x() << ", " << at.y();
+    }
+
+    EXPECT_EQ(g->axes(3).color(), g->plots(2).color());
+    EXPECT_EQ(g->axes(4).color(), g->plots(3).color());
+    ASSERT_TRUE(g->legend->visible());
+    ASSERT_EQ(g->legend->itemCount(), 2);
+    const int voltPlots[] = {7, 6};
+    const char* const names[] = {"V Max", "V Min"};
+    for (int i = 0; i < 2; ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(g->legend->item(i));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->plottable(), g->plots(voltPlots[i]).qcpGraph());
+        EXPECT_EQ(item->plottable()->name(), QLatin1String(names[i]));
+        EXPECT_EQ(item->textColor(), g->plots(voltPlots[i]).color());
+        EXPECT_EQ(g->plots(voltPlots[i]).yAxis(), 7);
+    }
+    // The key is part of this graph alone.
+    m.PavgHistBtn->setValue(true);
+    EXPECT_FALSE(g->legend->visible());
 }

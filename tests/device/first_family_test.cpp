@@ -34,6 +34,12 @@ protected:
 };
 
 TEST_F(FirstFamily, FullCycleSendsEveryQueryInOrderAndDecodes) {
+    // The PC five hours behind UTC; the count began at 22:13:20 11/14/2023 UTC.
+    devtest::FixedClock pc;
+    pc.local = devtest::at(2024, 6, 1, 12, 0, 0);
+    pc.westHours = 5;
+    link::setWallClock(&pc);
+    cfg.state.energyStartUtc = 1700000000;
     start();
     ASSERT_TRUE(getMeasurements(dev));
     const std::vector<std::string> want = {"g4", "g6", "g8", "g5", "g;", "g:", "g4", "g7", "g>",
@@ -55,13 +61,13 @@ TEST_F(FirstFamily, FullCycleSendsEveryQueryInOrderAndDecodes) {
     EXPECT_EQ(unit.surgeCount, 5);
     EXPECT_EQ(unit.overloadCount, 1);
     // Shown on the meters.
-    EXPECT_EQ(view.meter(Meter::Vln).label, core::formatNumber(121.5, u"00.00") + " V");
-    EXPECT_EQ(view.meter(Meter::Pf).label, core::formatNumber(0.5, u"0.000") + " PF");
+    EXPECT_EQ(view.meter(Meter::Vln).label, "121.50 V");
+    EXPECT_EQ(view.meter(Meter::Pf).label, "0.500 PF");
     EXPECT_EQ(view.pfToolTip, E(69));
     EXPECT_EQ(view.countTexts[int(CountBox::UVre)], "4");
-    EXPECT_EQ(view.euText, core::formatNumber(unit.energyKwh, u"###0.0000"));
-    EXPECT_TRUE(view.euLabel.startsWith(E(90) + ": "));
-    EXPECT_TRUE(view.costText.endsWith(core::formatNumber(unit.energyKwh * 0.17, u"###0.00##")));
+    EXPECT_EQ(view.euText, "12.5000");
+    EXPECT_EQ(view.euLabel, E(90) + ": 17:13:20 11/14/2023");
+    EXPECT_TRUE(view.costText.endsWith(" 2.125")) << view.costText.toStdString();
 }
 
 // A German or French user's C library reads "121.50" as 121: the readings

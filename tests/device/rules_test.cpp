@@ -179,6 +179,20 @@ TEST(Calibration, SecondFamilyVoltages) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(vlgCalibration(c.avg, c.rating, c.ct, c.f20, c.fRP), c.volts) << c.avg;
+    // 240 V on both sides of each band edge. The table gives the value
+    // before the bands (v0 = 1.485 (average - 5) + 24) and the volts worked
+    // out by hand: above 228, 240, 250 and 280 one, two, three and four volts
+    // come off; below 105 six, and the result below 95 and 65 is pulled
+    // further down: 64.7 + (64.7 - 100) / 3.2 = 53.67, 65.3 + (65.3 - 100) / 4
+    // = 56.63, 94.7 + (94.7 - 100) / 4 = 93.38.
+    const struct { double v0, volts; } bands[] = {
+        {70.7, 54},   {71.3, 57},   // 64.7 and 65.3 after the six volts
+        {100.7, 93},  {101.3, 95},  // 94.7 and 95.3
+        {227.7, 228}, {228.3, 227}, {239.7, 239}, {240.3, 238},
+        {249.7, 248}, {250.3, 247}, {279.7, 277}, {280.3, 276},
+    };
+    for (const auto& b : bands)
+        EXPECT_EQ(vlgCalibration((b.v0 - 24) / 1.485 + 5, 240, false, false, false), b.volts) << b.v0;
     EXPECT_EQ(vngCalibration(2, false, false, 120), 0);
     EXPECT_EQ(vngCalibration(3.4, false, false, 120), 4);
     EXPECT_EQ(vngCalibration(3, false, false, 120), 3);

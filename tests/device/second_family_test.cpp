@@ -204,9 +204,15 @@ TEST_F(SecondFamily, EventSlideSharesRoundHalvesToEven) {
 }
 
 // The event total is held in 32 bits: counts that add up to more than any
-// 16-bit number still give 60 rows and the shares of the true total.
+// 16-bit number still give 60 rows, the shares of the true total, and the
+// ring turned so that its oldest event is row 0 (in 16 bits the total would
+// be 3 and the ring left as it lies).
 TEST_F(SecondFamily, EventTotalAboveSixteenBits) {
     auto& s = cfg.state;
+    // 62 events, event i i minutes after the one before: the ring holds
+    // events 2 to 61, events 60 and 61 in its first two places.
+    s.events.clear();
+    for (int i = 0; i < 62; ++i) s.events.push_back({unitsim::EventType::Surge, int64_t(i) * 60});
     s.powerOutCount = 1;
     s.uvRecordCount = 65536;
     s.ovRecordCount = 1;
@@ -220,6 +226,11 @@ TEST_F(SecondFamily, EventTotalAboveSixteenBits) {
     // 1, 65536, 1 and 1 of 65539: 0 %, then 100 % from the under-voltage records on.
     EXPECT_EQ(view.recPointers, (std::array<int, 7>{-1, 0, -1, 100, 100, -1, 100}));
     EXPECT_FALSE(unit.nuEventTable[0].time.isEmpty());
+    const NuEventRow* r = unit.nuEventTable.data();
+    EXPECT_EQ(r[0].hours * 60 + r[0].minutes, 2);     // event 2
+    EXPECT_EQ(r[57].hours * 60 + r[57].minutes, 59);  // event 59
+    EXPECT_EQ(r[58].hours * 60 + r[58].minutes, 60);  // event 60
+    EXPECT_EQ(r[59].hours * 60 + r[59].minutes, 61);  // event 61, the newest
 }
 
 TEST_F(SecondFamily, MemoryImageFailures) {

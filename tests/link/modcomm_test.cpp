@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace linktest;
@@ -160,6 +161,40 @@ TEST(ModComm, FailedSettingsLeavePortMarkedOpenUntilClosed) {
     EXPECT_EQ(link::CommClose(14), 0);
     EXPECT_EQ(link::CommOpen(14, "COM14", kSettings), 0);
     EXPECT_EQ(link::CommClose(14), 0);
+}
+
+// Flow control another program left on the line (hardware handshake,
+// XON/XOFF) is switched off at open: the unit drives no handshake lines.
+TEST(ModComm, OpenClearsFlowControlLeftOnTheLine) {
+    PtyPeer peer;
+    ASSERT_TRUE(peer.ok());
+    const auto flags = [&peer](termios& t) {
+        const int fd = ::open(peer.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool ok = ::tcgetattr(fd, &t) == 0;
+        ::close(fd);
+        return ok;
+    };
+    {
+        const int fd = ::open(peer.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        termios t{};
+        ASSERT_EQ(::tcgetattr(fd, &t), 0);
+        t.c_cflag |= CRTSCTS;
+        t.c_iflag |= IXON | IXOFF;
+        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
+        ::close(fd);
+    }
+    termios before{};
+    ASSERT_TRUE(flags(before));
+    ASSERT_TRUE(before.c_cflag & CRTSCTS) << "the pseudo-terminal does not keep the flag";
+    mapCom(19, peer.path());
+    ASSERT_EQ(link::CommOpen(19, "COM19", kSettings), 0);
+    termios after{};
+    ASSERT_TRUE(flags(after));
+    EXPECT_FALSE(after.c_cflag & CRTSCTS);
+    EXPECT_FALSE(after.c_iflag & (IXON | IXOFF));
+    EXPECT_EQ(link::CommClose(19), 0);
 }
 
 TEST(ModComm, PortNumbersOutsideTheTable) {

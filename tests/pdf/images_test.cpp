@@ -107,6 +107,7 @@ TEST_F(PdfTest, RefusedFilesShowTheirMessageAndPlaceNothing) {
     writeFile(path(QStringLiteral("ok.jpg")), syntheticJpeg(1, 3));
     writeFile(path(QStringLiteral("exact.jpg")), syntheticJpeg(0, 1, 250));
     writeFile(path(QStringLiteral("short.jpg")), syntheticJpeg(0, 1, 249));
+    writeFile(path(QStringLiteral("unit2.jpg")), syntheticJpeg(2, 3)); // dots per centimetre
     writeFile(path(QStringLiteral("unit3.jpg")), syntheticJpeg(3, 3));
     writeFile(path(QStringLiteral("two.jpg")), syntheticJpeg(1, 2));
     writeFile(path(QStringLiteral("noframe.jpg")), syntheticJpeg(1, 0));
@@ -128,6 +129,7 @@ TEST_F(PdfTest, RefusedFilesShowTheirMessageAndPlaceNothing) {
     const QList<Case> cases = {
         {path(QStringLiteral("ok.jpg")), kRefused, 400},
         {path(QStringLiteral("exact.jpg")), kRefused, 400},
+        {path(QStringLiteral("unit2.jpg")), kRefused, 400},
         {path(QStringLiteral("fill.jpg")), kRefused, 400},
         {QStringLiteral("photo"), QStringLiteral("Image File - qdrPDF 1.0 | File photo does not have an extension\r\nInvalid filename specified."), 0},
         {path(QStringLiteral("x.JPG")), QStringLiteral("Image File - qdrPDF 1.0 | Image format not supported.\r\nOnly JPEG images are supported.\r\nImpossible to include image in PDF file."), 0},

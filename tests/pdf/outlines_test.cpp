@@ -57,6 +57,23 @@ TEST_F(PdfTest, BookmarksBecomeAnOutlineTree) {
         EXPECT_TRUE(f.contains(part)) << part;
 }
 
+// The root's last entry is the last bookmark of the top level, also when a
+// nested one comes after it.
+TEST_F(PdfTest, TheRootEndsAtItsLastTopLevelBookmark) {
+    begin();
+    w->PDFUseOutlines(true);
+    ASSERT_TRUE(w->PDFSetBookmark(QStringLiteral("A"), 0, 5));
+    ASSERT_TRUE(w->PDFSetBookmark(QStringLiteral("B"), 0, 50));
+    ASSERT_TRUE(w->PDFSetBookmark(QStringLiteral("B1"), 1, 60));
+    endAndCheck();
+    const QJsonObject json = QJsonDocument::fromJson(pdfcheck::qpdfJson(file)).object();
+    EXPECT_EQ(tree(json.value(QStringLiteral("outlines")).toArray()), QStringLiteral("A,B[B1]"));
+    // Items A, B, B1 are objects 9 to 11, the root 12.
+    const QByteArray f = readAll(file);
+    EXPECT_TRUE(f.contains("10 0 obj\r\n<</Title (B)\r\n/Parent 12 0 R\r\n/Prev 9 0 R\r\n/First 11 0 R\r\n/Last 11 0 R\r\n"));
+    EXPECT_TRUE(f.contains("<</Type /Outlines /First 9 0 R\r\n/Last 10 0 R>>"));
+}
+
 TEST_F(PdfTest, OneBookmarkIsBothEndsOfTheRoot) {
     begin();
     w->PDFUseOutlines(true);

@@ -53,6 +53,28 @@ TEST_F(SaveFixture, FirstFamilyTablesInACommaLocale) {
               kFileHeader + "E155\r\n" + columns + rows);
 }
 
+// A negative value that rounds to zero is written without its sign; one that
+// keeps a digit keeps it.
+TEST_F(SaveFixture, ChartNumbersThatRoundToZeroHaveNoSign) {
+    core::ChartData c;
+    c.table = core::DataTable(core::ChartData::FieldCount);
+    const double rows[2][9] = {
+        {serial(2026, 3, 7, 9, 0, 0), -0.004, -0.00004, 0, -0.0004, -0.004, -0.0004, -0.0004, -0.00004},
+        {serial(2026, 3, 7, 9, 0, 1), -0.006, -0.00006, 0, -0.0006, -0.006, -0.0006, -0.0006, -0.00006},
+    };
+    for (const auto& row : rows)
+        for (int f = 0; f < core::ChartData::FieldCount; ++f) c.table[f] << row[f];
+    c.source = core::ChartSource::Unit;
+    const QList<QByteArray> lines =
+        chartCsvFile(c, ChartLayout::FirstModel, "E155", savetest::unitIdentity(), clock.t).split('\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[8], "03/07/2026,09:00:00,0.00,0.0000,0,0.000,00.00,0.000,0.000,0.0000\r");
+    EXPECT_EQ(lines[9], "03/07/2026,09:00:01,-0.01,-0.0001,0,-0.001,-00.01,-0.001,-0.001,-0.0001\r");
+    // The second family's whole volts.
+    EXPECT_EQ(chartCsvFile(c, ChartLayout::SecondModelNG, "E155", savetest::unitIdentity(), clock.t).split('\n').value(8),
+              "03/07/2026,09:00:00,0,0\r");
+}
+
 TEST_F(SaveFixture, SecondFamilyLayouts) {
     struct Case { const char* firmware; int rating; ChartLayout layout; const char* columns; const char* row; };
     const Case cases[] = {

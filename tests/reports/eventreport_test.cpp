@@ -167,6 +167,35 @@ TEST_F(EventReportTest, BarSegmentsStayInsideTheFrame) {
     }
 }
 
+// Each kind's own share and colour: distinct counts, so a segment drawn for
+// another kind shows in its height or its fill. Surge 1, over-voltage
+// shutdown 2, record 3, under-voltage record 4, shutdown 5 and power outage
+// 6 of 21: 5, 10, 14, 19, 24 and 29 % of 550, the last one cut at the frame.
+TEST_F(EventReportTest, EachBarSegmentHasItsKindsShareAndColour) {
+    EventReportInput in = input(1);
+    in.counts = {1, 2, 3, 4, 5, 6, 0};
+    const QByteArray page = pageStreams(write(in)).value(0);
+    const struct { double height; const char* fill; } segments[] = {
+        {28, "1.000 1.000 0.000 rg"},   // surge: yellow
+        {55, "1.000 0.000 0.000 rg"},   // over-voltage shutdown: red
+        {77, "1.000 0.502 0.000 rg"},   // over-voltage record: orange
+        {104, "0.141 0.573 1.000 rg"},  // under-voltage record: light blue
+        {132, "0.000 0.000 1.000 rg"},  // under-voltage shutdown: blue
+        {154, "0.000 0.000 0.000 rg"},  // power outage: black
+    };
+    double y = 250;
+    for (const auto& s : segments) {
+        SCOPED_TRACE(s.fill);
+        const qsizetype at = page.indexOf(rect(485, y, 80, s.height));
+        ASSERT_GE(at, 0) << y << " " << s.height;
+        const qsizetype fill = page.lastIndexOf(" rg", at);
+        ASSERT_GE(fill, 0);
+        EXPECT_EQ(page.mid(fill - 17, 20), QByteArray(s.fill));
+        y += s.height;
+    }
+    EXPECT_EQ(y, 800);
+}
+
 TEST_F(EventReportTest, AnyEventTableGivesAValidReport) {
     // Every code 0 to 255, extreme and non-finite values and date parts.
     QList<double> codes, values;

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include "common/pcnumber.h"
@@ -474,6 +475,33 @@ TEST(TraceEnvelope, KeepsEveryPeakWithBoundedPoints) {
         EXPECT_EQ(phi, hi);
         EXPECT_EQ(int(pts.size()) > 0 ? env.openCount() : 0, c.samples % c.span);
     }
+}
+
+// Samples two to a time stamp (a table's rows within one second): once
+// buckets hold two samples, a bucket's lowest and highest share their time
+// and both are drawn.
+TEST(TraceEnvelope, KeepsPeaksThatShareTheirTime) {
+    const int n = 2 * views::TraceEnvelope::kMaxBuckets;
+    views::TraceEnvelope env;
+    for (int i = 0; i < n; ++i) {
+        double y = 120;
+        if (i == n / 3 + 1) y = 400;  // second of its pair: the bucket's highest and last
+        if (i == n / 2 + 1) y = -50;  // its lowest and last
+        env.append(i / 2, y);
+    }
+    ASSERT_EQ(env.span(), 2);
+    double lo = 1e9, hi = -1e9;
+    const auto& pts = env.points();
+    for (size_t i = 0; i < pts.size(); ++i) {
+        lo = std::min(lo, pts[i].y);
+        hi = std::max(hi, pts[i].y);
+        if (i > 0) EXPECT_LE(pts[i - 1].x, pts[i].x);
+    }
+    EXPECT_EQ(hi, 400);
+    EXPECT_EQ(lo, -50);
+    // The pair with the peak gives both of its values at its time.
+    const double t = (n / 3 + 1) / 2;
+    EXPECT_EQ(std::count_if(pts.begin(), pts.end(), [t](const auto& p) { return p.x == t; }), 2);
 }
 
 TEST_F(ChartView, ALongTableIsDrawnThroughItsEnvelope) {

@@ -150,7 +150,19 @@ TEST_F(GraphEvents, MouseZoomsTimeAndWithShiftAloneTheYAxes) {
         const double ySpan = g->axes(2).maximum() - g->axes(2).minimum();
         EXPECT_NEAR(ySpan, !k.yZooms ? 200 : k.button == Qt::LeftButton ? 100 : 800, 1e-9);
     }
+    // Off the centre: the value under the pointer becomes the middle of the
+    // value axes (pixel rows count downward, values upward).
+    for (const QPoint at : {QPoint(g->width() / 2, g->height() / 4), QPoint(g->width() / 3, g->height() * 7 / 8)}) {
+        SCOPED_TRACE(at.y());
+        g->axes(2).setRange(-25, 175);
+        g->axes(3).setRange(-3, 21);
+        QTest::mouseClick(g, Qt::LeftButton, Qt::ShiftModifier, at);
+        const double f = 1 - double(at.y()) / g->height();
+        expectRange(2, -25 + f * 200 - 50, -25 + f * 200 + 50);
+        expectRange(3, -3 + f * 24 - 6, -3 + f * 24 + 6);
+    }
     // While the scope's capture loop runs a click does nothing.
+    g->axes(1).setRange(45327.5, 45327.5 + 10 * kMinute);
     win->scopeRunningFlag = true;
     QTest::mouseClick(g, Qt::LeftButton, Qt::ShiftModifier, middle);
     EXPECT_NEAR(g->axes(1).maximum() - g->axes(1).minimum(), 10 * kMinute, 1e-9);

@@ -188,6 +188,7 @@ TEST_F(ScopeButtons, ChannelButtonsRequestModes) {
         {1, true, 1}, {2, true, 3}, {1, false, 2}, {2, false, 0},
         {3, true, 3}, {1, true, -1}, {2, true, 3}, {1, false, -1},
         {3, false, 2}, {1, true, 3}, {3, true, 3}, {3, false, -1},
+        {2, false, 1},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "channel " << s.channel << (s.press ? " pressed" : " released"));

@@ -333,6 +333,7 @@ struct Typed {
     int editor;         // 0..6
     const char* typed;
     double settled;     // what the editor shows and the unit then holds
+    const char* text;   // the editor's text for it
     std::function<void(unitsim::UnitState&)> unit = {};
 };
 
@@ -340,19 +341,26 @@ struct Typed {
 // table's for the second family, the first family's 120 V scale halves to
 // even, as the command rounds).
 const Typed kTyped[] = {
-    {"second 120 V, between two steps", unitsim::Family::NU, 120, 0, "137", 135},
-    {"second 120 V, 155 is no setting", unitsim::Family::NU, 120, 0, "157", 160},
-    {"second 120 V, shutdown off or 80 up", unitsim::Family::NU, 120, 5, "60", 80},
-    {"second 240 V, 120 V column value", unitsim::Family::NU, 240, 5, "80", 140},
-    {"second 240 V, record point", unitsim::Family::NU, 240, 1, "284", 280},
-    {"first 240 V, odd volts", unitsim::Family::TQ, 240, 0, "271", 272},
-    {"first 120 V, a fraction", unitsim::Family::TQ, 120, 4, "92.6", 93},
-    {"first 120 V, overload half", unitsim::Family::TQ, 120, 6, "24.5", 24},
+    {"second 120 V, between two steps", unitsim::Family::NU, 120, 0, "137", 135, "135"},
+    {"second 120 V, 155 is no setting", unitsim::Family::NU, 120, 0, "157", 160, "160"},
+    {"second 120 V, shutdown off or 80 up", unitsim::Family::NU, 120, 5, "60", 80, "80"},
+    {"second 240 V, 120 V column value", unitsim::Family::NU, 240, 5, "80", 140, "140"},
+    {"second 240 V, record point", unitsim::Family::NU, 240, 1, "284", 280, "280"},
+    {"first 240 V, odd volts", unitsim::Family::TQ, 240, 0, "271", 272, "272"},
+    {"first 120 V, a fraction", unitsim::Family::TQ, 120, 4, "92.6", 93, "93"},
+    {"first 120 V, overload half", unitsim::Family::TQ, 120, 6, "24.5", 24, "24"},
     // The restore points within the bounds the command puts on them.
-    {"first 120 V, under-voltage restore above 110", unitsim::Family::TQ, 120, 3, "113", 110,
+    {"first 120 V, under-voltage restore above 110", unitsim::Family::TQ, 120, 3, "113", 110, "110",
      [](unitsim::UnitState& u) { u.uvCutoff = 110; }},
-    {"first 120 V, firmware 1.JD1, over-voltage restore below 130", unitsim::Family::TQ, 120, 2, "127", 130,
+    {"first 120 V, firmware 1.JD1, over-voltage restore below 130", unitsim::Family::TQ, 120, 2, "127", 130, "130",
      [](unitsim::UnitState& u) { u.firmware = "1JD1"; u.ovCutoff = 130; }},
+    {"second 120 V, record point between two steps", unitsim::Family::NU, 120, 1, "137", 135, "135"},
+    {"first 120 V, overload past a half", unitsim::Family::TQ, 120, 6, "24.6", 25, "25"},
+    // Halfway between two of the unit's values: the one the unit holds.
+    {"second 240 V, a tie below the value held", unitsim::Family::NU, 240, 1, "285", 290, "290",
+     [](unitsim::UnitState& u) { u.nuRecordCode = 0x40; }},
+    {"second 240 V, a tie above the value held", unitsim::Family::NU, 240, 1, "285", 280, "280",
+     [](unitsim::UnitState& u) { u.nuRecordCode = 0x20; }},
 };
 
 } // namespace
@@ -365,7 +373,7 @@ TEST_F(Settings, TypedThresholdsSettleOnTheUnitsStepsAndGoOutAsShown) {
         CWNumEdit* e = editors()[size_t(c.editor)];
         types(e, c.typed, true);
         EXPECT_EQ(e->value(), c.settled);
-        EXPECT_EQ(shown(e), e->textForValue(c.settled));
+        EXPECT_EQ(shown(e), QLatin1String(c.text));
         click(win->updateLimsBtn);
         EXPECT_EQ(held(c.editor), c.settled);
         EXPECT_EQ(e->value(), c.settled);  // the read-back agrees
@@ -387,9 +395,10 @@ TEST_F(Settings, AThresholdTheUnitCannotTakeIsRefusedAndTheLinkStaysUp) {
     struct Case { Typed t; bool typed; };
     const Case cases[] = {
         {kTyped[0], true},
-        {{"second 120 V, set without the editor's rules", unitsim::Family::NU, 120, 0, "137", 137}, false},
+        {{"second 120 V, set without the editor's rules", unitsim::Family::NU, 120, 0, "137", 137, "137"}, false},
         {kTyped[5], true},
         {kTyped[9], true},
+        {kTyped[10], true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t.what);
@@ -397,6 +406,8 @@ TEST_F(Settings, AThresholdTheUnitCannotTakeIsRefusedAndTheLinkStaysUp) {
         pressSettings();
         CWNumEdit* e = editors()[size_t(c.t.editor)];
         const double before = held(c.t.editor);
+        std::array<QString, 7> othersBefore;
+        for (size_t i = 0; i < 7; ++i) othersBefore[i] = shown(editors()[i]);
         if (c.typed) {
             types(e, c.t.typed, false);
         } else {
@@ -415,6 +426,10 @@ TEST_F(Settings, AThresholdTheUnitCannotTakeIsRefusedAndTheLinkStaysUp) {
         EXPECT_TRUE(win->unit.connected);
         EXPECT_TRUE(win->settingsMode);
         EXPECT_EQ(held(c.t.editor), before);
+        // A refused value changes no other box (the second family's greyed
+        // restore point included).
+        for (size_t i = 0; i < 7; ++i)
+            if (int(i) != c.t.editor) EXPECT_EQ(shown(editors()[i]), othersBefore[i]) << "editor " << i;
         EXPECT_EQ(win->updateLimsBtn->offText(), entry(32));
         EXPECT_FALSE(win->updateLimsBtn->value());
         EXPECT_TRUE(win->updateLimsBtn->isEnabled());
