@@ -1,5 +1,7 @@
 #include "expert/report.h"
 
+#include <algorithm>
+
 #include "core/cp1252.h"
 #include "core/numfmt.h"
 #include "pdf/qdrpdf.h"
@@ -47,20 +49,19 @@ QStringList wrapFinding(int number, const QString& t) {
     return {prefix(number) + t.left(p), kIndent + t.mid(p, q - p), kIndent + t.mid(q)};
 }
 
-int expertReportPageCount(const Findings& f, RunStatus status) {
-    const int est = estimateLines(f, status);
-    const int pages = est / kLinesPerPage + (est % kLinesPerPage > 0 ? 1 : 0);
-    return pages < 1 ? 1 : pages;
-}
+int expertReportPageCount(const Findings& f, RunStatus status) { return int(expertReportLayout(f, status).size()); }
 
 QList<ReportPage> expertReportLayout(const Findings& f, RunStatus status) {
-    const int pageCount = expertReportPageCount(f, status);
+    // The estimate's pages at least; more when findings kept whole need them.
+    const int est = estimateLines(f, status);
+    const int estimatedPages = std::max(1, est / kLinesPerPage + (est % kLinesPerPage > 0 ? 1 : 0));
     const QList<int> slotList = f.markedSlots();
     QList<ReportPage> pages;
     int number = 0;
     qsizetype cursor = 0; // index into slotList
     bool noteDone = false;
-    for (int page = 1; page <= pageCount; ++page) {
+    while (pages.size() < estimatedPages || cursor < slotList.size() || (status == RunStatus::Stopped && !noteDone)) {
+        const int page = int(pages.size()) + 1;
         ReportPage lines;
         lines.append({kX, kCaution1Y, kCaution1});
         lines.append({kX, kCaution2Y, kCaution2});
@@ -69,17 +70,20 @@ QList<ReportPage> expertReportLayout(const Findings& f, RunStatus status) {
             ++lineCounter;
             lines.append({kX, kFirstLineY + kLineStep * lineCounter, text});
         };
+        // A finding that would run past the page's last line (onto the
+        // footer's rule and text) starts the next page.
         while (cursor < slotList.size()) {
-            const int slot = slotList[cursor++];
+            const QStringList wrapped = wrapFinding(number + 1, f.texts.value(slotList[cursor]));
+            if (lineCounter > 0 && lineCounter + wrapped.size() > kLinesPerPage) break;
+            ++cursor;
             ++number;
-            for (const QString& l : wrapFinding(number, f.texts.value(slot))) put(l);
-            if (lineCounter >= kLinesPerPage) break;
+            for (const QString& l : wrapped) put(l);
         }
         if (number == 0 && page == 1) {
             put(prefix(0) + (status == RunStatus::Stopped ? kCouldNotRun : kNoFindings));
             noteDone = true;
         } else if (status == RunStatus::Stopped && !noteDone && cursor >= slotList.size() &&
-                   (lineCounter < kLinesPerPage || page == pageCount)) {
+                   lineCounter < kLinesPerPage) {
             put(kIndent + kIncomplete);
             noteDone = true;
         }

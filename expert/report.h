@@ -1,8 +1,11 @@
 #pragma once
 // The body of the Expert Analysis report: two caution lines on every page,
 // the marked findings numbered 01, 02, ... and wrapped by character count,
-// 60 finding lines to a page, and the line printed when there is no finding
-// or when the analysis could not run. The page frame (header with the
+// at most 60 finding lines to a page (a finding is never split, and one that
+// would pass the 60th line starts the next page, clear of the footer), and
+// the line printed when there is no finding or when the analysis could not
+// run. A line wider than the frame is set a point smaller at a time until it
+// fits (drawExpertReportBody). The page frame (header with the
 // analysis period, footer with the page count, page change and end of the
 // document) is drawn by a caller-given frame; this body only prints text.
 #include <QList>
@@ -44,7 +47,7 @@ using ReportPage = QList<ReportLine>;
 // at blanks within 130 and 260 characters.
 QStringList wrapFinding(int number, const QString& text);
 // Pages the report will have: the line estimate of the marked findings / 60,
-// at least 1.
+// at least 1, or more when the findings kept whole need them.
 int expertReportPageCount(const Findings& f, RunStatus status);
 // Every page's body lines, in print order.
 QList<ReportPage> expertReportLayout(const Findings& f, RunStatus status);

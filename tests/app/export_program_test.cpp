@@ -119,7 +119,7 @@ RawChild spawnRaw(const QTemporaryDir& dir, const std::vector<QByteArray>& args,
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(pipeFds[1], 2);
-        if (::chdir(folder.constData()) != 0) ::_exit(126);
+        if (::chdir(folder.constData()) != 0) ::_exit(125);
         if (traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
@@ -375,6 +375,10 @@ TEST(Export, AnInterruptedExportRemovesItsTemporaryFile) {
         ASSERT_GT(c.pid, 0);
         int status = 0;
         ASSERT_EQ(::waitpid(c.pid, &status, 0), c.pid);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 126) {
+            ::close(c.errFd);
+            GTEST_SKIP() << "this system does not let a test trace the program it starts";
+        }
         ASSERT_TRUE(WIFSTOPPED(status));   // at its exec
         ASSERT_EQ(::ptrace(PTRACE_SETOPTIONS, c.pid, nullptr,
                            PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL), 0);

@@ -106,10 +106,11 @@ TEST(ExpertReport, NumberedInSlotOrderAcrossPages) {
     EXPECT_EQ(expertReportLayout(h, RunStatus::Complete)[0].size(), 5);
 }
 
-TEST(ExpertReport, FindingStartingOnLineSixtyFinishesOnItsPage) {
+TEST(ExpertReport, AFindingThatWouldPassTheLastLineStartsTheNextPage) {
     // 59 lines of one-line findings are impossible with 56 slots, so use
     // two-line texts: 29 of them fill 58 lines, a one-line one takes 59, and a
-    // three-line one starts on 60 and ends on 62 (y 815).
+    // three-line one would end on 62 (y 815, on the footer's rule and text):
+    // it starts page 2 whole.
     Findings f;
     for (int s = 0; s < 29; ++s) {
         f.texts[s] = textWith(200, {100});
@@ -123,8 +124,33 @@ TEST(ExpertReport, FindingStartingOnLineSixtyFinishesOnItsPage) {
     f.applies[31] = true;
     const QList<ReportPage> pages = expertReportLayout(f, RunStatus::Complete);
     ASSERT_EQ(pages.size(), 2); // estimate 29 x 2 + 1 + 3 + 1 = 63 lines
-    EXPECT_EQ(pages[0].last().y, 815);
-    EXPECT_EQ(pages[1][2].text, QStringLiteral("32. next page"));
+    EXPECT_EQ(pages[0].last().y, 785);
+    EXPECT_EQ(pages[0].last().text, QStringLiteral("30. one"));
+    ASSERT_EQ(pages[1].size(), 2 + 4);
+    EXPECT_TRUE(pages[1][2].text.startsWith(QStringLiteral("31. ")));
+    EXPECT_EQ(pages[1][2].y, 205);
+    EXPECT_EQ(pages[1][5].text, QStringLiteral("32. next page"));
+    EXPECT_EQ(expertReportPageCount(f, RunStatus::Complete), 2);
+
+    // When findings kept whole need more pages than the estimate, the report
+    // has them: 29 two-line findings, 20 three-line ones and one more
+    // two-line one estimate 120 lines (2 pages), but page 1 ends at 58 lines,
+    // page 2 holds the 20 three-line ones and page 3 the last.
+    Findings g;
+    for (int s = 0; s < 50; ++s) {
+        g.texts[s] = s >= 29 && s < 49 ? textWith(300, {100, 200}) : textWith(200, {100});
+        g.applies[s] = true;
+    }
+    const QList<ReportPage> many = expertReportLayout(g, RunStatus::Complete);
+    ASSERT_EQ(many.size(), 3);
+    int printed = 0;
+    for (const ReportPage& p : many) {
+        printed += int(p.size()) - 2;
+        EXPECT_LE(p.last().y, 795);
+    }
+    EXPECT_EQ(printed, 30 * 2 + 20 * 3);
+    EXPECT_TRUE(many[2][2].text.startsWith(QStringLiteral("50. ")));
+    EXPECT_EQ(expertReportPageCount(g, RunStatus::Complete), int(many.size()));
 }
 
 TEST(ExpertReport, WrittenPdfHoldsEveryLineOnItsPage) {

@@ -88,21 +88,26 @@ TEST_F(ReportPages, EventReportTextStaysInsideTheFrame) {
 TEST_F(ReportPages, ExpertReportTextStaysInsideTheFrame) {
     QStringList texts;
     for (int i = 0; i < 56; ++i) texts << core::dictionary().text(215 + i);
-    struct Case {
-        const char* name;
-        QList<int> marked;
-    };
     QList<int> all;
     for (int s = 0; s < 56; ++s) all << s;
-    const Case cases[] = {{"no findings", {}}, {"every finding", all}};
+    // Four two-line findings and 51 one-line ones fill 59 lines: the last,
+    // of three lines, starts on the page's last line.
+    QStringList filling;
+    const QString words = QStringLiteral("one two six ten ").repeated(20);
+    for (int s = 0; s < 56; ++s) filling << (s < 4 ? words.left(200) : s < 55 ? words.left(100) : words.left(300));
+    const struct Case {
+        const char* name;
+        QStringList texts;
+        QList<int> marked;
+    } cases[] = {{"no findings", texts, {}}, {"every finding", texts, all}, {"a full page", filling, all}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reports::ExpertReportInput in;
-        in.findings = expert::Findings(texts);
+        in.findings = expert::Findings(c.texts);
         for (int s : c.marked) in.findings.applies[s] = true;
         in.analysisPeriod = QStringLiteral("01/02/2024 To 03/04/2024");
         in.identity = identity(0);
-        in.path = dir.filePath(QStringLiteral("expert-%1.pdf").arg(c.marked.size()));
+        in.path = dir.filePath(QStringLiteral("expert-%1.pdf").arg(&c - cases));
         in.reportDate = pinnedDate();
         QString error;
         ASSERT_TRUE(reports::writeExpertReport(in, &error, false)) << error.toStdString();
