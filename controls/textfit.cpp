@@ -154,7 +154,8 @@ QString shownText(const QWidget* w) {
                           (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
         return rich ? QString() : l->text();
     }
-    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->displayText();
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->displayText().isEmpty() ? e->placeholderText() : e->displayText();
     if (auto* e = editFieldOf(w)) return e->displayText();
     if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
     if (auto* b = qobject_cast<const CWButton*>(w)) return b->text();

@@ -37,7 +37,8 @@ QFont fittedFont(const QFont& design, const QString& text, QSize room, bool wrap
 
 // The text a control shows and the room it draws it in (its own
 // coordinates), for the controls keepTextInside takes; an empty text and
-// room for any other. A numeric editor's text is that of its edit field.
+// room for any other. A numeric editor's text is that of its edit field;
+// an empty line edit's is its hint (placeholder).
 QString shownText(const QWidget* w);
 QRect textRoom(const QWidget* w);
 bool wrapsText(const QWidget* w);
