@@ -514,11 +514,12 @@ bool DataView::getCMdata() {
                 return true;
             }
             const ChartFile f = readChartFile(path);
-            if (f.error || f.memory.status != Status::Ok) return refuseFile(btn, 38);
+            if (f.error || f.memory.status == Status::Failed) return refuseFile(btn, 38);
             applyIdentity(f.id);
             *c_.chartData = f.memory.chart;
             if (!f.rawData.isEmpty()) c_.unit->rawData = f.rawData;
-            plotChartData();
+            if (f.memory.status == Status::Ok) plotChartData();
+            else sayNothingLoaded();
             btn->setOffText(restCaption(btn, 38));
             setModeButtonsEnabled(true);
             return true;
@@ -543,6 +544,7 @@ bool DataView::getCMdata() {
         if (memory.status == Status::Failed) return failureExit(btn, 38, nullptr, nullptr);
         *c_.chartData = memory.chart;
         if (memory.status == Status::Ok) plotChartData();
+        else sayNothingLoaded();
         btn->setOffText(restCaption(btn, 38));
         setModeButtonsEnabled(true);
         return true;
@@ -551,10 +553,20 @@ bool DataView::getCMdata() {
     }
 }
 
+QString DataView::nothingLoadedText() { return QStringLiteral("No records"); }
+
+void DataView::sayNothingLoaded() {
+    c_.TreeView1->clear();
+    auto* line = new QTreeWidgetItem(c_.TreeView1, QStringList{nothingLoadedText()});
+    line->setFlags(Qt::ItemIsEnabled);
+    c_.TreeView1->show();
+}
+
 void DataView::showEventTree() {
     c_.TreeView1->clear();
     const bool any = !c_.tsData->isEmpty() && !(*c_.tsData)[0].isEmpty();
     if (any) fillTree(c_.TreeView1, eventTree(*c_.tsData), c_.recSlide);
+    else sayNothingLoaded();
     c_.TreeView1->show();
     c_.saveBtn->setVisible(any);
     c_.expertBtn->setVisible(any);
@@ -564,6 +576,7 @@ void DataView::showHistoryTree() {
     c_.TreeView1->clear();
     const bool any = !c_.histData->isEmpty() && (*c_.histData)[0].size() > 1;
     if (any) fillTree(c_.TreeView1, historyTree(*c_.histData), c_.recSlide);
+    else sayNothingLoaded();
     c_.TreeView1->show();
     c_.saveBtn->setVisible(any);
     c_.expertBtn->setVisible(any);
