@@ -33,15 +33,20 @@ void hideAll(std::initializer_list<QWidget*> ws) {
 // The progress slide sits this far below the top of the chart-memory button.
 constexpr double kChartProgressOffset = 665.094;
 
-// Adds the nodes to the tree in list order, each below its parent.
+// Adds the nodes to the tree in list order, each below its parent. The
+// items are put together away from the tree and handed to it at once (one
+// insertion into its model, not one per item: a full history has some
+// 48,000), then the expanded ones are opened.
 void fillTree(QTreeWidget* tree, const TreeNodes& nodes, CWSlide* recSlide) {
     tree->setUpdatesEnabled(false);
     QVector<QTreeWidgetItem*> items(nodes.size(), nullptr);
+    QList<QTreeWidgetItem*> top;
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         const TreeNode& n = nodes[i];
         QTreeWidgetItem* parent = n.parent >= 0 && n.parent < i ? items[n.parent] : nullptr;
-        auto* item = parent ? new QTreeWidgetItem(parent, QStringList{n.text})
-                            : new QTreeWidgetItem(tree, QStringList{n.text});
+        auto* item = new QTreeWidgetItem(QStringList{n.text});
+        if (parent) parent->addChild(item);
+        else top.append(item);
         switch (n.colour.kind) {
         case CodeColour::RecPointer:
             if (recSlide) item->setForeground(0, recSlide->pointers(n.colour.pointer).color());
@@ -50,8 +55,10 @@ void fillTree(QTreeWidget* tree, const TreeNodes& nodes, CWSlide* recSlide) {
         case CodeColour::Default: break;
         }
         items[i] = item;
-        if (n.expanded) item->setExpanded(true);
     }
+    tree->addTopLevelItems(top);
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        if (nodes[i].expanded) items[i]->setExpanded(true);
     tree->setUpdatesEnabled(true);
 }
 
