@@ -33,15 +33,20 @@ void hideAll(std::initializer_list<QWidget*> ws) {
 // The progress slide sits this far below the top of the chart-memory button.
 constexpr double kChartProgressOffset = 665.094;
 
-// Adds the nodes to the tree in list order, each below its parent.
+// Adds the nodes to the tree in list order, each below its parent. The
+// items are put together away from the tree and handed to it at once (one
+// insertion into its model, not one per item: a full history has some
+// 48,000), then the expanded ones are opened.
 void fillTree(QTreeWidget* tree, const TreeNodes& nodes, CWSlide* recSlide) {
     tree->setUpdatesEnabled(false);
     QVector<QTreeWidgetItem*> items(nodes.size(), nullptr);
+    QList<QTreeWidgetItem*> top;
     for (qsizetype i = 0; i < nodes.size(); ++i) {
         const TreeNode& n = nodes[i];
         QTreeWidgetItem* parent = n.parent >= 0 && n.parent < i ? items[n.parent] : nullptr;
-        auto* item = parent ? new QTreeWidgetItem(parent, QStringList{n.text})
-                            : new QTreeWidgetItem(tree, QStringList{n.text});
+        auto* item = new QTreeWidgetItem(QStringList{n.text});
+        if (parent) parent->addChild(item);
+        else top.append(item);
         switch (n.colour.kind) {
         case CodeColour::RecPointer:
             if (recSlide) item->setForeground(0, recSlide->pointers(n.colour.pointer).color());
@@ -50,8 +55,10 @@ void fillTree(QTreeWidget* tree, const TreeNodes& nodes, CWSlide* recSlide) {
         case CodeColour::Default: break;
         }
         items[i] = item;
-        if (n.expanded) item->setExpanded(true);
     }
+    tree->addTopLevelItems(top);
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+        if (nodes[i].expanded) items[i]->setExpanded(true);
     tree->setUpdatesEnabled(true);
 }
 
@@ -514,11 +521,12 @@ bool DataView::getCMdata() {
                 return true;
             }
             const ChartFile f = readChartFile(path);
-            if (f.error || f.memory.status != Status::Ok) return refuseFile(btn, 38);
+            if (f.error || f.memory.status == Status::Failed) return refuseFile(btn, 38);
             applyIdentity(f.id);
             *c_.chartData = f.memory.chart;
             if (!f.rawData.isEmpty()) c_.unit->rawData = f.rawData;
-            plotChartData();
+            if (f.memory.status == Status::Ok) plotChartData();
+            else sayNothingLoaded();
             btn->setOffText(restCaption(btn, 38));
             setModeButtonsEnabled(true);
             return true;
@@ -543,6 +551,7 @@ bool DataView::getCMdata() {
         if (memory.status == Status::Failed) return failureExit(btn, 38, nullptr, nullptr);
         *c_.chartData = memory.chart;
         if (memory.status == Status::Ok) plotChartData();
+        else sayNothingLoaded();
         btn->setOffText(restCaption(btn, 38));
         setModeButtonsEnabled(true);
         return true;
@@ -551,10 +560,20 @@ bool DataView::getCMdata() {
     }
 }
 
+QString DataView::nothingLoadedText() { return QStringLiteral("No records"); }
+
+void DataView::sayNothingLoaded() {
+    c_.TreeView1->clear();
+    auto* line = new QTreeWidgetItem(c_.TreeView1, QStringList{nothingLoadedText()});
+    line->setFlags(Qt::ItemIsEnabled);
+    c_.TreeView1->show();
+}
+
 void DataView::showEventTree() {
     c_.TreeView1->clear();
     const bool any = !c_.tsData->isEmpty() && !(*c_.tsData)[0].isEmpty();
     if (any) fillTree(c_.TreeView1, eventTree(*c_.tsData), c_.recSlide);
+    else sayNothingLoaded();
     c_.TreeView1->show();
     c_.saveBtn->setVisible(any);
     c_.expertBtn->setVisible(any);
@@ -564,6 +583,7 @@ void DataView::showHistoryTree() {
     c_.TreeView1->clear();
     const bool any = !c_.histData->isEmpty() && (*c_.histData)[0].size() > 1;
     if (any) fillTree(c_.TreeView1, historyTree(*c_.histData), c_.recSlide);
+    else sayNothingLoaded();
     c_.TreeView1->show();
     c_.saveBtn->setVisible(any);
     c_.expertBtn->setVisible(any);

@@ -108,6 +108,9 @@ public:
     // The busy button's caption from a stop until the rest of the reply has
     // been read and the line is free.
     static QString stoppingCaption();
+    // The one line the tree shows when a log was loaded that holds no record
+    // (an erased log downloaded, or an empty table opened).
+    static QString nothingLoadedText();
 
 private:
     enum class Request { Events, History, ChartMemory };
@@ -143,6 +146,7 @@ private:
                      int connectedMessage = 0);
     bool messageExit(CWButton* request, int restEntry, CWButton* clear, core::DataTable* table);
     void emptyTree(bool show);
+    void sayNothingLoaded();
     void showEventTree();
     void showHistoryTree();
     void applyIdentity(const FileIdentity& id);

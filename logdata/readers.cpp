@@ -422,7 +422,12 @@ EventFile readEventCsv(const QByteArray& bytes) {
         t[core::ts::Code].append(pqNumber(core::fromCp1252(f[2].toByteArray())));
         t[core::ts::Value].append(value);
     }
-    if (t[0].isEmpty()) return refused(r, QStringLiteral("the table holds no event"));
+    // The header alone is an empty log (a unit with no events), as the
+    // command-line export writes it.
+    if (t[0].isEmpty()) {
+        r.log.status = Status::Empty;
+        return r;
+    }
     r.log.table = std::move(t);
     r.log.status = Status::Ok;
     r.log.counted = r.log.rows();
@@ -644,7 +649,13 @@ ChartFile readChartCsv(const QByteArray& bytes) {
         t[0].append(link::serialDate(st));
         for (int k = 0; k < 8; ++k) t[k + 1].append(v[k]);
     }
-    if (t[0].isEmpty()) return refused(r, QStringLiteral("the table holds no sample"));
+    // The header alone is a chart without samples (the live chart saved
+    // before its first sample).
+    if (t[0].isEmpty()) {
+        r.memory.status = Status::Empty;
+        if (!stated) r.id.voltageRating = 120;
+        return r;
+    }
     if (!stated) r.id.voltageRating = (t[0].size() > 1 && t[1][1] >= 140) ? 240 : 120;
     r.memory.samples = int(t[0].size());
     r.memory.chart.table = std::move(t);

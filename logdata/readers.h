@@ -92,6 +92,9 @@ struct ChartFile {
 // else is read as a raw image.
 bool isCsvName(const QString& path);
 
+// A table of its kind with its header lines and no row is an empty log
+// (status Empty, no rows), of each kind alike.
+//
 // Event table (.csv): identity lines 2, 3, 5, 6; title entry 145; events
 // from line 9 (date MM/dd/yy, time, event name by the loaded dictionary,
 // value).

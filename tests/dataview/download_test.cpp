@@ -414,6 +414,42 @@ TEST_F(Download, SilenceMidTransferEndsByTheWatchdog) {
     link::CommClose(1);
 }
 
+// A stop during a chart-memory read acts at the next poll of the line: after
+// the press at most one read (8196 bytes, about 100 ms of the line) of the
+// page in progress is taken, never the rest of its 32770 bytes (about 3 s at
+// the line rate); the rest is the data view's to drain.
+TEST_F(Download, ChartMemoryStopActsAtTheNextPoll) {
+    unitsim::UnitState s = tqState();
+    s.chartLogging = 'Y';
+    s.chartBlocks = someChart(3000);
+    startUnit(s, true);  // pages at the line rate
+    link::Link lk;
+    ASSERT_EQ(link::CommOpen(1, QStringLiteral("COM1"),
+                             QStringLiteral("baud=115200 parity=N data=8 stop=1")), 0);
+    bool stop = false;
+    double last = 0, atPress = -1;
+    QTimer press;  // the user's press, served while the read waits
+    press.setSingleShot(true);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        stop = true;
+        atPress = last;
+    });
+    logdata::DownloadSteps steps;
+    steps.progress = [&](double p) {
+        last = p;
+        if (atPress < 0 && !press.isActive()) press.start(0);
+    };
+    steps.stillWanted = [&] { return !stop; };
+    QByteArray image;
+    EXPECT_EQ(logdata::readChartMemory(lk, steps, image), logdata::DownloadEnd::Stopped);
+    ASSERT_TRUE(stop);
+    const double byte = 100.0 / (12 * 32768 + 1);  // one byte of progress before the size code is known
+    EXPECT_LE((last - atPress) / byte, link::kCommReadMax + 0.5);
+    EXPECT_LT(last / byte, logdata::kChartPageReply);  // still on page 0
+    EXPECT_TRUE(image.isEmpty());
+    link::CommClose(1);
+}
+
 TEST_F(Download, WidgetFreeEventLogForTheCommandLine) {
     unitsim::UnitState s = tqState();
     s.tsRecords = someEvents(25);

@@ -3,6 +3,9 @@
 // refused with entry 169 and leaves what was loaded.
 #include "dataviewfixture.h"
 #include "logdata/nuevents.h"
+#include "reports/chartfiles.h"
+#include "reports/eventfiles.h"
+#include "reports/savecommon.h"
 
 #include <QFile>
 
@@ -184,4 +187,48 @@ TEST_F(LoadedLogs, SecondFamilyEventsNewestFirst) {
     EXPECT_EQ(t[core::ts::Second][0], 5);
     u.uvRecordCount = u.ovRecordCount = 0;
     EXPECT_TRUE(logdata::secondModelEvents(u).isEmpty());
+}
+
+// A table the program wrote with nothing in it (its header lines alone)
+// opens in the offline view without a message, and the view says that it
+// holds nothing: one line in the tree, nothing to save or analyse.
+TEST_F(LoadedLogs, EmptyTablesOpenAndSayTheyHoldNothing) {
+    noUnit();
+    app::Main& m = openDataView();
+    const core::Dictionary& d = core::dictionary();
+    const reports::Identity id{QStringLiteral("SIMULATED "), QStringLiteral("1.KD1"), QStringLiteral("41.00.FF"), 120};
+    const link::SystemTime at{.year = 2026, .month = 12, .day = 14, .hour = 20};
+    const QStringList head = reports::fileHeader(id, at);
+    struct Case {
+        const char* name;
+        CWButton* app::Main::*button;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"events.csv", &app::Main::tsDataBtn, reports::eventCsvFile(head, core::DataTable(core::ts::FieldCount), 0)},
+        {"history.csv", &app::Main::histDataBtn, reports::histCsvFile(head, core::DataTable(core::hist::FieldCount), 0)},
+        {"chart.csv", &app::Main::cmDataBtn,
+         reports::chartCsvFile(core::ChartData(), reports::ChartLayout::FirstModel, d.text(155), id, at)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        ui.clear();
+        ui.openFileAnswers.push_back(path);
+        click(m.*c.button);
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+        EXPECT_EQ(treeTexts(m.TreeView1), QStringList{QStringLiteral("0:") + logdata::DataView::nothingLoadedText()});
+        EXPECT_FALSE(m.TreeView1->isHidden());
+        EXPECT_TRUE(m.saveBtn->isHidden());
+        EXPECT_TRUE(m.expertBtn->isHidden());
+        EXPECT_TRUE(m.CWGraph2->isHidden());
+        EXPECT_EQ(m.unit.userId, id.userId);
+        EXPECT_EQ(m.tsData.isEmpty() || m.tsData[0].isEmpty(), true);
+        EXPECT_TRUE(m.chartData.samples() == 0);
+        EXPECT_TRUE((m.*c.button)->isEnabled());
+    }
 }

@@ -319,7 +319,8 @@ TEST(FileKinds, FilesCutShort) {
                 ASSERT_EQ(r.error, kFileError) << n;
                 ASSERT_EQ(r.rows, 0) << n;
             } else if (r.error == 0) {
-                ASSERT_GT(r.rows + (f.kind == Kind::History), 0) << n;  // a history header alone: no records
+                // The rows whole so far (a header alone: an empty log).
+                ASSERT_EQ(r.rows, whole.left(n).count('\n') - 8) << n;
             }
         }
     }
@@ -498,4 +499,40 @@ TEST(FileKinds, IdentityReadBackByteForByte) {
                                       id.chipId.value_or(QString()), id.voltageRating.value_or(0)};
         EXPECT_EQ(w.write(again), first);
     }
+}
+
+// The program writes a table with its header lines and no row where there is
+// nothing to write (a unit with no events, a history or chart memory just
+// erased, a live chart saved before its first sample): each reader takes it
+// back as an empty log of its kind.
+TEST(FileKinds, EmptyTablesOfEachKindLoadBackEmpty) {
+    loadEnglish();
+    const core::Dictionary& d = core::dictionary();
+    const QStringList head = reports::fileHeader(kUnit, savedAt());
+    const core::ChartData noSamples;
+    using reports::ChartLayout;
+    const Sample empty[] = {
+        {"event table", Kind::Events, true, reports::eventCsvFile(head, core::DataTable(core::ts::FieldCount), 0)},
+        {"history table", Kind::History, true, reports::histCsvFile(head, core::DataTable(core::hist::FieldCount), 0)},
+        {"chart memory table", Kind::Chart, true,
+         reports::chartCsvFile(noSamples, ChartLayout::FirstModel, d.text(155), kUnit, savedAt())},
+        {"live chart table", Kind::Chart, true,
+         reports::chartCsvFile(noSamples, ChartLayout::FirstModel, d.text(122) + QLatin1Char(' ') + d.text(124), kUnit,
+                               savedAt())},
+    };
+    for (const Sample& f : empty) {
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ(f.bytes.count('\n'), 8);
+        const Read r = read(f.kind, true, f.bytes);
+        EXPECT_EQ(r.error, 0) << r.reason.toStdString();
+        EXPECT_EQ(r.rows, 0);
+    }
+    EXPECT_EQ(readEventCsv(empty[0].bytes).log.status, Status::Empty);
+    EXPECT_EQ(readHistoryCsv(empty[1].bytes).log.status, Status::Empty);
+    EXPECT_EQ(readChartCsv(empty[2].bytes).memory.status, Status::Empty);
+    EXPECT_EQ(readChartCsv(empty[3].bytes).memory.status, Status::Empty);
+    // Only a header of the reader's own kind: an empty table of another kind is refused.
+    EXPECT_EQ(readEventCsv(empty[1].bytes).error, kFileError);
+    EXPECT_EQ(readHistoryCsv(empty[2].bytes).error, kFileError);
+    EXPECT_EQ(readChartCsv(empty[0].bytes).error, kFileError);
 }

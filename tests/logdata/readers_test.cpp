@@ -170,7 +170,6 @@ TEST(EventFiles, FilesThatDoNotFit) {
     badAddress.replace(1, 3, bytes({0, 0, 0}));
     struct Case { const char* name; QByteArray bytes; bool csv; };
     const Case cases[] = {
-        {"csv header only", file(head), true},
         {"csv short header", file(head.mid(0, 5)), true},
         {"csv three fields", file(head + QStringList{"06/15/24,08:45:30,Power outage"}), true},
         {"csv two date parts", file(head + QStringList{"06/15,08:45:30,Power outage,"}), true},
@@ -424,7 +423,6 @@ TEST(ChartFiles, FilesThatDoNotFit) {
     const Case cases[] = {
         {"csv nine fields", file(head + QStringList{good.section(',', 0, 8)}), true},
         {"csv blank line", file(head + QStringList{good, ""}), true},
-        {"csv no rows", file(head), true},
         {"csv first date without separator", file(head + QStringList{"06212017" + good.mid(10)}), true},
         {"csv second-model voltage not a number",
          file(tableHeader("VantrelZQM", "2.00", "FF", "120") + kLiveNgHead + QStringList{"06/21/2017,13:05:10,abc,1"}),
