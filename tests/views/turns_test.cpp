@@ -133,6 +133,13 @@ TEST_F(Turns, AViewButtonPressedDuringAnExchangeActsWhenItEnds) {
              mark = commands();
          },
          {}, [&] { return commands() > mark && !win->chartTimer.isActive(); }},
+        {"data view erase", false, [&] { win->dataBtn->setValue(true); },
+         [&] {
+             mark = commands();
+             ui.yesNoAnswers.push_back(true);
+             click(win->clrTsDataBtn);
+         },
+         [&] { return commands() > mark; }},
         {"scope frame", true,
          [&] {
              QObject::connect(&win->scope(), &views::ScopeView::frameRequested, [&] { inFrame = true; });
