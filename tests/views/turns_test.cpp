@@ -94,6 +94,9 @@ struct Exchange {
     std::function<void()> enter;   // brings the window into the view (replies still prompt)
     std::function<void()> start;   // starts the exchange; empty: a poll that starts by itself
     std::function<bool()> inside;  // true while the exchange waits for the unit
+    // Outlets is pressed (its view sends nothing of its own until its first
+    // poll), and nothing of the exchange may reach the unit once it shows.
+    bool outletsAfter = false;
 };
 
 } // namespace
@@ -125,14 +128,14 @@ TEST_F(Turns, AViewButtonPressedDuringAnExchangeActsWhenItEnds) {
              ASSERT_TRUE(waitFor([&] { return win->measurementTimer.isActive(); }));
              mark = commands();
          },
-         {}, [&] { return commands() > mark && !win->measurementTimer.isActive(); }},
+         {}, [&] { return commands() > mark && !win->measurementTimer.isActive(); }, true},
         {"chart tick", false,
          [&] {
              win->ChartBtn->setValue(true);
              ASSERT_TRUE(waitFor([&] { return win->chartTimer.isActive(); }));
              mark = commands();
          },
-         {}, [&] { return commands() > mark && !win->chartTimer.isActive(); }},
+         {}, [&] { return commands() > mark && !win->chartTimer.isActive(); }, true},
         {"data view erase", false, [&] { win->dataBtn->setValue(true); },
          [&] {
              mark = commands();
@@ -148,7 +151,7 @@ TEST_F(Turns, AViewButtonPressedDuringAnExchangeActsWhenItEnds) {
          // The capture loop runs inside the press, which is made from the
          // event loop: the test's waits serve events inside the loop.
          [&] { QTimer::singleShot(0, win.get(), [&] { win->ScopeBtn->setValue(true); }); },
-         [&] { return inFrame; }},
+         [&] { return inFrame; }, true},
     };
     for (Family f : {Family::TQ, Family::NU}) {
         for (const Exchange& e : exchanges) {
@@ -158,15 +161,25 @@ TEST_F(Turns, AViewButtonPressedDuringAnExchangeActsWhenItEnds) {
             inFrame = false;
             ASSERT_NO_FATAL_FAILURE(e.enter());
             slowReplies(first() ? 40 : 80);
-            // Meter is pressed; during the multimeter's own poll, Outlets.
-            const bool meter = std::string(e.name) != "multimeter poll";
+            const bool meter = !e.outletsAfter;
             CWButton* const target = meter ? win->measBtn : win->outletsBtn;
             const bool& mode = meter ? win->meterMode : win->outletsMode;
             QTimer& timer = meter ? win->measurementTimer : win->outletTimer;
+            size_t shownAt = 0;
+            const auto shown = QObject::connect(win.get(), &app::Main::viewShown, [&](app::View v) {
+                if (v == app::View::Outlets) shownAt = commands();
+            });
             EXPECT_TRUE(during(e.start, e.inside, [&] { click(target); },
                                [&] { return mode && timer.isActive(); }))
                 << said().toStdString();
+            QObject::disconnect(shown);
             expectOnlyPressed(target);
+            if (e.outletsAfter) {
+                ASSERT_GT(shownAt, 0u);
+                const auto sent = sim->commands();
+                for (size_t i = shownAt; i < sent.size(); ++i)
+                    EXPECT_EQ(sent[i].command, first() ? "gQ" : "s") << "after the outlets view showed";
+            }
             if (std::string(e.name) == "outlets switch-off") EXPECT_EQ(sim->state().outlets, unitsim::Outlets::Off);
             end();
         }
