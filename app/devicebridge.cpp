@@ -407,6 +407,8 @@ void wireDevice(Main& m) {
     QObject::connect(m.comNumEdit, &CWNumEdit::valueChanged, &m, [&m] { showComDevice(m); });
     QObject::connect(m.detectComBtn, &CWButton::valueChanged, &m, [&m](bool pressed) {
         if (pressed) return;
+        // The search asks each port for a unit: a turn of the window's exchanges.
+        const link::ExchangeTurns::Turn turn(m.link.turns);
         m.deviceView().pull();
         link::detectComPort(m.conn, m.deviceView());
     });

@@ -89,6 +89,8 @@ Main::Main(QWidget* parent, Build build)
     : QMainWindow(parent), conn(link, unit, *this) {
     // A new window holds no unit: every identity field is zero or empty.
     unit.voltageRating = 0;
+    // A failed connect is said in errorSub's one message.
+    conn.openFailureInErrorSub = true;
     setWindowTitle(QStringLiteral("Zarn Brontil Diagnostic Tool"));
     setFont(calibri(12));
     inner_ = new QWidget(this);
@@ -172,9 +174,11 @@ void Main::wireViewControls() {
     scope_ = makeScopeView(*this);
     wireSaveButton(*this);
     wireLogSaves(*this);
+    // A language chosen during an exchange is applied once it has ended: the
+    // exchange's captions and busy texts are not renamed under it.
     connect(langCombo, &QComboBox::activated, this, [this](int index) {
         if (!langCombo->isEnabled() || index < 0) return;
-        changeLanguage(langCombo->itemText(index));
+        link.turns.whenFree([this, code = langCombo->itemText(index)] { changeLanguage(code); });
     });
 }
 
@@ -776,6 +780,14 @@ void Main::shutDown() {
 }
 
 void Main::closeEvent(QCloseEvent* e) {
+    // Closing during an exchange waits for its end: the port is not closed
+    // under a command the unit is carrying out.
+    if (link.turns.busy()) {
+        e->ignore();
+        link.turns.hold([this] { close(); });
+        return;
+    }
+    link.turns.dropAll();
     shutDown();
     e->accept();
 }

@@ -5,6 +5,7 @@
 #include "app/viewlayout.h"
 #include "core/dictionary.h"
 #include "core/numfmt.h"
+#include "link/heldclicks.h"
 #include "link/modcomm.h"
 
 #include <QLabel>
@@ -45,6 +46,25 @@ bool ensureConnected(Main& m) {
     return m.unit.connected || m.conn.connectSub();
 }
 
+// The communication-error path; skipped while the window is closing, whose
+// shut-down has already closed the port (no message box at exit).
+void giveUp(Main& m) {
+    if (!m.link.shuttingDown) m.conn.errorSub();
+}
+
+// A press that finds no unit ends in errorSub's one message with every view
+// button released, and leaves no view on screen: the start screen shows (the
+// offline data view's tree or graph, Expert and Save go), unless the press
+// came from the COM setup view, which stays.
+bool connectOrGiveUp(Main& m) {
+    if (ensureConnected(m)) return true;
+    if (m.link.shuttingDown) return false;
+    const bool fromComSetup = m.comSetupMode;
+    giveUp(m);
+    if (!fromComSetup) showStartScreen(m);
+    return false;
+}
+
 void stopScopeLoop(Main& m, bool pause) {
     if (!m.scopeRunningFlag) return;
     m.scopeRunningFlag = false;
@@ -58,12 +78,6 @@ void setOnlyMode(Main& m, bool Main::*flag) {
 }
 
 bool call(const std::function<bool()>& f) { return f ? f() : true; }
-
-// The communication-error path; skipped while the window is closing, whose
-// shut-down has already closed the port (no message box at exit).
-void giveUp(Main& m) {
-    if (!m.link.shuttingDown) m.conn.errorSub();
-}
 
 void drainPort(Main& m, int size) {
     if (!link::commIsOpen(m.link.comPort)) return;
@@ -103,13 +117,29 @@ void setDataButtonFont(CWButton* b, double points) {
 // ---------------------------------------------------------------------
 
 void wireModeButtons(Main& m) {
-    QObject::connect(m.measBtn, &CWButton::valueChanged, &m, [&m](bool v) { onMeasBtn(m, v); });
+    // A view button's handler is a turn of the window's exchanges
+    // (link/turns.h): it opens the link, reads what its view shows or ends
+    // a view that talks to the unit. The scope's own turn ends before its
+    // capture loop, whose frames are turns of their own.
+    const auto inTurn = [&m](void (*handler)(Main&, bool)) {
+        return [&m, handler](bool v) {
+            const link::ExchangeTurns::Turn turn(m.link.turns);
+            handler(m, v);
+        };
+    };
+    QObject::connect(m.measBtn, &CWButton::valueChanged, &m, inTurn(onMeasBtn));
     QObject::connect(m.ScopeBtn, &CWButton::valueChanged, &m, [&m](bool v) { onScopeBtn(m, v); });
-    QObject::connect(m.ChartBtn, &CWButton::valueChanged, &m, [&m](bool v) { onChartBtn(m, v); });
-    QObject::connect(m.outletsBtn, &CWButton::valueChanged, &m, [&m](bool v) { onOutletsBtn(m, v); });
-    QObject::connect(m.dataBtn, &CWButton::valueChanged, &m, [&m](bool v) { onDataBtn(m, v); });
-    QObject::connect(m.setupBtn, &CWButton::valueChanged, &m, [&m](bool v) { onSetupBtn(m, v); });
-    QObject::connect(m.comBtn, &CWButton::valueChanged, &m, [&m](bool v) { onComBtn(m, v); });
+    QObject::connect(m.ChartBtn, &CWButton::valueChanged, &m, inTurn(onChartBtn));
+    QObject::connect(m.outletsBtn, &CWButton::valueChanged, &m, inTurn(onOutletsBtn));
+    QObject::connect(m.dataBtn, &CWButton::valueChanged, &m, inTurn(onDataBtn));
+    QObject::connect(m.setupBtn, &CWButton::valueChanged, &m, inTurn(onSetupBtn));
+    QObject::connect(m.comBtn, &CWButton::valueChanged, &m, inTurn(onComBtn));
+    // A click on a view button, Expert or Save that comes during an exchange
+    // is made once the exchange has ended, not inside it.
+    auto* held = new link::HeldClicks(m.link.turns, &m);
+    for (CWButton* b : {m.measBtn, m.ScopeBtn, m.ChartBtn, m.outletsBtn, m.dataBtn, m.setupBtn,
+                        m.comBtn, m.expertBtn, m.saveBtn})
+        held->watch(b);
 }
 
 void onSetupBtn(Main& m, bool value) {
@@ -128,7 +158,7 @@ void onSetupBtn(Main& m, bool value) {
     const auto fail = [&m] {
         if (m.settingsMode) giveUp(m);
     };
-    if (!ensureConnected(m)) return fail();
+    if (!connectOrGiveUp(m)) return;
     stopScopeLoop(m, true);
     setOnlyMode(m, &Main::settingsMode);
     showActiveView(m);
@@ -151,7 +181,7 @@ void onOutletsBtn(Main& m, bool value) {
     }
     release({m.ScopeBtn, m.measBtn, m.ChartBtn, m.setupBtn, m.dataBtn});
     m.link.wait(100);
-    if (!ensureConnected(m)) return giveUp(m);
+    if (!connectOrGiveUp(m)) return;
     stopScopeLoop(m, true);
     setOnlyMode(m, &Main::outletsMode);
     showActiveView(m);
@@ -230,7 +260,7 @@ void onChartBtn(Main& m, bool value) {
         // table holds.
         m.chartData.openLiveSample();
         m.link.wait(100);
-        if (!ensureConnected(m)) return giveUp(m);
+        if (!connectOrGiveUp(m)) return;
         m.scopeRunningFlag = false;
         setOnlyMode(m, &Main::chartMode);
         showActiveView(m);
@@ -254,7 +284,7 @@ void onMeasBtn(Main& m, bool value) {
     release({m.ScopeBtn, m.setupBtn, m.ChartBtn, m.outletsBtn, m.dataBtn});
     m.link.wait(200);
     drainPort(m, 8192);
-    if (!ensureConnected(m)) return giveUp(m);
+    if (!connectOrGiveUp(m)) return;
     stopScopeLoop(m, true);
     if (m.hooks.getThresholds) {
         if (!m.hooks.getThresholds()) return giveUp(m);
@@ -273,28 +303,40 @@ void onMeasBtn(Main& m, bool value) {
     m.measurementTimer.start();
 }
 
-void onScopeBtn(Main& m, bool value) {
+namespace {
+
+// The scope button's handler up to its capture loop; true when the loop is to run.
+bool scopeButtonTurn(Main& m, bool value) {
+    const link::ExchangeTurns::Turn turn(m.link.turns);
     noteWindow(m);
     if (!value) {
         if (m.hooks.scopeRelease) m.hooks.scopeRelease();
         else m.scopeRunningFlag = false;
         m.link.wait(10);
         disconnectUnlessPressed(m, {m.measBtn, m.setupBtn, m.ChartBtn, m.outletsBtn, m.dataBtn});
-        return;
+        return false;
     }
     release({m.measBtn, m.setupBtn, m.ChartBtn, m.outletsBtn, m.dataBtn});
     m.saveBtn->hide();
     m.link.wait(100);
-    if (!ensureConnected(m)) return giveUp(m);
+    if (!connectOrGiveUp(m)) return false;
     if (m.unit.deviceModel == 1) {
         // The second family has no scope.
         m.ScopeBtn->setValue(false);
         m.ScopeBtn->hide();
-        return;
+        return false;
     }
     setOnlyMode(m, &Main::scopeRunningFlag);
     showActiveView(m);
-    if (m.hooks.runScopeLoop) m.hooks.runScopeLoop();
+    return true;
+}
+
+} // namespace
+
+void onScopeBtn(Main& m, bool value) {
+    // The loop runs outside the button's turn: it ends when another view's
+    // button (or its own) is pressed, and each frame is a turn.
+    if (scopeButtonTurn(m, value) && m.hooks.runScopeLoop) m.hooks.runScopeLoop();
 }
 
 void onComBtn(Main& m, bool value) {

@@ -276,6 +276,18 @@ void showActiveView(Main& m) {
     emit m.viewShown(view);
 }
 
+void showStartScreen(Main& m) {
+    hideScopeView(m);
+    hideChartView(m);
+    hideSettingsView(m);
+    hideMeterView(m);
+    hideOutletsView(m);
+    hideDataView(m);
+    m.comSetupMode = false;
+    hideAll({m.comNumEdit, m.comPathTxt, m.comDeviceLbl, m.saveComBtn, m.detectComBtn, m.configComBtn,
+             m.langCombo, m.langLbl});
+}
+
 void hideScopeView(Main& m) {
     m.scopeRunningFlag = false;
     clearAndHideGraph(m);

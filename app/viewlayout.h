@@ -16,6 +16,9 @@ class Main;
 bool firmwareAtOrAbove(const QString& version, const char* threshold);
 
 void showActiveView(Main& m);
+// No view: every mode flag cleared and every view's controls hidden but the
+// view buttons along the bottom, as the window starts.
+void showStartScreen(Main& m);
 
 void hideScopeView(Main& m);
 void hideChartView(Main& m);

@@ -4,6 +4,8 @@
 #include "app/mainwindow.h"
 #include "logdata/download.h"
 
+#include <utility>
+
 namespace app {
 
 int Main::runCommandLineExport(const QStringList& args) {
@@ -17,7 +19,12 @@ int Main::runCommandLineExport(const QStringList& args) {
         ts = std::move(log.rows);
         return log.ok;
     };
-    return exportOver(args, link, unit, conn, {}, download);
+    // No errorSub follows the export's connect: a port that cannot be opened
+    // is said at once, as on the command line.
+    const bool inErrorSub = std::exchange(conn.openFailureInErrorSub, false);
+    const int code = exportOver(args, link, unit, conn, {}, download);
+    conn.openFailureInErrorSub = inErrorSub;
+    return code;
 }
 
 } // namespace app

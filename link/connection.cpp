@@ -79,7 +79,11 @@ bool Connection::connectSub() {
     if (!opened) {
         QString report;
         commErrorReport(report);
-        if (!host_.dataButtonPressed()) platform::ui().message(QStringLiteral("COM Error: ") + report);
+        if (!host_.dataButtonPressed()) {
+            const QString text = QStringLiteral("COM Error: ") + report;
+            if (openFailureInErrorSub) noAnswer_ = text;
+            else platform::ui().message(text);
+        }
         return false;
     }
 

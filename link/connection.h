@@ -111,8 +111,14 @@ public:
     // the lost line's error, or the device and rates a silent unit was asked at.
     void errorSub();
     // "No unit answered on <device> at <rate> or <rate> baud." after a
-    // connectSub that no unit answered at either rate; empty otherwise.
+    // connectSub that no unit answered at either rate (with
+    // openFailureInErrorSub, the port's open failure); empty otherwise.
     const QString& noAnswerText() const { return noAnswer_; }
+    // The window runs errorSub after every connectSub that fails (but for
+    // the data view, which opens offline in silence): a port that cannot be
+    // opened is then said once, below entry 46 ("COM Error: " and the
+    // report), not in a message of its own first. Off for the export.
+    bool openFailureInErrorSub = false;
 
     void showComButton();
     void hideComButton();

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "link/turns.h"
+
 // POSIX declares a function ::link (unistd.h, which the standard library and
 // Qt pull in), so a namespace of that name cannot live at global scope. The
 // link layer is zb::link; the using-directive below lets callers write link::X.
@@ -46,6 +48,7 @@ public:
     bool timedOut = false;      // set by the watchdog's tick
     QByteArray commBuffer;      // last text written to or read from the port
     ReplyWatchdog Timer1;       // reply watchdog; ticks only inside pumps
+    ExchangeTurns turns;        // one exchange at a time for the whole window
 
     // Returns true and the last n bytes in `reply`, or false with everything
     // that did arrive in `reply`.

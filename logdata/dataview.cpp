@@ -110,70 +110,22 @@ DataView::DataView(DataViewContext ctx, QObject* parent) : QObject(parent), c_(s
         });
     }
 
-    // Clicks on the view's buttons are watched for the span of an exchange.
+    // Clicks on the view's buttons wait for the end of a turn of the window's
+    // exchanges (the busy button's press, the stop, acts at once).
+    held_ = new link::HeldClicks(c_.link->turns, this);
     for (CWButton* b : {c_.tsDataBtn, c_.clrTsDataBtn, c_.histDataBtn, c_.clrHistDataBtn,
                         c_.cmDataBtn, c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn, c_.vMaxBtn,
                         c_.vMinBtn, c_.iMaxBtn, c_.pMaxBtn})
-        b->installEventFilter(this);
+        held_->watch(b);
 }
 
 // ---------------------------------------------------------------------
 // Clicks during an exchange
 // ---------------------------------------------------------------------
 
-// Marks a device exchange of the view for its span; clicks that came during
-// it run once it has ended and the handler that ran it has returned.
-class DataView::ExchangeScope {
-public:
-    explicit ExchangeScope(DataView& v) : v_(v) { ++v_.exchanges_; }
-    ~ExchangeScope() {
-        if (--v_.exchanges_ == 0 && !v_.waiting_.isEmpty())
-            QTimer::singleShot(0, &v_, [view = &v_] { view->runWaiting(); });
-    }
-    ExchangeScope(const ExchangeScope&) = delete;
-    ExchangeScope& operator=(const ExchangeScope&) = delete;
-
-private:
-    DataView& v_;
-};
-
 bool DataView::exchange(const std::function<bool()>& f) {
-    const ExchangeScope scope(*this);
+    const link::ExchangeTurns::Turn turn(c_.link->turns);
     return !f || f();
-}
-
-bool DataView::eventFilter(QObject* watched, QEvent* event) {
-    // Only a user's click on an enabled button of the view, during an
-    // exchange of the view, is held. The busy button's press is the stop and
-    // acts at once; a disabled button takes no click, as ever.
-    auto* b = qobject_cast<CWButton*>(watched);
-    if (exchanges_ == 0 || !b || b == transfer_ || !b->isEnabled()) return false;
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-        type != QEvent::MouseButtonRelease)
-        return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) return false;
-    const bool push = b->mode() == CWButton::Mode::Momentary;
-    if (type == QEvent::MouseButtonRelease) {
-        // A toggle acts on the release of its click (over the button).
-        if (!push && b->rect().contains(mouse->position().toPoint())) {
-            b->setDown(false);
-            waiting_.append([b] {
-                if (!b->isHidden() && b->isEnabled()) b->click();
-            });
-        }
-        return true;
-    }
-    // A push button acts on its press.
-    if (push)
-        waiting_.append([b] {
-            if (b->isHidden() || !b->isEnabled()) return;
-            quietlySet(b, false);
-            b->setValue(true);
-            b->setValue(false);
-        });
-    return true;
 }
 
 void DataView::quietlySet(CWButton* b, bool value) {
@@ -182,13 +134,6 @@ void DataView::quietlySet(CWButton* b, bool value) {
     b->setDown(false);
     b->setValue(value);
     b->setEnabled(enabled);
-}
-
-void DataView::runWaiting() {
-    while (exchanges_ == 0 && !waiting_.isEmpty()) {
-        const std::function<void()> click = waiting_.takeFirst();
-        click();
-    }
 }
 
 // ---------------------------------------------------------------------
@@ -244,7 +189,7 @@ void DataView::onRequest(Request which, bool value) {
     before_ = {*c_.tsData, *c_.histData, *c_.chartData, c_.unit->rawData};
     if (which == Request::ChartMemory) c_.chartData->clear();
     if (!*c_.dataMode) return;
-    const ExchangeScope scope(*this);
+    const link::ExchangeTurns::Turn turn(c_.link->turns);
     setFiveEnabled(false);
     emptyStateFor();
     bool ok = true;
@@ -278,7 +223,7 @@ void DataView::onErase(bool history, bool value) {
         platform::ui().message(entry(169));
         return;
     }
-    const ExchangeScope scope(*this);
+    const link::ExchangeTurns::Turn turn(c_.link->turns);
     setFiveEnabled(false);
     const auto& erase = history ? c_.setClrHistData : c_.setClrTSdata;
     if (erase && !erase()) {
@@ -383,11 +328,13 @@ void DataView::beginTransfer(CWButton* request) {
     // press (and the busy caption shows).
     stopRequested_ = false;
     transfer_ = request;
+    held_->setPassing(request);
     quietlySet(request, false);
     request->setEnabled(true);
 }
 
 void DataView::endTransfer() {
+    held_->setPassing(nullptr);
     if (CWButton* b = std::exchange(transfer_, nullptr)) b->setEnabled(false);
 }
 

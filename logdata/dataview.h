@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/datatables.h"
+#include "link/heldclicks.h"
 #include "link/link.h"
 #include "link/unitstate.h"
 
@@ -97,8 +98,9 @@ public:
     void plotChartData();
 
     // Runs a device exchange of the view (the view's opening check of the
-    // chart memory): a click on the view's buttons meanwhile waits for its
-    // end instead of running inside it. The result is f's (true when empty).
+    // chart memory) as a turn of the window's exchanges (link/turns.h): a
+    // click on the view's buttons meanwhile waits for its end instead of
+    // running inside it. The result is f's (true when empty).
     bool exchange(const std::function<bool()>& f);
 
     const DataViewContext& context() const { return c_; }
@@ -114,11 +116,6 @@ public:
 
 private:
     enum class Request { Events, History, ChartMemory };
-    class ExchangeScope;
-    // A click on the view's buttons that comes during an exchange of the view
-    // is held and runs when the exchange has ended (runWaiting).
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void runWaiting();
     // Sets Value without running the handler.
     static void quietlySet(CWButton* b, bool value);
     void onRequest(Request which, bool value);
@@ -162,8 +159,7 @@ private:
     } before_;
     CWButton* transfer_ = nullptr;
     bool stopRequested_ = false;
-    int exchanges_ = 0;                         // device exchanges of the view running
-    QList<std::function<void()>> waiting_;      // clicks that came during one
+    link::HeldClicks* held_ = nullptr;          // the view's clicks during a turn
 };
 
 } // namespace logdata

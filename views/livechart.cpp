@@ -1,5 +1,7 @@
 #include "views/livechart.h"
 
+#include <optional>
+
 #include "controls/cwbutton.h"
 #include "controls/cwgraph.h"
 #include "controls/cwslide.h"
@@ -214,6 +216,15 @@ bool LiveChart::readPass(double& stamp) {
 void LiveChart::tick() {
     c_.timer->stop();
     if (inTick_ || !chartRunning()) return;
+    // Another exchange of the window runs: the next tick comes after it. A
+    // tick's readings are a turn, so nothing else talks to the unit inside them.
+    link::ExchangeTurns* const turns = h_.device ? &h_.device->link.turns : nullptr;
+    if (turns && turns->busy()) {
+        armTimer();
+        return;
+    }
+    std::optional<link::ExchangeTurns::Turn> turn;
+    if (turns) turn.emplace(*turns);
     inTick_ = true;
     struct Leave {
         bool& flag;

@@ -30,7 +30,7 @@ void setTextColor(QLineEdit* box, const QColor& colour) {
 
 Multimeter::Multimeter(const MultimeterControls& controls, const LiveLink& link, bool& meterMode,
                        QObject* parent)
-    : QObject(parent), c_(controls), link_(link), meterMode_(meterMode) {}
+    : QObject(parent), c_(controls), link_(link), meterMode_(meterMode), turns_(link.link.turns) {}
 
 void Multimeter::rearm() {
     // Left meanwhile: the timer stays off.

@@ -24,7 +24,7 @@ void flipQuietly(CWButton* b) {
 
 Outlets::Outlets(const OutletControls& controls, const LiveLink& link, bool& outletsMode,
                  QObject* parent)
-    : QObject(parent), c_(controls), link_(link), outletsMode_(outletsMode) {}
+    : QObject(parent), c_(controls), link_(link), outletsMode_(outletsMode), turns_(link.link.turns) {}
 
 bool Outlets::readOutlets() {
     return link_.device(link_.unit.deviceModel == 1 ? link::getOutletsNU : link::getOutlets);

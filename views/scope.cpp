@@ -93,11 +93,16 @@ bool ScopeView::onePass() {
         scopeStop();
         link_.wait(200);
     }
-    // 4, 5.
-    scopeStart();
-    if (s_.scopeModeCode != kScopeOff) emit frameRequested();
-    const bool ok = scopeMode(s_.scopeModeCode);
-    if (s_.scopeModeCode != kScopeOff) emit frameDone(ok);
+    // 4, 5. A frame is a turn of the window's exchanges: a view button,
+    // Expert or Save pressed meanwhile acts once the frame is in.
+    bool ok = false;
+    {
+        const link::ExchangeTurns::Turn turn(link_.turns);
+        scopeStart();
+        if (s_.scopeModeCode != kScopeOff) emit frameRequested();
+        ok = scopeMode(s_.scopeModeCode);
+        if (s_.scopeModeCode != kScopeOff) emit frameDone(ok);
+    }
     if (ok) {
         failures_ = 0;
     } else {

@@ -112,7 +112,7 @@ std::optional<double> stepRule(int editor, int rating, double nv, double prev) {
 }
 
 Settings::Settings(const SettingsControls& controls, const LiveLink& link, QObject* parent)
-    : QObject(parent), c_(controls), link_(link) {
+    : QObject(parent), c_(controls), link_(link), turns_(link.link.turns) {
     // Any key on the clock editor stops its running clock, also keys that
     // edit nothing (a step or a typed digit already tells by editStarted).
     c_.timeNumEdit->installEventFilter(this);

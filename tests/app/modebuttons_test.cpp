@@ -81,16 +81,49 @@ TEST_F(ModeButtons, NoUnitEndsInTheCommunicationErrorWithEveryButtonReleased) {
     ASSERT_FALSE(start().has_value());
     app::Main& m = *win;
     m.outletsBtn->setValue(true);
+    // One message: entry 46 with the port's error below it.
     const QStringList msgs = ui.messages();
-    ASSERT_EQ(msgs.size(), 2);
-    EXPECT_TRUE(msgs[0].startsWith(QStringLiteral("COM Error: "))) << msgs[0].toStdString();
-    EXPECT_EQ(msgs[1], entry(46));
+    ASSERT_EQ(msgs.size(), 1) << msgs.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(msgs[0].startsWith(entry(46) + QStringLiteral("\n\nCOM Error: "))) << msgs[0].toStdString();
     for (CWButton* b : {m.measBtn, m.ScopeBtn, m.ChartBtn, m.outletsBtn, m.dataBtn, m.setupBtn})
         EXPECT_FALSE(b->value()) << b->objectName().toStdString();
     EXPECT_FALSE(m.unit.connected);
     EXPECT_FALSE(m.outletsMode);
     EXPECT_FALSE(m.outletTimer.isActive());
     EXPECT_FALSE(m.comBtn->isHidden());
+}
+
+// A view button pressed in the offline data view with no unit: one message,
+// every button released and the start screen, not the data view's controls
+// left on screen with no view button pressed.
+TEST_F(ModeButtons, AFailedConnectFromTheOfflineDataViewShowsTheStartScreen) {
+    noUnit();
+    ASSERT_FALSE(start().has_value());
+    app::Main& m = *win;
+    const auto shown = [&m] {
+        QStringList names;
+        for (QWidget* w : m.controlList())
+            if (!w->isHidden()) names << w->objectName();
+        return names;
+    };
+    const QStringList startScreen = shown();
+    for (CWButton* b : {m.measBtn, m.ScopeBtn, m.ChartBtn, m.outletsBtn, m.setupBtn}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        m.dataBtn->setValue(true);
+        ASSERT_TRUE(m.dataMode);
+        ASSERT_FALSE(m.tsDataBtn->isHidden());
+        ASSERT_TRUE(ui.messages().isEmpty());
+        b->setValue(true);
+        const QStringList msgs = ui.messages();
+        ASSERT_EQ(msgs.size(), 1) << msgs.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(msgs[0].startsWith(entry(46) + QStringLiteral("\n\nCOM Error: "))) << msgs[0].toStdString();
+        EXPECT_EQ(shown(), startScreen);
+        EXPECT_EQ(m.activeView(), app::View::None);
+        for (CWButton* v : {m.measBtn, m.ScopeBtn, m.ChartBtn, m.outletsBtn, m.dataBtn, m.setupBtn})
+            EXPECT_FALSE(v->value()) << v->objectName().toStdString();
+        EXPECT_FALSE(link::commIsOpen(1));
+        ui.clear();
+    }
 }
 
 TEST_F(ModeButtons, DataViewOpensOfflineWithoutAMessage) {
@@ -236,12 +269,18 @@ TEST_F(ModeButtons, ClosingTheWindowDuringAPressEndsQuietly) {
     ASSERT_FALSE(start().has_value());
     app::Main& m = *win;
     m.show();
-    // The close arrives while the press pauses before connecting.
-    QTimer::singleShot(20, &m, [&m] { m.close(); });
+    // The close arrives while the press pauses before connecting: it waits
+    // for the press to end (nothing is cut off under it), then the window
+    // closes without a word.
+    bool closedInside = false;
+    QTimer::singleShot(20, &m, [&m, &closedInside] {
+        m.close();
+        closedInside = m.isHidden();
+    });
     m.outletsBtn->setValue(true);
+    EXPECT_FALSE(closedInside);
     EXPECT_TRUE(m.link.shuttingDown);
-    EXPECT_FALSE(m.unit.connected);
+    EXPECT_TRUE(m.isHidden());
     EXPECT_FALSE(link::commIsOpen(1));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(testutil::wroteNothing(*sim, 1));
 }

@@ -1,0 +1,271 @@
+// One exchange with the unit at a time for the whole window, against the
+// simulated unit of both families through the serial code a user runs. Each
+// view's exchange is held in the middle (the unit answers late) while the
+// user presses a view button, Save, Expert, COM or closes the window: the
+// press acts once the exchange has ended, the exchange is not broken by it
+// (no "Communication with the unit failed", the link stays open, the unit's
+// answer is read) and the window ends in the view that was asked for.
+#include "liveunit.h"
+
+#include "platform/uiport_scripted.h"
+#include "views/scope.h"
+
+#include <QTimer>
+
+using viewtest::entry;
+using viewtest::LiveUnit;
+
+namespace {
+
+using Family = unitsim::Family;
+
+// The dialogs of Save and Expert tell whether they opened inside an exchange.
+class ProbeUi : public platform::ScriptedUi {
+public:
+    std::function<bool()> exchangeRunning;
+    int openedInside = 0;
+    int opened = 0;
+
+    QString saveFileDialog(const QString& title, const QString& path, const QString& filter) override {
+        note();
+        return ScriptedUi::saveFileDialog(title, path, filter);
+    }
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& def) override {
+        note();
+        return ScriptedUi::inputBox(prompt, title, def);
+    }
+
+private:
+    void note() {
+        ++opened;
+        if (exchangeRunning && exchangeRunning()) ++openedInside;
+    }
+};
+
+class Turns : public LiveUnit {
+protected:
+    bool first() const { return sim->family() == Family::TQ; }
+
+    void startOn(Family f) {
+        ASSERT_NO_FATAL_FAILURE(startWindow(f));
+        win->show();
+    }
+    void slowReplies(int ms) {
+        unitsim::Shaping s = sim->shaping();
+        s.delayMs = ms;
+        sim->setShaping(s);
+    }
+    void end() {
+        if (win) win->shutDown();
+        win.reset();
+        sim->stop();
+        ui.clear();
+    }
+    size_t commands() const { return sim->commands().size(); }
+    QString said() const { return ui.messages().join(QStringLiteral(" | ")); }
+
+    // Runs `start` (which may run the whole exchange inside it, as a click
+    // does) and makes `act` from inside the exchange once `inside` holds;
+    // then waits until `settled` holds. False when `act` never ran or the
+    // window never settled.
+    bool during(const std::function<void()>& start, const std::function<bool()>& inside,
+                const std::function<void()>& act, const std::function<bool()>& settled) {
+        bool ran = false;
+        whenInside(inside, act, &ran);
+        if (start) start();
+        return waitFor([&] { return ran && (settled() || communicationErrorShown()); }) && !communicationErrorShown();
+    }
+
+    // The view buttons' state when the window shows view `button`'s view
+    // with the link open and nothing said.
+    void expectOnlyPressed(CWButton* button) {
+        for (CWButton* b : {win->measBtn, win->ScopeBtn, win->ChartBtn, win->outletsBtn, win->dataBtn, win->setupBtn})
+            EXPECT_EQ(b->value(), b == button) << b->objectName().toStdString();
+        EXPECT_TRUE(win->unit.connected);
+        EXPECT_TRUE(win->comBtn->isHidden());
+        EXPECT_FALSE(communicationErrorShown()) << said().toStdString();
+    }
+};
+
+// An exchange of a view, held in the middle.
+struct Exchange {
+    const char* name;
+    bool firstFamilyOnly;
+    std::function<void()> enter;   // brings the window into the view (replies still prompt)
+    std::function<void()> start;   // starts the exchange; empty: a poll that starts by itself
+    std::function<bool()> inside;  // true while the exchange waits for the unit
+    // Outlets is pressed (its view sends nothing of its own until its first
+    // poll), and nothing of the exchange may reach the unit once it shows.
+    bool outletsAfter = false;
+};
+
+} // namespace
+
+TEST_F(Turns, AViewButtonPressedDuringAnExchangeActsWhenItEnds) {
+    size_t mark = 0;
+    bool inFrame = false;
+    const auto off = [&] { return first() ? "s1" : "o"; };
+    const Exchange exchanges[] = {
+        {"outlets switch-off", false,
+         [&] {
+             win->outletsBtn->setValue(true);
+             ASSERT_TRUE(waitForCommand(first() ? "gQ" : "s"));
+             // The first press arms "Click Again to Turn Off".
+             click(win->oOnBtn);
+             ASSERT_EQ(win->oOnBtn->onText(), entry(27));
+             ASSERT_TRUE(waitFor([&] { return win->outletTimer.isActive(); }));
+         },
+         [&] { click(win->oOnBtn); }, [&] { return countOf(off()) > 0; }},
+        {"threshold write", false, [&] { win->setupBtn->setValue(true); },
+         [&] {
+             mark = commands();
+             click(win->updateLimsBtn);
+         },
+         [&] { return commands() > mark; }},
+        {"multimeter poll", false,
+         [&] {
+             win->measBtn->setValue(true);
+             ASSERT_TRUE(waitFor([&] { return win->measurementTimer.isActive(); }));
+             mark = commands();
+         },
+         {}, [&] { return commands() > mark && !win->measurementTimer.isActive(); }, true},
+        {"chart tick", false,
+         [&] {
+             win->ChartBtn->setValue(true);
+             ASSERT_TRUE(waitFor([&] { return win->chartTimer.isActive(); }));
+             mark = commands();
+         },
+         {}, [&] { return commands() > mark && !win->chartTimer.isActive(); }, true},
+        {"data view erase", false, [&] { win->dataBtn->setValue(true); },
+         [&] {
+             mark = commands();
+             ui.yesNoAnswers.push_back(true);
+             click(win->clrTsDataBtn);
+         },
+         [&] { return commands() > mark; }},
+        {"scope frame", true,
+         [&] {
+             QObject::connect(&win->scope(), &views::ScopeView::frameRequested, [&] { inFrame = true; });
+             QObject::connect(&win->scope(), &views::ScopeView::frameDone, [&] { inFrame = false; });
+         },
+         // The capture loop runs inside the press, which is made from the
+         // event loop: the test's waits serve events inside the loop.
+         [&] { QTimer::singleShot(0, win.get(), [&] { win->ScopeBtn->setValue(true); }); },
+         [&] { return inFrame; }, true},
+    };
+    for (Family f : {Family::TQ, Family::NU}) {
+        for (const Exchange& e : exchanges) {
+            if (e.firstFamilyOnly && f != Family::TQ) continue;
+            SCOPED_TRACE(std::string(e.name) + (f == Family::TQ ? ", first family" : ", second family"));
+            ASSERT_NO_FATAL_FAILURE(startOn(f));
+            inFrame = false;
+            ASSERT_NO_FATAL_FAILURE(e.enter());
+            slowReplies(first() ? 40 : 80);
+            const bool meter = !e.outletsAfter;
+            CWButton* const target = meter ? win->measBtn : win->outletsBtn;
+            const bool& mode = meter ? win->meterMode : win->outletsMode;
+            QTimer& timer = meter ? win->measurementTimer : win->outletTimer;
+            size_t shownAt = 0;
+            const auto shown = QObject::connect(win.get(), &app::Main::viewShown, [&](app::View v) {
+                if (v == app::View::Outlets) shownAt = commands();
+            });
+            EXPECT_TRUE(during(e.start, e.inside, [&] { click(target); },
+                               [&] { return mode && timer.isActive(); }))
+                << said().toStdString();
+            QObject::disconnect(shown);
+            expectOnlyPressed(target);
+            if (e.outletsAfter) {
+                ASSERT_GT(shownAt, 0u);
+                const auto sent = sim->commands();
+                for (size_t i = shownAt; i < sent.size(); ++i)
+                    EXPECT_EQ(sent[i].command, first() ? "gQ" : "s") << "after the outlets view showed";
+            }
+            if (std::string(e.name) == "outlets switch-off") EXPECT_EQ(sim->state().outlets, unitsim::Outlets::Off);
+            end();
+        }
+    }
+}
+
+// Closing the window in the middle of a threshold write waits for the whole
+// write: the unit is not left with part of the thresholds written.
+TEST_F(Turns, ClosingDuringAThresholdWriteClosesOnceItIsWritten) {
+    for (Family f : {Family::TQ, Family::NU}) {
+        SCOPED_TRACE(f == Family::TQ ? "first family" : "second family");
+        ASSERT_NO_FATAL_FAILURE(startOn(f));
+        win->setupBtn->setValue(true);
+        // One whole write, for the commands it sends.
+        size_t before = commands();
+        click(win->updateLimsBtn);
+        const size_t whole = commands() - before;
+        ASSERT_GT(whole, 1u);
+        ASSERT_TRUE(waitFor([&] { return win->updateLimsBtn->isEnabled() && !win->Timer2.isActive(); }));
+        slowReplies(first() ? 40 : 80);
+        before = commands();
+        EXPECT_TRUE(during([&] { click(win->updateLimsBtn); }, [&] { return commands() > before; },
+                           [&] { win->close(); }, [&] { return win->link.shuttingDown; }));
+        EXPECT_EQ(commands() - before, whole);
+        EXPECT_FALSE(link::commIsOpen(1));
+        EXPECT_TRUE(ui.messages().isEmpty()) << said().toStdString();
+        end();
+    }
+}
+
+// The connect of a view button is an exchange too: COM or another view
+// button pressed during it acts once the first view is up.
+TEST_F(Turns, PressesDuringTheConnectWaitForIt) {
+    for (Family f : {Family::TQ, Family::NU}) {
+        for (const bool com : {true, false}) {
+            SCOPED_TRACE(std::string(f == Family::TQ ? "first family" : "second family") + (com ? ", COM" : ", Outlets"));
+            ASSERT_NO_FATAL_FAILURE(startOn(f));
+            slowReplies(40);
+            CWButton* const pressed = com ? win->comBtn : win->outletsBtn;
+            CWButton* const shown = com ? win->measBtn : win->outletsBtn;
+            QTimer& timer = com ? win->measurementTimer : win->outletTimer;
+            EXPECT_TRUE(during([&] { click(win->measBtn); }, [&] { return commands() > 0; },
+                               [&] { click(pressed); }, [&] { return timer.isActive(); }))
+                << said().toStdString();
+            expectOnlyPressed(shown);
+            // COM is gone once the unit is connected: its late click does nothing.
+            EXPECT_FALSE(win->comSetupMode);
+            EXPECT_TRUE(win->comNumEdit->isHidden());
+            end();
+        }
+    }
+}
+
+// Save and Expert open their dialogs after the exchange, not inside it (a
+// dialog open inside an exchange keeps the unit's answer unread until the
+// reply watchdog gives up).
+TEST_F(Turns, SaveAndExpertActAfterTheExchange) {
+    struct Case {
+        const char* name;
+        CWButton* app::Main::*view;
+        QTimer app::Main::*poll;
+        CWButton* app::Main::*button;
+    };
+    const Case cases[] = {
+        {"Save during a chart tick", &app::Main::ChartBtn, &app::Main::chartTimer, &app::Main::saveBtn},
+        {"Expert during a chart tick", &app::Main::ChartBtn, &app::Main::chartTimer, &app::Main::expertBtn},
+    };
+    for (Family f : {Family::TQ, Family::NU}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (f == Family::TQ ? ", first family" : ", second family"));
+            ProbeUi probe;
+            const platform::ScopedUi scoped(probe);
+            ASSERT_NO_FATAL_FAILURE(startOn(f));
+            (win.get()->*c.view)->setValue(true);
+            QTimer& poll = win.get()->*c.poll;
+            ASSERT_TRUE(waitFor([&] { return poll.isActive(); }));
+            probe.exchangeRunning = [&] { return !poll.isActive(); };
+            slowReplies(first() ? 40 : 80);
+            const size_t mark = commands();
+            bool ran = false;
+            whenInside([&] { return commands() > mark && !poll.isActive(); },
+                       [&] { click(win.get()->*c.button); }, &ran);
+            EXPECT_TRUE(waitFor([&] { return ran && probe.opened > 0 && poll.isActive(); }));
+            EXPECT_EQ(probe.openedInside, 0);
+            EXPECT_FALSE(probe.messages().contains(entry(46))) << probe.messages().join(" | ").toStdString();
+            end();
+        }
+    }
+}
