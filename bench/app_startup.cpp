@@ -30,7 +30,7 @@ public:
     }
 };
 
-void BM_StartToFirstPaint(benchmark::State& state) {
+void BM_StartToFirstCompleteFrame(benchmark::State& state) {
     QTemporaryDir dir;
     benchfix::fillProgramFolder(dir.path());
     core::setProgramFolder(dir.path());
@@ -64,7 +64,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     core::setProgramFolder(QString());
     core::setUserConfigFolder(QString());
 }
-BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartToFirstCompleteFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
