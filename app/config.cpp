@@ -136,32 +136,21 @@ QString configDefaultsText(const ConfigRead& r, const QString& path) {
 
 ConfigRead loadConfigFrom(const QString& path) {
     ConfigRead r;
-    QString why;
-    const platform::FileCheck check = platform::checkFile(path, &why);
-    if (check == platform::FileCheck::Absent) {
+    const platform::FileRead file = platform::readRegularFile(path, kMaxConfigBytes);
+    if (file.check == platform::FileCheck::Absent) {
         r.config = defaultConfig();
         r.status = ConfigStatus::Missing;
         return r;
     }
-    auto unreadable = [&](const QString& msg) {
+    if (file.check == platform::FileCheck::Error) {
         ConfigRead u;
         u.config = defaultConfig();
         u.status = ConfigStatus::Unreadable;
-        u.error = msg;
+        u.error = file.tooLarge ? QStringLiteral("config.txt is too large")
+                                : QStringLiteral("config.txt cannot be read: ") + file.error;
         return u;
-    };
-    if (check == platform::FileCheck::Error)
-        return unreadable(QStringLiteral("config.txt cannot be examined: ") + why);
-
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return unreadable(QStringLiteral("config.txt cannot be opened: ") + f.errorString());
-    if (f.size() > kMaxConfigBytes)
-        return unreadable(QStringLiteral("config.txt is too large"));
-    const QByteArray data = f.read(kMaxConfigBytes + 1);
-    if (f.error() != QFileDevice::NoError || data.size() > kMaxConfigBytes)
-        return unreadable(QStringLiteral("config.txt cannot be read: ") + f.errorString());
-    return parseConfig(data);
+    }
+    return parseConfig(file.bytes);
 }
 
 ConfigRead loadConfig() { return loadConfigFrom(core::configReadPath()); }

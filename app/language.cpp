@@ -90,37 +90,19 @@ QString findDictionaryFile(const QString& folder, const QString& code) {
 DictRead readDictionaryFile(const QString& path) {
     DictRead r;
     r.path = path;
-    QString why;
-    switch (platform::checkFile(path, &why)) {
+    const platform::FileRead file = platform::readRegularFile(path, kMaxDictionaryBytes);
+    switch (file.check) {
     case platform::FileCheck::Absent:
         r.status = DictStatus::Missing;
         return r;
     case platform::FileCheck::Error:
         r.status = DictStatus::Unreadable;
-        r.error = why;
+        r.error = file.tooLarge ? QStringLiteral("the file is too large to be a dictionary") : file.error;
         return r;
     case platform::FileCheck::Present:
         break;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.status = DictStatus::Unreadable;
-        r.error = f.errorString();
-        return r;
-    }
-    if (f.size() > kMaxDictionaryBytes) {
-        r.status = DictStatus::Unreadable;
-        r.error = QStringLiteral("the file is too large to be a dictionary");
-        return r;
-    }
-    const QByteArray data = f.read(kMaxDictionaryBytes + 1);
-    if (f.error() != QFileDevice::NoError || data.size() > kMaxDictionaryBytes) {
-        r.status = DictStatus::Unreadable;
-        r.error = f.error() != QFileDevice::NoError
-                      ? f.errorString()
-                      : QStringLiteral("the file is too large to be a dictionary");
-        return r;
-    }
+    const QByteArray& data = file.bytes;
     r.table = core::Dictionary(splitEntries(data));
     r.status = r.table.isComplete() ? DictStatus::Loaded : DictStatus::Incomplete;
     return r;

@@ -25,6 +25,7 @@
 #include "platform/uiport.h"
 #include "link/modcomm.h"
 #include "platform/cablestore.h"
+#include "platform/fileexist.h"
 #include "platform/serialport.h"
 
 #include <QCloseEvent>
@@ -37,7 +38,6 @@
 #include <QScreen>
 #include <QTreeWidget>
 #include <array>
-#include <future>
 #include <utility>
 
 namespace app {
@@ -64,26 +64,32 @@ int innerPixelsForOuter(double outerTwips) {
     return qRound((outerTwips - frame) * Main::kPixelsPerTwip);
 }
 
+// The view buttons' captions: the size they keep wherever they fit.
+constexpr double kViewCaptionPoints = 9;
+
+// The largest picture file the window reads (its banners are a few kB).
+constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
+
 QFont calibri(double points) {
     QFont f(QStringLiteral("Carlito"));
     f.setPointSizeF(points);
     return f;
 }
 
-std::pair<QImage, QImage> readBanners(const QString& fontsFolder) {
-    return {QImage(fontsFolder + QStringLiteral("LowerTQ.gif")), QImage(fontsFolder + QStringLiteral("Banner.gif"))};
+// A picture of the program's Fonts folder (`name` relative to it) or one
+// given by its path; a null pixmap when there is no such picture. The file is
+// read only when it is an ordinary file: a pipe or a device named so never
+// holds the window.
+QPixmap fontsPicture(const QString& name) {
+    QString file = name;
+    if (QFileInfo(file).isRelative()) file = core::programFolder() + QStringLiteral("/Fonts/") + name;
+    const platform::FileRead read = platform::readRegularFile(file, kMaxPictureBytes);
+    QPixmap pm;
+    if (read.check == platform::FileCheck::Present) pm.loadFromData(read.bytes);
+    return pm;
 }
 
 } // namespace
-
-// The start screen's pictures being read: the view buttons' faces and the
-// banners (left, right), each on a helper thread of its own when one can be
-// started, and the sizes the view buttons were built at.
-struct Main::StartPictureReads {
-    ViewButtonSizes builtSizes;
-    std::future<ViewPictures> view;
-    std::future<std::pair<QImage, QImage>> banners;
-};
 
 Main::Main(QWidget* parent, Build build)
     : QMainWindow(parent), conn(link, unit, *this) {
@@ -127,18 +133,12 @@ Main::Main(QWidget* parent, Build build)
     }
     wireModeButtons(*this);
     wireHelpButton(*this);
-    if (build == Build::Whole) {
-        placeStartPictures();
-        setStartTexts();
-        completeControls();
-    }
+    if (build == Build::Whole) completeControls();
 }
 
 void Main::completeControls() {
     if (complete_) return;
     complete_ = true;
-    placeStartPictures();
-    setStartTexts();
     // Placed in the design's own units, as if built with the window: the
     // declaration of start-up then reads them as it reads the others.
     const QSizeF units = form_->unitSize();
@@ -247,25 +247,13 @@ CWNumEdit* Main::numEdit(const char* name, double l, double t, double w, double 
 }
 
 void Main::buildStartControls() {
-    // The view buttons' pictures (from the file the build drew, see
-    // viewpictures.h) and the banners are read on helper threads while the
-    // controls are built and, for a window built start screen first, while
-    // start-up runs and the window is first shown; placeStartPictures puts
-    // them in place.
-    const QString fonts = core::programFolder() + QStringLiteral("/Fonts/");
-    const auto policy = std::launch::async | std::launch::deferred;
-    pictureReads_ = std::make_unique<StartPictureReads>();
-    pictureReads_->view = std::async(policy, [file = fonts + viewSheetName()] {
-        return viewPictures(file, designViewButtonSizes());
-    });
-    pictureReads_->banners = std::async(policy, readBanners, fonts);
-
-    // View buttons along the bottom; their pictures come from the helper.
+    // View buttons along the bottom: a picture above the caption.
     const char* viewNames[] = {"measBtn", "ScopeBtn", "ChartBtn", "outletsBtn", "dataBtn", "setupBtn", "comBtn"};
     CWButton** viewPtrs[] = {&measBtn, &ScopeBtn, &ChartBtn, &outletsBtn, &dataBtn, &setupBtn, &comBtn};
     for (int i = 0; i < kViewButtonCount; ++i) {
         *viewPtrs[i] = button(viewNames[i], 720.0 * i, 5400, 735, 720, i < 6);
-        pictureReads_->builtSizes[size_t(i)] = (*viewPtrs[i])->size();
+        (*viewPtrs[i])->setCaptionBelowImage(true);
+        (*viewPtrs[i])->setFont(calibri(kViewCaptionPoints));
     }
     expertBtn = button("expertBtn", 8299, 5400, 735, 720, false);
     saveBtn = button("saveBtn", 9120, 5400, 735, 720, false);
@@ -280,56 +268,26 @@ void Main::buildStartControls() {
     // As the window starts: only the view buttons, the help button and the
     // banners are shown.
     for (QWidget* w : controls_) w->setVisible(w != expertBtn && w != saveBtn);
+    setStartPicturesAndTexts();
 }
 
-void Main::placeStartPictures() {
-    if (!pictureReads_) return;
-    const std::unique_ptr<StartPictureReads> reads = std::move(pictureReads_);
-    // The caption is part of a view button's picture; the button's own texts
-    // stay empty. Pictures read for the design's sizes fit the buttons as
-    // they were built (drawn anew otherwise); the buttons scale them since.
-    ViewPictures view = reads->view.get();
-    const ViewButtonSizes design = designViewButtonSizes();
-    const auto buttons = viewButtons();
+void Main::setStartPicturesAndTexts() {
+    // The view buttons' drawings at the screen's pixel ratio; their captions
+    // are their own texts.
+    const auto view = viewButtons();
+    const qreal ratio = devicePixelRatioF();
     for (int i = 0; i < kViewButtonCount; ++i) {
-        CWButton* b = buttons[size_t(i)];
-        const size_t k = size_t(i);
-        const QSize built = reads->builtSizes[k];
-        const bool fits = built == design[k];
-        b->setOffImage(QPixmap::fromImage(fits ? std::move(view.off[k]) : viewButtonPicture(i, built, false)));
-        b->setOnImage(QPixmap::fromImage(fits ? std::move(view.on[k]) : viewButtonPicture(i, built, true)));
+        CWButton* b = view[size_t(i)];
+        b->setOffImage(QPixmap::fromImage(viewButtonPicture(i, b->size(), false, ratio)));
+        b->setOnImage(QPixmap::fromImage(viewButtonPicture(i, b->size(), true, ratio)));
         b->setImageVisible(true);
+        b->setTexts(viewButtonCaption(i), viewButtonCaption(i));
     }
-    auto [left, right] = reads->banners.get();
-    adBanner998->setPixmap(QPixmap::fromImage(std::move(left)));
-    adBanner999->setPixmap(QPixmap::fromImage(std::move(right)));
-}
-
-void Main::setStartTexts() {
-    if (startTexts_) return;
-    startTexts_ = true;
+    adBanner998->setPixmap(fontsPicture(QStringLiteral("LowerTQ.gif")));
+    adBanner999->setPixmap(fontsPicture(QStringLiteral("Banner.gif")));
     expertBtn->setTexts(QStringLiteral("Expert"), QStringLiteral("Expert"));
     saveBtn->setTexts(QStringLiteral("Save"), QStringLiteral("Save"));
     helpBtn->setTexts(QStringLiteral("?"), QStringLiteral("?"));
-    // A view button's caption is part of its picture: its name for the
-    // desktop's accessibility support is the caption.
-    const auto view = viewButtons();
-    for (int i = 0; i < kViewButtonCount; ++i) view[size_t(i)]->setAccessibleName(viewButtonCaption(i));
-}
-
-void Main::setVisible(bool visible) {
-    // The first show of a window built start screen first: the inner area
-    // (and with it every control) is shown right after the window itself,
-    // then the pictures and texts are put in place; all before the first
-    // paint.
-    const bool first = visible && !startTexts_ && !isVisible();
-    if (first) inner_->setVisible(false);
-    QMainWindow::setVisible(visible);
-    if (first) {
-        inner_->setVisible(true);
-        placeStartPictures();
-        setStartTexts();
-    }
 }
 
 void Main::buildViewControls() {
@@ -864,11 +822,8 @@ bool Main::setBannerPicture(int slot, const QString& path) {
         banner->setPixmap(QPixmap());
         return true;
     }
-    QString file = path;
-    if (QFileInfo(file).isRelative())
-        file = core::programFolder() + QStringLiteral("/Fonts/") + path;
-    QPixmap pm;
-    if (!pm.load(file)) return false;
+    const QPixmap pm = fontsPicture(path);
+    if (pm.isNull()) return false;
     banner->setPixmap(pm);
     return true;
 }

@@ -126,12 +126,11 @@ public:
         // Every control before start-up.
         Whole,
         // The start screen's controls (the view buttons, the Expert and Save
-        // buttons, the help button and the banners) before start-up, their
-        // pictures and texts as the window is first shown (setVisible), or
-        // with the others when those come first; the others once
-        // the window has first been drawn on screen, or at once when a
-        // start-screen button changes before that (the window's program: its
-        // window is on screen sooner).
+        // buttons, the help button and the banners, with their pictures and
+        // texts) before start-up; the others once the window has first been
+        // drawn on screen, or at once when a start-screen button changes
+        // before that (the window's program: its first complete frame comes
+        // sooner).
         StartScreenFirst
     };
     explicit Main(QWidget* parent = nullptr, Build build = Build::Whole);
@@ -145,14 +144,6 @@ public:
     void completeControls();
     bool controlsComplete() const { return complete_; }
 
-    // Shown the first time, a window built start screen first shows itself
-    // before its controls and gives the start screen's controls their
-    // pictures, texts and names right after (before it is first drawn): a
-    // widget that is shown or named before the window starts the desktop's
-    // accessibility support (round trips on the session bus) ahead of the
-    // window's own map request, where a window alone starts it behind that
-    // request; the pictures are read on helpers meanwhile.
-    void setVisible(bool visible) override;
 
     // ---------------------------------------------------------------
     // Start-up and shut-down
@@ -460,18 +451,13 @@ protected:
 private:
     void buildStartControls();
     void buildViewControls();
-    // The texts of the Expert, Save and help buttons and the view buttons'
-    // accessible names (their captions); once.
-    void setStartTexts();
-    // The start screen's pictures from the helpers, in place; once (waits
-    // for the helpers).
-    void placeStartPictures();
+    // The start screen's pictures (the view buttons' drawings at the
+    // screen's pixel ratio, the banners) and the texts of its buttons.
+    void setStartPicturesAndTexts();
     // The view buttons along the bottom, left to right.
     std::array<CWButton*, kViewButtonCount> viewButtons() const {
         return {measBtn, ScopeBtn, ChartBtn, outletsBtn, dataBtn, setupBtn, comBtn};
     }
-    struct StartPictureReads;
-    std::unique_ptr<StartPictureReads> pictureReads_;
     void wireViewControls();
     void applySettingsToControls();
     template <class W> W* add(W* w, const char* name, double l, double t, double wd, double h);
@@ -495,7 +481,6 @@ private:
     bool shutDownDone_ = false;
     bool loaded_ = false;
     bool complete_ = false;
-    bool startTexts_ = false;
     bool settingsRead_ = false;  // config.txt and the dictionary
     // The language list start-up read, for controls built after it.
     QStringList languages_;

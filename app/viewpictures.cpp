@@ -1,9 +1,5 @@
 #include "app/viewpictures.h"
 
-#include "app/formcontrol.h"
-#include "app/mainwindow.h"
-
-#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -14,35 +10,17 @@ namespace {
 
 const char* const kCaptions[kViewButtonCount] = {"Meter", "Scope", "Chart", "Outlets", "Data", "Settings", "COM"};
 
-const char kSheetKind[] = "ZBDT view button pictures\n";
-const quint32 kByteOrderMark = 0x01020304;
-
-QByteArray sizesLine(const ViewButtonSizes& sizes) {
-    QByteArray line;
-    for (const QSize& s : sizes) {
-        if (!line.isEmpty()) line += ' ';
-        line += QByteArray::number(s.width()) + 'x' + QByteArray::number(s.height());
-    }
-    return line + '\n';
-}
-
-QImage emptyFace(QSize size) {
-    QImage face(size * kViewPictureScale, QImage::Format_ARGB32_Premultiplied);
-    face.setDevicePixelRatio(kViewPictureScale);
-    return face;
-}
-
-QImage drawPicture(int kind, const QString& caption, QSize size, bool on) {
-    const qreal dpr = kViewPictureScale;
-    QImage pm(size * dpr, QImage::Format_ARGB32_Premultiplied);
+QImage drawPicture(int kind, QSize size, bool on, qreal dpr) {
+    // The drawing above the caption: the upper 58 % of the button.
+    const qreal w = size.width(), h = size.height();
+    const qreal iconH = h * 0.58;
+    QImage pm(QSizeF(w * dpr, iconH * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QColor ink = on ? QColor(255, 255, 255) : QColor(35, 45, 60);
     const QColor accent = on ? QColor(255, 230, 120) : QColor(200, 90, 20);
-    const qreal w = size.width(), h = size.height();
-    const qreal iconH = h * 0.58;
     const QRectF box(w * 0.22, h * 0.08, w * 0.56, iconH - h * 0.08);
     QPen pen(ink, 1.4);
     pen.setCapStyle(Qt::RoundCap);
@@ -139,11 +117,6 @@ QImage drawPicture(int kind, const QString& caption, QSize size, bool on) {
         break;
     }
     }
-    QFont f(QStringLiteral("Carlito"));
-    f.setPixelSize(qMax(8, int(h * 0.26)));
-    p.setFont(f);
-    p.setPen(ink);
-    p.drawText(QRectF(0, iconH, w, h - iconH - 1), Qt::AlignHCenter | Qt::AlignVCenter, caption);
     return pm;
 }
 
@@ -153,71 +126,8 @@ QString viewButtonCaption(int i) {
     return i >= 0 && i < kViewButtonCount ? QString::fromLatin1(kCaptions[i]) : QString();
 }
 
-ViewButtonSizes designViewButtonSizes() {
-    // The units the window declares on its design before it builds its
-    // controls, and the view buttons' places along the bottom.
-    FormControl form(nullptr);
-    form.declareUnits(Main::kDesignWidthUnits, Main::kDesignHeightUnits,
-                      QSize(qRound(Main::kDesignWidthTwips * Main::kPixelsPerTwip),
-                            qRound(Main::kDesignHeightTwips * Main::kPixelsPerTwip)));
-    ViewButtonSizes sizes;
-    for (int i = 0; i < kViewButtonCount; ++i)
-        sizes[size_t(i)] = form.toPixels(QRectF(720.0 * i, 5400, 735, 720)).size();
-    return sizes;
+QImage viewButtonPicture(int i, QSize size, bool on, qreal devicePixelRatio) {
+    return drawPicture(i, size, on, devicePixelRatio);
 }
-
-QImage viewButtonPicture(int i, QSize size, bool on) {
-    return drawPicture(i, viewButtonCaption(i), size, on);
-}
-
-ViewPictures drawViewPictures(const ViewButtonSizes& sizes) {
-    ViewPictures s;
-    for (int i = 0; i < kViewButtonCount; ++i) {
-        s.off[size_t(i)] = viewButtonPicture(i, sizes[size_t(i)], false);
-        s.on[size_t(i)] = viewButtonPicture(i, sizes[size_t(i)], true);
-    }
-    return s;
-}
-
-QByteArray viewSheetBytes(const ViewButtonSizes& sizes) {
-    QByteArray out = QByteArray(kSheetKind) + sizesLine(sizes);
-    out.append(reinterpret_cast<const char*>(&kByteOrderMark), sizeof kByteOrderMark);
-    for (int i = 0; i < kViewButtonCount; ++i)
-        for (bool on : {false, true}) {
-            const QImage face = viewButtonPicture(i, sizes[size_t(i)], on);
-            out.append(reinterpret_cast<const char*>(face.constBits()), face.sizeInBytes());
-        }
-    return out;
-}
-
-std::optional<ViewPictures> readViewSheet(const QString& file, const ViewButtonSizes& sizes) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    if (f.readLine(64) != kSheetKind || f.readLine(256) != sizesLine(sizes)) return std::nullopt;
-    quint32 mark = 0;
-    if (f.read(reinterpret_cast<char*>(&mark), sizeof mark) != sizeof mark || mark != kByteOrderMark)
-        return std::nullopt;
-    qint64 expected = f.pos();
-    for (const QSize& s : sizes) expected += 2 * qint64(s.width()) * s.height() * kViewPictureScale * kViewPictureScale * 4;
-    if (f.size() != expected) return std::nullopt;
-    ViewPictures pictures;
-    for (int i = 0; i < kViewButtonCount; ++i)
-        for (bool on : {false, true}) {
-            // Each face is read straight into its own image (its rows lie
-            // back to back: four bytes a pixel).
-            QImage face = emptyFace(sizes[size_t(i)]);
-            if (f.read(reinterpret_cast<char*>(face.bits()), face.sizeInBytes()) != face.sizeInBytes())
-                return std::nullopt;
-            (on ? pictures.on : pictures.off)[size_t(i)] = std::move(face);
-        }
-    return pictures;
-}
-
-ViewPictures viewPictures(const QString& sheetFile, const ViewButtonSizes& sizes) {
-    if (std::optional<ViewPictures> read = readViewSheet(sheetFile, sizes)) return std::move(*read);
-    return drawViewPictures(sizes);
-}
-
-QString viewSheetName() { return QStringLiteral("ViewButtons.argb"); }
 
 } // namespace app

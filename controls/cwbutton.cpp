@@ -1,11 +1,28 @@
 #include "controls/cwbutton.h"
 #include "controls/mousecodes.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionFocusRect>
+
+namespace controls {
+
+QFont fittedFont(const QFont& font, const QString& text, qreal width) {
+    QFont f = font;
+    qreal points = f.pointSizeF();
+    if (points <= 0) points = QFontInfo(f).pointSizeF();
+    while (points > 4 && QFontMetricsF(f).horizontalAdvance(text) > width) {
+        points = qMax<qreal>(4, points - 0.25);
+        f.setPointSizeF(points);
+    }
+    return f;
+}
+
+} // namespace controls
 
 using controls::buttonCode;
 using controls::shiftCode;
@@ -58,6 +75,7 @@ void CWButton::setTexts(const QString& offText, const QString& onText) {
 void CWButton::setOnImage(const QPixmap& pm) { onImage_ = pm; update(); }
 void CWButton::setOffImage(const QPixmap& pm) { offImage_ = pm; update(); }
 void CWButton::setImageVisible(bool on) { imageVisible_ = on; update(); }
+void CWButton::setCaptionBelowImage(bool on) { captionBelow_ = on; update(); }
 void CWButton::setMode(Mode m) { mode_ = m; }
 void CWButton::setOnColor(const QColor& c) { onColor_ = c; update(); }
 void CWButton::setOffColor(const QColor& c) { offColor_ = c; update(); }
@@ -165,20 +183,35 @@ void CWButton::paintEvent(QPaintEvent*) {
     if (on) content.translate(1, 1);
 
     const QPixmap& pm = on ? onImage_ : offImage_;
-    if (imageVisible_ && !pm.isNull()) {
-        const QSize s = pm.size().scaled(content.size(), Qt::KeepAspectRatio);
-        const QRect ir(QPoint(content.center().x() - s.width() / 2, content.center().y() - s.height() / 2), s);
-        p.drawPixmap(ir, pm);
-    }
-
+    const bool picture = imageVisible_ && !pm.isNull();
     QColor textColor = on ? QColor(255, 255, 255) : QColor(20, 20, 20);
     // Disabled: the state's caption colour faded, grey on the raised face and
     // a pale tint on the pressed, coloured one, so that a busy caption such
     // as a power cycle's stays readable.
     if (!isEnabled()) textColor = on ? QColor(225, 235, 225) : QColor(130, 130, 130);
-    p.setPen(textColor);
-    p.setFont(font());
-    p.drawText(content, Qt::AlignCenter | Qt::TextWordWrap, text());
+    QRect pictureArea = content;
+    if (picture && captionBelow_ && !text().isEmpty()) {
+        // One line of caption at the bottom, in a font that fits it whole;
+        // the picture above it.
+        const QFont f = controls::fittedFont(font(), text(), content.width());
+        const int line = QFontMetrics(f).height();
+        const QRect caption(content.left(), content.bottom() + 1 - line, content.width(), line);
+        pictureArea.setBottom(caption.top() - 1);
+        p.setPen(textColor);
+        p.setFont(f);
+        p.drawText(caption, Qt::AlignHCenter | Qt::AlignVCenter, text());
+    }
+    if (picture && !pictureArea.isEmpty()) {
+        const QSize s = pm.size().scaled(pictureArea.size(), Qt::KeepAspectRatio);
+        const QRect ir(QPoint(pictureArea.center().x() - s.width() / 2, pictureArea.center().y() - s.height() / 2), s);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawPixmap(ir, pm);
+    }
+    if (!(picture && captionBelow_)) {
+        p.setPen(textColor);
+        p.setFont(font());
+        p.drawText(content, Qt::AlignCenter | Qt::TextWordWrap, text());
+    }
 
     if (hasFocus()) {
         p.setPen(QPen(QColor(40, 90, 200), 1, Qt::DotLine));

@@ -3,7 +3,11 @@
 //
 // Value is true while the button is pressed (latched down). OnText is the
 // caption while pressed, OffText while released; the caption follows Value.
-// Optional state pictures (OnImage / OffImage) are drawn when ImageVisible.
+// Optional state pictures (OnImage / OffImage) are drawn when ImageVisible:
+// behind the caption, or above it with CaptionBelowImage, where the caption
+// takes one line at the bottom and the picture the rest. A caption too wide
+// for the button is drawn in a smaller font until it fits whole
+// (`fittedFont`).
 //
 // valueChanged(bool) runs synchronously on every change of Value, whether by a
 // click or by setValue(), but never while the button is disabled: code that
@@ -21,8 +25,16 @@
 // There is no exclusive grouping: view buttons release each other in code.
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QString>
+
+namespace controls {
+// `font` where `text` fits `width` pixels on one line, else the same font at
+// the largest smaller size (in steps of a quarter point, down to 4 points) at
+// which it does.
+QFont fittedFont(const QFont& font, const QString& text, qreal width);
+} // namespace controls
 
 class CWButton : public QAbstractButton {
     Q_OBJECT
@@ -56,6 +68,9 @@ public:
     void setOffImage(const QPixmap& pm);
     bool imageVisible() const { return imageVisible_; }
     void setImageVisible(bool on);
+
+    bool captionBelowImage() const { return captionBelow_; }
+    void setCaptionBelowImage(bool on);
 
     Mode mode() const { return mode_; }
     void setMode(Mode m);
@@ -98,6 +113,7 @@ private:
     QString onText_, offText_;
     QPixmap onImage_, offImage_;
     bool imageVisible_ = false;
+    bool captionBelow_ = false;
     Mode mode_ = Mode::Latch;
     QColor onColor_, offColor_;
 };

@@ -9,7 +9,7 @@ PKGS=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libgl-dev libglx-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjpeg-dev libfontconfig-dev libxcb1-dev
+  libjpeg-dev libfontconfig-dev libxcb1-dev libxcb-damage0-dev
   qpdf poppler-utils locales
   fonts-crosextra-carlito fonts-liberation fonts-urw-base35
   xvfb xauth x11-apps imagemagick xdotool dbus

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Start-up time as a user waits for it: from starting `zbdt` (no arguments)
-# to the X server mapping its window, under a virtual X server (Xvfb), side
-# by side with a bare Qt Widgets window built by the same compiler
-# (bench/startup/barewindow.cpp). The runs alternate, the program first, so
-# each pair shares the machine's load; the result is the ratio of each pair
-# (program / bare window) as min / median / max, with the times themselves.
+# to its window's first complete frame (every picture and text of the start
+# screen drawn), under a virtual X server (Xvfb), side by side with a bare Qt
+# Widgets window built by the same compiler (bench/startup/barewindow.cpp).
+# The runs alternate, the program first, so each pair shares the machine's
+# load; the result is the ratio of each pair (program / bare window) as
+# min / median / max, with the times themselves (the time to the window's
+# map beside them).
 #   scripts/startup-bench.sh [--runs N] [--no-build]
 # Builds in build-release/ (Release, as scripts/bench.sh), or uses
 # $ZB_BUILD_DIR as it is with --no-build. Both programs run as on a desktop:
 # from a folder of their own, with a home, a runtime folder and a session bus
-# of their own, and nothing else in their environment. The clock is bench/startup/mapwait.cpp:
-# it selects the root window's substructure events, forks, starts the program
-# and stops at the first MapNotify of a top-level window.
+# of their own, and nothing else in their environment. The clock is
+# bench/startup/framewait.cpp: it starts the program, notes the map of its
+# first top-level window, takes a picture of the window each time it is
+# drawn on until it has stayed unchanged for half a second, and gives the
+# time the last picture was first seen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=15
@@ -26,11 +30,11 @@ done
 B="${ZB_BUILD_DIR:-build-release}"
 if [ "$build" = 1 ]; then
   bash scripts/install-deps.sh >/dev/null
-  ZB_BUILD_TYPE=Release ZB_BUILD_DIR="$B" ZB_BUILD_ONLY="zbdt zbdt-window zb_assets startup_bare_window startup_mapwait" \
+  ZB_BUILD_TYPE=Release ZB_BUILD_DIR="$B" ZB_BUILD_ONLY="zbdt zbdt-window zb_assets startup_bare_window startup_framewait" \
     bash scripts/build.sh -DZB_BUILD_BENCH=ON
 fi
 bin="$PWD/$B/bin"
-for p in zbdt zbdt-cli zbdt-window startup_bare_window startup_mapwait; do
+for p in zbdt zbdt-cli zbdt-window startup_bare_window startup_framewait; do
   [ -x "$bin/$p" ] || { echo "startup-bench: $bin/$p is missing (build with -DZB_BUILD_BENCH=ON)" >&2; exit 2; }
 done
 
@@ -67,28 +71,30 @@ bus_pid=$(cat "$work/buspid")
 
 run() {
   env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" DISPLAY=":$(cat "$work/display")" \
-    DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")" LANG=C.UTF-8 "$bin/startup_mapwait" --timeout 60 "$@"
+    DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")" LANG=C.UTF-8 "$bin/startup_framewait" --timeout 60 "$@"
 }
 # One start of each before the clock runs: the files come into the page cache
 # and the font cache is built, as on any machine that has run a program once.
 run "$work/prog/zbdt" > /dev/null
 run "$work/prog/startup_bare_window" > /dev/null
 
-echo "run  zbdt ms  bare ms  ratio"
+echo "run  zbdt frame ms  bare frame ms  ratio   (zbdt map ms  bare map ms)"
 results="$work/results"
 : > "$results"
 for i in $(seq "$runs"); do
-  p=$(run "$work/prog/zbdt")
-  b=$(run "$work/prog/startup_bare_window")
-  r=$(awk -v p="$p" -v b="$b" 'BEGIN { printf "%.2f", p / b }')
-  printf '%3d  %7.1f  %7.1f  %5s\n' "$i" "$p" "$b" "$r"
-  echo "$p $b $r" >> "$results"
+  read -r pm pf _ <<< "$(run "$work/prog/zbdt")"
+  read -r bm bf _ <<< "$(run "$work/prog/startup_bare_window")"
+  r=$(awk -v p="$pf" -v b="$bf" 'BEGIN { printf "%.2f", p / b }')
+  printf '%3d  %13.1f  %13.1f  %5s   (%11.1f  %11.1f)\n' "$i" "$pf" "$bf" "$r" "$pm" "$bm"
+  echo "$pf $bf $r $pm $bm" >> "$results"
 done
 summary() { # column: min / median / max
   sort -g -k"$1","$1" "$results" | awk -v c="$1" '{ v[NR] = $c } END {
     m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
     printf "%s / %s / %s", v[1], m, v[NR] }'
 }
-echo "zbdt, exec to mapped (ms):        $(summary 1)"
-echo "bare window, exec to mapped (ms): $(summary 2)"
-echo "ratio min / median / max:         $(summary 3)   (target <= 1.3; load average $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "zbdt, exec to first complete frame (ms):        $(summary 1)"
+echo "bare window, exec to first complete frame (ms): $(summary 2)"
+echo "zbdt, exec to mapped (ms):                      $(summary 4)"
+echo "bare window, exec to mapped (ms):               $(summary 5)"
+echo "ratio min / median / max:                       $(summary 3)   (target <= 1.3; load average $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -33,7 +33,7 @@ protected:
         const QString bin = QStringLiteral(ZB_BIN_DIR);
         ASSERT_TRUE(QFile::copy(bin + QStringLiteral("/EN.dictionary"),
                                 folder + QStringLiteral("/EN.dictionary")));
-        for (const char* f : {"LowerTQ.gif", "LowerNU.gif", "Banner.gif", "ViewButtons.argb"})
+        for (const char* f : {"LowerTQ.gif", "LowerNU.gif", "Banner.gif"})
             QFile::copy(bin + QStringLiteral("/Fonts/") + QLatin1String(f),
                         folder + QStringLiteral("/Fonts/") + QLatin1String(f));
         core::setProgramFolder(folder);

@@ -1,10 +1,13 @@
-// The window as its program builds it: the start screen's controls first and
-// the others once the window has been drawn, or at once when a start-screen
-// button changes before that. Finished, it must be the window built whole;
-// a press that comes before the rest is built must find it built.
+// The window as its program builds it: the start screen's controls, with
+// their pictures and texts, first and the others once the window has been
+// drawn, or at once when a start-screen button changes before that.
+// Finished, it must be the window built whole; a press that comes before
+// the rest is built must find it built. The view buttons' captions are
+// whole and readable at every window size.
 #include "simfixture.h"
 
 #include "app/viewpictures.h"
+#include "controls/cwbutton.h"
 #include "controls/cwgraph.h"
 #include "link/modcomm.h"
 
@@ -21,6 +24,39 @@ using apptest::AppFixture;
 using apptest::SimAppFixture;
 
 namespace {
+
+QRect differences(const QImage& a, const QImage& b) {
+    QRect out;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) out |= QRect(x, y, 1, 1);
+    return out;
+}
+
+QImage face(CWButton* b) { return b->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Where a view button draws its caption and its picture: what changes when
+// the caption gives way to a blank one, and when the pictures give way to
+// clear ones of their size.
+struct Ink {
+    QRect caption, picture;
+};
+Ink viewButtonInk(CWButton* b) {
+    const QString caption = b->text();
+    const QPixmap off = b->offImage(), on = b->onImage();
+    const QImage whole = face(b);
+    QPixmap clear(off.size());
+    clear.fill(Qt::transparent);
+    b->setOffImage(clear);
+    b->setOnImage(clear);
+    const QImage captionOnly = face(b);
+    b->setTexts(QStringLiteral(" "), QStringLiteral(" "));
+    const QImage neither = face(b);
+    b->setTexts(caption, caption);
+    b->setOffImage(off);
+    b->setOnImage(on);
+    return {differences(captionOnly, neither), differences(whole, captionOnly)};
+}
 
 std::unique_ptr<app::Main> startScreenFirst() {
     return std::make_unique<app::Main>(nullptr, app::Main::Build::StartScreenFirst);
@@ -121,9 +157,8 @@ TEST_F(AppFixture, StartScreenFirstCompletesToTheWindowBuiltWhole) {
 }
 
 // Shown and left to the event loop, the window builds the rest once it has
-// been drawn, without any input.
-// Shown, it is the window built whole and shown, with every picture, text
-// and name in place from its first paint.
+// been drawn, without any input. Shown, it is the window built whole and
+// shown, with every picture and text in place from its first paint.
 TEST_F(AppFixture, StartScreenFirstBuildsTheRestOnceShown) {
     app::Main whole;
     ASSERT_FALSE(whole.load(QString()).has_value());
@@ -131,8 +166,6 @@ TEST_F(AppFixture, StartScreenFirstBuildsTheRestOnceShown) {
 
     win = startScreenFirst();
     ASSERT_FALSE(win->load(QString()).has_value());
-    EXPECT_EQ(win->helpBtn->text(), QString());  // set as it is shown
-    EXPECT_TRUE(win->measBtn->offImage().isNull());
     QStringList firstPaint;
     struct PaintSpy : QObject {
         app::Main* w;
@@ -141,7 +174,7 @@ TEST_F(AppFixture, StartScreenFirstBuildsTheRestOnceShown) {
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::Paint && seen->isEmpty())
                 *seen << w->helpBtn->text() << w->expertBtn->offText() << w->saveBtn->offText()
-                      << w->measBtn->accessibleName() << w->comBtn->accessibleName()
+                      << w->measBtn->text() << w->comBtn->text()
                       << QString::number(!w->measBtn->offImage().isNull() && !w->comBtn->onImage().isNull() &&
                                          !w->adBanner998->pixmap().isNull() && !w->adBanner999->pixmap().isNull());
             return false;
@@ -239,75 +272,45 @@ TEST_F(SimAppFixture, APressBeforeTheRestIsBuiltFindsEveryViewBuilt) {
     }
 }
 
-// The view buttons' pictures: the file the build writes holds exactly what
-// the window would draw, the window takes its pictures from it, and a file
-// that is missing, foreign, cut short, longer, or written for other sizes is
-// never used: the window then draws them itself.
-TEST_F(AppFixture, ViewButtonPicturesComeFromTheBuiltFileOrAreDrawn) {
-    const app::ViewButtonSizes sizes = app::designViewButtonSizes();
-    const app::ViewPictures drawn = app::drawViewPictures(sizes);
-    const auto same = [&](const app::ViewPictures& p) {
-        for (size_t k = 0; k < size_t(app::kViewButtonCount); ++k)
-            if (p.off[k] != drawn.off[k] || p.on[k] != drawn.on[k] ||
-                p.off[k].devicePixelRatio() != app::kViewPictureScale)
-                return false;
-        return true;
-    };
-    const QString built = QStringLiteral(ZB_BIN_DIR "/Fonts/") + app::viewSheetName();
-    const auto fromBuild = app::readViewSheet(built, sizes);
-    ASSERT_TRUE(fromBuild.has_value()) << built.toStdString();
-    EXPECT_TRUE(same(*fromBuild));
-
-    const QByteArray bytes = app::viewSheetBytes(sizes);
-    const qsizetype mark = bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1;
-
-    // The window's buttons show the file's pictures, not drawings of their
-    // own: every pixel of this file is one grey.
-    {
-        QByteArray grey = bytes;
-        std::fill(grey.begin() + mark + 4, grey.end(), char(0x7f));
-        QFile f(folder + QStringLiteral("/Fonts/") + app::viewSheetName());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(grey), grey.size());
-    }
+// A caption is the button's own text under its picture: whole inside the
+// button at every window size, at its point size wherever that fits, and
+// never drawn over the picture.
+TEST_F(AppFixture, ViewButtonCaptionsAreWholeAndReadableAtEverySize) {
     win = startScreenFirst();
     ASSERT_FALSE(win->load(QString()).has_value());
     win->show();
-    for (CWButton* b : {win->measBtn, win->comBtn})
-        for (const QPixmap& face : {b->offImage(), b->onImage()}) {
-            QImage expected(b->size() * app::kViewPictureScale, QImage::Format_ARGB32_Premultiplied);
-            expected.fill(0x7f7f7f7fu);
-            EXPECT_EQ(face.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), expected)
-                << b->objectName().toStdString();
-        }
-    win.reset();
-
-    app::ViewButtonSizes other = sizes;
-    other[3] = QSize(sizes[3].width() + 1, sizes[3].height());
-    QByteArray otherOrder = bytes;
-    std::reverse(otherOrder.begin() + mark, otherOrder.begin() + mark + 4);
-    struct Bad { const char* name; QByteArray bytes; };
-    const Bad bad[] = {
-        {"missing", QByteArray()},
-        {"a banner under its name", [] {
-             QFile f(QStringLiteral(ZB_BIN_DIR "/Fonts/Banner.gif"));
-             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-         }()},
-        {"cut short", bytes.left(bytes.size() - 1)},
-        {"longer", bytes + '\0'},
-        {"written for other sizes", app::viewSheetBytes(other)},
-        {"in the other byte order", otherOrder},
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    const QSize design = win->size();
+    struct Case { const char* name; QSize size; bool keepsPoints; };
+    const Case cases[] = {
+        {"design size", design, true},
+        {"659 x 420", QSize(659, 420), true},
+        {"500 x 360", QSize(500, 360), false},
+        {"twice as wide", QSize(2 * design.width(), design.height()), true},
     };
-    const QString path = folder + QStringLiteral("/pictures");
-    for (const Bad& b : bad) {
-        SCOPED_TRACE(b.name);
-        QFile::remove(path);
-        if (!b.bytes.isEmpty()) {
-            QFile f(path);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(b.bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        win->resize(c.size);
+        QApplication::processEvents();
+        for (CWButton* b : {win->measBtn, win->ScopeBtn, win->ChartBtn, win->outletsBtn, win->dataBtn,
+                            win->setupBtn, win->comBtn}) {
+            SCOPED_TRACE(b->text().toStdString());
+            const QRect content = b->rect().adjusted(3, 3, -3, -3);
+            const Ink ink = viewButtonInk(b);
+            ASSERT_FALSE(ink.caption.isEmpty());
+            ASSERT_FALSE(ink.picture.isEmpty());
+            // Inside the button and not cut: a caption cut at the button's
+            // edges fills its line from one edge to the other.
+            EXPECT_TRUE(content.contains(ink.caption));
+            EXPECT_LT(ink.caption.width(), content.width());
+            // Below the picture, in the lower half.
+            EXPECT_GT(ink.caption.top(), ink.picture.bottom());
+            EXPECT_GE(ink.caption.top(), content.top() + content.height() / 2);
+            // Readable: letters at least 6 pixels high (capitals of the
+            // point size itself are 8 or 9 pixels).
+            EXPECT_GE(ink.caption.height(), 6);
+            const QFont fitted = controls::fittedFont(b->font(), b->text(), content.width());
+            if (c.keepsPoints) EXPECT_EQ(fitted.pointSizeF(), b->font().pointSizeF());
         }
-        EXPECT_FALSE(app::readViewSheet(path, sizes).has_value());
-        EXPECT_TRUE(same(app::viewPictures(path, sizes)));
     }
 }

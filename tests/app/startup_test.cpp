@@ -7,7 +7,15 @@
 #include "link/modcomm.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using apptest::AppFixture;
 
@@ -214,5 +222,71 @@ TEST_F(AppFixture, FirstSizeFitsTheScreensFreeAreaInTheDesignsProportions) {
             EXPECT_GE(shown.height(), w->height() * 8 / 10) << w->geometry().y();
         }
         win.reset();
+    }
+}
+
+// A file the window reads at start that is no ordinary file (a pipe, a
+// folder, a link to nothing) counts as missing: the window starts as it
+// does without it and never waits on it. A pipe that a reader waits on is
+// opened for writing after a while (which lets that reader go), so a fault
+// fails the test instead of holding it.
+TEST_F(AppFixture, StartFilesThatAreNoOrdinaryFileCountAsMissing) {
+    const char* files[] = {"Fonts/Banner.gif", "Fonts/LowerTQ.gif", "config.txt", "EN.dictionary"};
+    enum class Kind { Missing, Pipe, Folder, DanglingLink };
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::Missing, "missing"}, {Kind::Pipe, "pipe"}, {Kind::Folder, "folder"}, {Kind::DanglingLink, "link"}};
+    writeConfig("3\t;COM Port\r\nTrue\t;Banner Display Toggle\r\nTrue\t;Perform COM Port Settings Check\r\n"
+                "EN\t;Language\r\n");
+    const QString keep = folder + QStringLiteral("/kept");
+    for (const char* name : files) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_TRUE(QFile::copy(path, keep));
+        QString missing;
+        for (const auto& [kind, kindName] : kinds) {
+            SCOPED_TRACE(std::string(name) + " as " + kindName);
+            ASSERT_TRUE(QFile::remove(path));
+            const QByteArray native = QFile::encodeName(path);
+            switch (kind) {
+            case Kind::Missing: break;
+            case Kind::Pipe: ASSERT_EQ(::mkfifo(native.constData(), 0600), 0); break;
+            case Kind::Folder: ASSERT_TRUE(QDir().mkdir(path)); break;
+            case Kind::DanglingLink: ASSERT_EQ(::symlink("nothing-here", native.constData()), 0); break;
+            }
+            std::atomic<bool> done{false}, heldReader{false};
+            std::thread release([&] {
+                for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (done) return;
+                // Opens only while a reader has the pipe open.
+                const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    heldReader = true;
+                    ::close(fd);
+                }
+            });
+            ui.clear();
+            const std::optional<int> code = start();
+            done = true;
+            release.join();
+            EXPECT_FALSE(heldReader);
+            QString outcome = QStringLiteral("code %1 | %2").arg(code ? *code : -1).arg(ui.messages().join(u'|'));
+            if (!code) {
+                win->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+                outcome += QStringLiteral(" | port %1 banners %2 %3 | size %4x%5")
+                               .arg(win->COMlbl->text())
+                               .arg(win->adBanner998->pixmap().isNull())
+                               .arg(win->adBanner999->pixmap().isNull())
+                               .arg(win->width())
+                               .arg(win->height());
+            }
+            win.reset();
+            if (kind == Kind::Missing) missing = outcome;
+            else EXPECT_EQ(outcome, missing);
+            if (kind == Kind::Folder) ASSERT_TRUE(QDir().rmdir(path));
+            else QFile::remove(path);
+            ASSERT_TRUE(QFile::copy(keep, path));
+        }
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(keep, path));
     }
 }
