@@ -1,5 +1,6 @@
 #include "controls/cwbutton.h"
 #include "controls/mousecodes.h"
+#include "controls/textfit.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -9,20 +10,9 @@
 #include <QPainterPath>
 #include <QStyleOptionFocusRect>
 
-namespace controls {
-
-QFont fittedFont(const QFont& font, const QString& text, qreal width) {
-    QFont f = font;
-    qreal points = f.pointSizeF();
-    if (points <= 0) points = QFontInfo(f).pointSizeF();
-    while (points > 4 && QFontMetricsF(f).horizontalAdvance(text) > width) {
-        points = qMax<qreal>(4, points - 0.25);
-        f.setPointSizeF(points);
-    }
-    return f;
+QSize CWButton::captionRoom(const QRect& content) const {
+    return QSize(content.width(), QFontMetrics(font()).height());
 }
-
-} // namespace controls
 
 using controls::buttonCode;
 using controls::shiftCode;
@@ -193,7 +183,7 @@ void CWButton::paintEvent(QPaintEvent*) {
     if (picture && captionBelow_ && !text().isEmpty()) {
         // One line of caption at the bottom, in a font that fits it whole;
         // the picture above it.
-        const QFont f = controls::fittedFont(font(), text(), content.width());
+        const QFont f = controls::fittedFont(font(), text(), captionRoom(content));
         const int line = QFontMetrics(f).height();
         const QRect caption(content.left(), content.bottom() + 1 - line, content.width(), line);
         pictureArea.setBottom(caption.top() - 1);

@@ -7,7 +7,7 @@
 // behind the caption, or above it with CaptionBelowImage, where the caption
 // takes one line at the bottom and the picture the rest. A caption too wide
 // for the button is drawn in a smaller font until it fits whole
-// (`fittedFont`).
+// (controls/textfit.h).
 //
 // valueChanged(bool) runs synchronously on every change of Value, whether by a
 // click or by setValue(), but never while the button is disabled: code that
@@ -28,13 +28,6 @@
 #include <QFont>
 #include <QPixmap>
 #include <QString>
-
-namespace controls {
-// `font` where `text` fits `width` pixels on one line, else the same font at
-// the largest smaller size (in steps of a quarter point, down to 4 points) at
-// which it does.
-QFont fittedFont(const QFont& font, const QString& text, qreal width);
-} // namespace controls
 
 class CWButton : public QAbstractButton {
     Q_OBJECT
@@ -90,6 +83,9 @@ public:
 
     // Where the caption is drawn (wrapped at its blanks), the picture too.
     QRect textRoom() const { return rect().adjusted(3, 3, -3, -3); }
+    // The room of a caption below the picture: one line of the button's
+    // font, as wide as `content`.
+    QSize captionRoom(const QRect& content) const;
 
 signals:
     // Every change of Value while the button is enabled.

@@ -9,6 +9,7 @@
 #include "app/viewpictures.h"
 #include "controls/cwbutton.h"
 #include "controls/cwgraph.h"
+#include "controls/textfit.h"
 #include "link/modcomm.h"
 
 #include <QDebug>
@@ -309,7 +310,7 @@ TEST_F(AppFixture, ViewButtonCaptionsAreWholeAndReadableAtEverySize) {
             // Readable: letters at least 6 pixels high (capitals of the
             // point size itself are 8 or 9 pixels).
             EXPECT_GE(ink.caption.height(), 6);
-            const QFont fitted = controls::fittedFont(b->font(), b->text(), content.width());
+            const QFont fitted = controls::fittedFont(b->font(), b->text(), b->captionRoom(content));
             if (c.keepsPoints) EXPECT_EQ(fitted.pointSizeF(), b->font().pointSizeF());
         }
     }

@@ -6,6 +6,7 @@
 // (no "Communication with the unit failed", the link stays open, the unit's
 // answer is read) and the window ends in the view that was asked for.
 #include "liveunit.h"
+#include "link/modcomm.h"
 
 #include "platform/uiport_scripted.h"
 #include "views/scope.h"
