@@ -121,7 +121,8 @@ double heapBytes() {
 }
 
 void BM_ChartBytesPerSample(benchmark::State& state) {
-    const int samples = int(state.range(0));
+    // A brief run (CI's check that it runs) takes a tenth of the samples.
+    const int samples = std::getenv("ZB_BENCH_BRIEF") ? int(state.range(0)) / 10 : int(state.range(0));
     constexpr int kEarly = 1500;
     for (auto _ : state) {
         ChartRig rig(0);
