@@ -154,6 +154,9 @@ std::array<QLineEdit*, 7> countBoxes(Main& m) {
 } // namespace
 
 void DeviceBridge::pull() {
+    // A procedure started inside another's wait reads the controls as they
+    // are to be: what the outer one holds goes on them first.
+    pushHeld();
     for (int i = 0; i < 7; ++i) takeTypedText(editorWidget(Edit(i)));
     takeTypedText(m_.timeNumEdit);
     takeTypedText(m_.comNumEdit);
@@ -275,6 +278,10 @@ void DeviceBridge::hold() { ++holds_; }
 
 void DeviceBridge::release() {
     if (holds_ == 0 || --holds_ > 0) return;
+    pushHeld();
+}
+
+void DeviceBridge::pushHeld() {
     const unsigned heldMeters = heldMeters_, others = heldOthers_;
     heldMeters_ = heldOthers_ = 0;
     for (int i = 0; i < link::kMeterCount; ++i) {

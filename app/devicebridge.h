@@ -78,6 +78,7 @@ public:
 private:
     void pushButton(int index);
     void pushDisplay(link::What what, int index);
+    void pushHeld();
     void pushMeter(int index);
     void pushEditors();
     void applyRanges(int rating);
