@@ -154,6 +154,9 @@ std::array<QLineEdit*, 7> countBoxes(Main& m) {
 } // namespace
 
 void DeviceBridge::pull() {
+    // A procedure started inside another's wait reads the controls as they
+    // are to be: what the outer one holds goes on them first.
+    pushHeld();
     for (int i = 0; i < 7; ++i) takeTypedText(editorWidget(Edit(i)));
     takeTypedText(m_.timeNumEdit);
     takeTypedText(m_.comNumEdit);
@@ -271,7 +274,43 @@ void DeviceBridge::saveConfig() {
     app::saveConfigOrSay(m_.config);  // a failed write keeps the settings in memory
 }
 
+void DeviceBridge::hold() { ++holds_; }
+
+void DeviceBridge::release() {
+    if (holds_ == 0 || --holds_ > 0) return;
+    pushHeld();
+}
+
+void DeviceBridge::pushHeld() {
+    const unsigned heldMeters = heldMeters_, others = heldOthers_;
+    heldMeters_ = heldOthers_ = 0;
+    for (int i = 0; i < link::kMeterCount; ++i) {
+        if (!(heldMeters & (1u << i))) continue;
+        // A meter the user switched on or off meanwhile keeps the label its
+        // click gave it.
+        if ((meterSlide(Meter(i))->pointer().readoutOn() == 1) != shownMeters_[size_t(i)].readoutOn)
+            meters[size_t(i)].label = shownMeters_[size_t(i)].label;
+        pushMeter(i);
+    }
+    for (What w : {What::EventSlide, What::CountBoxes, What::PfToolTip, What::Energy})
+        if (others & (1u << int(w))) pushDisplay(w, 0);
+}
+
 void DeviceBridge::changed(What what, int index) {
+    if (holds_ > 0) {
+        if (what == What::Meter && index >= 0 && index < link::kMeterCount) {
+            heldMeters_ |= 1u << index;
+            return;
+        }
+        if (what == What::EventSlide || what == What::CountBoxes || what == What::PfToolTip || what == What::Energy) {
+            heldOthers_ |= 1u << int(what);
+            return;
+        }
+    }
+    pushDisplay(what, index);
+}
+
+void DeviceBridge::pushDisplay(What what, int index) {
     switch (what) {
     case What::Button:
         if (index >= 0 && index < int(Btn::Count)) pushButton(index);
@@ -334,6 +373,11 @@ void DeviceBridge::changed(What what, int index) {
 
 bool runDevice(Main& m, const std::function<bool(link::Device&)>& procedure) {
     m.deviceView().pull();
+    struct Hold {
+        DeviceBridge& b;
+        explicit Hold(DeviceBridge& bridge) : b(bridge) { b.hold(); }
+        ~Hold() { b.release(); }
+    } hold(m.deviceView());
     return procedure(m.device());
 }
 

@@ -70,8 +70,15 @@ public:
     QLabel* meterLabel(link::Meter meter) const;
     CWNumEdit* editorWidget(link::Edit e) const;
 
+    // While held, what a procedure shows on the meters, the count boxes and
+    // the energy group is put on the controls when the hold ends.
+    void hold();
+    void release();
+
 private:
     void pushButton(int index);
+    void pushDisplay(link::What what, int index);
+    void pushHeld();
     void pushMeter(int index);
     void pushEditors();
     void applyRanges(int rating);
@@ -80,6 +87,9 @@ private:
     // The model as last copied to or from the widgets.
     std::array<link::ButtonModel, size_t(link::Btn::Count)> shownButtons_{};
     std::array<link::MeterModel, link::kMeterCount> shownMeters_{};
+    int holds_ = 0;
+    unsigned heldMeters_ = 0;
+    unsigned heldOthers_ = 0;
 };
 
 // Runs one device procedure for the window: the controls are copied into the

@@ -1,14 +1,17 @@
 // The meter view as a user has it: the window (offscreen) connected to the
-// simulated unit at the line rate in both directions, Meter pressed, every
-// reading and the counts on, for `range(0)` seconds (a minute scaled down:
-// the cost is the same every second). Reports the CPU the program's thread
-// spends per second of wall time (the share of a core, target 1 %) and per
-// second of wire time, and how often it went to sleep per polling cycle.
-// The simulated unit runs on a thread of its own and is not counted.
+// simulated unit at the line rate in both directions, its readings moving
+// as a live line's do (the load swings, the line sags, the energy grows),
+// Meter pressed, every reading and the counts on, for `range(0)` seconds (a
+// minute scaled down: the cost is the same every second). Reports the CPU
+// of the whole process per second of wall time (the share of a core,
+// target 1 %) and per second of wire time, how often the program's thread
+// went to sleep per polling cycle and the widgets painted per cycle. The
+// simulated unit runs on a thread of its own and is not counted.
 #include "app/mainwindow.h"
 #include "controls/cwbutton.h"
 #include "core/paths.h"
 #include "platform/uiport_scripted.h"
+#include "processcpu.h"
 #include "programfolder.h"
 #include "tools/unitsim/unitsim.h"
 #include "wire.h"
@@ -45,6 +48,7 @@ struct PaintCounter : QObject {
 void meterView(benchmark::State& state, unitsim::Family family) {
     unitsim::Config cfg = unitsim::makeConfig(family);
     cfg.shaping.pace = true;
+    cfg.live = true;
     unitsim::Simulator sim(cfg);
     std::string err;
     if (!sim.start(&err)) return state.SkipWithError(err.c_str());
@@ -90,7 +94,7 @@ void meterView(benchmark::State& state, unitsim::Family family) {
         QTimer::singleShot(int(spanS * 1000), &loop, &QEventLoop::quit);
         PaintCounter paints;
         qApp->installEventFilter(&paints);
-        const double c0 = benchfix::threadCpuSeconds();
+        const double c0 = benchfix::processCpuSecondsWithout();
         const long s0 = benchfix::threadSleeps();
         const auto w0 = std::chrono::steady_clock::now();
         loop.exec();
@@ -99,7 +103,7 @@ void meterView(benchmark::State& state, unitsim::Family family) {
         if (getenv("ZB_BENCH_PAINTS"))
             for (const auto& [cls, n] : paints.byClass) fprintf(stderr, "%s %d\n", qPrintable(cls), n);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-        cpu += benchfix::threadCpuSeconds() - c0;
+        cpu += benchfix::processCpuSecondsWithout() - c0;
         sleeps += benchfix::threadSleeps() - s0;
         cycles += ticks;
         wire += double(benchfix::wireBytes(sim)) * 10.0 / baud;

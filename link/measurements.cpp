@@ -217,6 +217,10 @@ bool sampleNu(Device& d, char command, double& average) {
         ++misses;
         bool resend = false;
         for (;;) {
+            // The answer cannot be there the moment the request has left:
+            // wait for input (or an event) first, then read, so each
+            // request costs one read, not an empty one before it.
+            l.pump();
             QByteArray piece;
             const int got = CommRead(l.comPort, piece, 10);
             if (got > 0) reply += piece;
@@ -226,7 +230,6 @@ bool sampleNu(Device& d, char command, double& average) {
             if (l.timedOut) break;
             if (!l.Timer1.isActive()) { resend = true; break; }
             if (l.shuttingDown) { l.Timer1.stop(); return false; }
-            l.pump();
         }
         if (!reply.isEmpty()) {
             l.Timer1.stop();

@@ -22,6 +22,8 @@ if [ "$brief" = 1 ]; then
   # A minimal time per case: one or a few iterations (cases that fix their
   # own iteration count or time keep it).
   args=(--benchmark_min_time=0.001)
+  # Cases that fix their own amount of work may take less of it.
+  export ZB_BENCH_BRIEF=1
   limit=900
 else
   B="${ZB_BUILD_DIR:-build-release}"

@@ -43,6 +43,17 @@ void TraceEnvelope::emitBucket(const Bucket& b) {
     }
 }
 
+// The bucket of one sample that a point stands for.
+TraceEnvelope::Bucket TraceEnvelope::bucketOf(const Point& p) {
+    Bucket b;
+    b.firstX = p.x;
+    if (!std::isnan(p.y)) {
+        b.lo = b.hi = b.last = p;
+        b.any = true;
+    }
+    return b;
+}
+
 void TraceEnvelope::rebuildPoints() {
     points_.clear();
     for (const Bucket& b : buckets_) emitBucket(b);
@@ -66,11 +77,24 @@ TraceEnvelope::Change TraceEnvelope::append(double x, double y) {
     }
     if (++openCount_ < span_) return Change::Grew;
 
-    buckets_.push_back(open_);
     openCount_ = 0;
-    if (int(buckets_.size()) < 2 * kMaxBuckets) {
-        emitBucket(buckets_.back());
-        return Change::Completed;
+    if (span_ == 1) {
+        // A bucket of one sample draws as that one point (or gap), so until
+        // the first merge the points are the buckets: a long live chart's
+        // first thousands of samples cost a point each, not a bucket more.
+        if (int(points_.size()) + 1 < 2 * kMaxBuckets) {
+            emitBucket(open_);
+            return Change::Completed;
+        }
+        buckets_.reserve(points_.size() + 1);
+        for (const Point& p : points_) buckets_.push_back(bucketOf(p));
+        buckets_.push_back(open_);
+    } else {
+        buckets_.push_back(open_);
+        if (int(buckets_.size()) < 2 * kMaxBuckets) {
+            emitBucket(buckets_.back());
+            return Change::Completed;
+        }
     }
     // Merge neighbours: half as many buckets, each twice as long.
     std::vector<Bucket> merged;

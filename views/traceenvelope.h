@@ -5,7 +5,8 @@
 // screen while the number of points drawn stays bounded. Up to
 // 2 x kMaxBuckets samples a bucket is one sample, i.e. the trace is drawn as
 // it is; beyond that neighbouring buckets merge pairwise and the span
-// doubles. Appending is amortised constant time.
+// doubles. Appending is amortised constant time. Until the first merge a
+// bucket is a single sample and is kept only as its point.
 #include <cstdint>
 #include <vector>
 
@@ -45,10 +46,11 @@ private:
     };
     void emitBucket(const Bucket& b);
     static Bucket mergeOf(const Bucket& a, const Bucket& b);
+    static Bucket bucketOf(const Point& p);
     void rebuildPoints();
 
     int span_ = 1;
-    std::vector<Bucket> buckets_;
+    std::vector<Bucket> buckets_;   // completed buckets; empty while span_ is 1 (points_ are they)
     std::vector<Point> points_;
     Bucket open_;
     int openCount_ = 0;

@@ -504,6 +504,31 @@ TEST(TraceEnvelope, KeepsPeaksThatShareTheirTime) {
     EXPECT_EQ(std::count_if(pts.begin(), pts.end(), [t](const auto& p) { return p.x == t; }), 2);
 }
 
+// Single-sample buckets live as their points until the first merge, which
+// makes them buckets again: a run of gaps comes out as one gap per merged
+// bucket at its first time, and the samples around it as they were.
+TEST(TraceEnvelope, AGapKeepsItsPlaceThroughTheFirstMerge) {
+    const int n = 2 * views::TraceEnvelope::kMaxBuckets;
+    views::TraceEnvelope env;
+    for (int i = 0; i < n; ++i) env.append(i, i >= 100 && i < 110 ? std::nan("") : double(i % 7));
+    ASSERT_EQ(env.span(), 2);
+    std::vector<double> gaps;
+    for (const auto& p : env.points())
+        if (std::isnan(p.y)) gaps.push_back(p.x);
+    EXPECT_EQ(gaps, (std::vector<double>{100, 102, 104, 106, 108}));
+    // The buckets on either side: samples 98, 99 and 110, 111.
+    const auto& pts = env.points();
+    const auto at = [&](double x) {
+        for (const auto& p : pts)
+            if (p.x == x) return p.y;
+        return -1.0;
+    };
+    EXPECT_EQ(at(98), 98 % 7);
+    EXPECT_EQ(at(99), 99 % 7);
+    EXPECT_EQ(at(110), 110 % 7);
+    EXPECT_EQ(at(111), 111 % 7);
+}
+
 TEST_F(ChartView, ALongTableIsDrawnThroughItsEnvelope) {
     startUnit(unitsim::Family::TQ);
     app::Main& m = *win;

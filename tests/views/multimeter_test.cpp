@@ -342,6 +342,30 @@ TEST_F(Multimeter, ClicksDuringACycleAreCarriedOut) {
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
 }
 
+// A meter switched off in the middle of a cycle, after its reading: the
+// cycle's readings are put on the meters when it ends, and the meter keeps
+// the bare unit its click gave it rather than the reading it had taken.
+TEST_F(Multimeter, AMeterSwitchedOffMidCycleKeepsItsUnitWhenTheCycleEnds) {
+    startWindow(unitsim::Family::TQ);
+    pressMeter();
+    ASSERT_TRUE(waitCycles("g9", 1));
+    unitsim::Shaping slow = sim->shaping();
+    slow.delayMs = 30;  // the cycle waits on each reading
+    sim->setShaping(slow);
+    // A current the meter has not shown yet, read in the cycle of the click.
+    sim->update([](auto& s) { s.amps = 3.25; });
+    const size_t currents = countOf("g6");
+    bool ran = false;
+    whenInside([&] { return countOf("g6") > currents && !win->measurementTimer.isActive(); },
+               [&] { click(win->ISlide); }, &ran);
+    ASSERT_TRUE(waitFor([&] { return ran; }));
+    // The cycle ends (its timer runs again) and the next has not begun.
+    ASSERT_TRUE(waitFor([&] { return win->measurementTimer.isActive(); }));
+    EXPECT_EQ(win->ISlide->pointer().readoutOn(), 0);
+    EXPECT_EQ(win->Ilbl->text(), QStringLiteral("A"));
+    EXPECT_NE(win->VlnLbl->text(), QStringLiteral("V"));
+}
+
 namespace {
 
 // Pixels of a colour in a control's picture.
