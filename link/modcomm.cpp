@@ -28,6 +28,9 @@ struct PortRecord {
     int fd = -1;          // no handle
     bool isOpen = false;
     bool readFailed = false; // the line was found gone (or a read failed) since the open
+    // The last write was seen to leave the driver (or a flush emptied both
+    // queues since): a flush then drops only the input, without asking.
+    bool outputDrained = false;
     QString path;            // the device opened
     termios dcb{};
     platform::SerialErrorCounts errorCounts;
@@ -40,8 +43,14 @@ struct PortRecord {
 std::array<PortRecord, 257> portTable; // index 1..256
 CommError commError;
 
+// When this thread's events last ran from here (a pass, or a wait that
+// served them).
+thread_local std::chrono::steady_clock::time_point lastServed;
+void noteServed() { lastServed = std::chrono::steady_clock::now(); }
+
 void defaultPump() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    noteServed();
 }
 EventPump eventPump = &defaultPump;
 
@@ -59,7 +68,9 @@ bool runEventPass() {
         QCoreApplication::processEvents();
         return true;
     }
-    return dispatcher->processEvents(QEventLoop::AllEvents);
+    const bool busy = dispatcher->processEvents(QEventLoop::AllEvents);
+    noteServed();
+    return busy;
 }
 
 // Lets pending window events run up to `passes` more times. With the
@@ -162,6 +173,7 @@ int CommOpen(int port, const QString& name, const QString& settings) {
     rec.fd = fd;
     rec.isOpen = true;
     rec.readFailed = false;
+    rec.outputDrained = false;
     rec.path = path;
     rec.errorCounts = {};
     platform::serialLineErrorFlags(fd, rec.errorCounts); // start the error counters
@@ -197,7 +209,9 @@ int CommClose(int port) {
 int CommFlush(int port) {
     if (!portInRange(port)) return notePortRange(port, "CommFlush");
     PortRecord& rec = portTable[size_t(port)];
-    if (int e = platform::serialPurge(rec.fd)) return notePortError(e, "CommFlush (tcflush)", rec, false);
+    if (int e = platform::serialPurge(rec.fd, rec.outputDrained))
+        return notePortError(e, "CommFlush (tcflush)", rec, false);
+    rec.outputDrained = true;
     return 0;
 }
 
@@ -207,21 +221,34 @@ int CommRead(int port, QByteArray& data, int size) {
         notePortRange(port, "CommRead");
         return -1;
     }
-    commRunEvents();
+    // Events run first, unless this thread's ran moments ago (the request's
+    // write or the wait before this read let them run): the window then
+    // goes unserved no longer than a wait on the port alone leaves it, and
+    // a reply read in pieces costs one pass of the event loop, not one a
+    // piece. Another pump (a test's, a script's) runs every time.
+    if (eventPump != &defaultPump ||
+        std::chrono::steady_clock::now() - lastServed >=
+            std::chrono::duration<double, std::milli>(kCommDirectMaxMs))
+        commRunEvents();
     // A handler run by the events may have used the same buffer (a nested
     // exchange reads into it too): what it left there was not read here.
     data.clear();
     // Looked up after the events ran: a handler may have closed the port.
     PortRecord& rec = portTable[size_t(port)];
-    int queued = 0;
-    if (int e = platform::serialQueued(rec.fd, queued)) {
-        notePortError(e, "CommRead (ioctl FIONREAD)", rec, false); // EIO: a USB adapter pulled out
+    // The port does not block: one read takes whatever is queued (up to
+    // kCommReadMax), with no call to count it first.
+    (void)size;
+    std::array<char, kCommReadMax> buffer;
+    int got = 0;
+    if (int e = platform::serialRead(rec.fd, buffer.data(), kCommReadMax, got)) {
+        notePortError(e, "CommRead (read)", rec, true); // EIO: a USB adapter pulled out
+        rec.readFailed = true;
         return -1;
     }
-    // Taking the queue count also takes the line errors seen so far, so a
-    // failure reported later carries only the flags raised since this read.
+    // Taking the line errors now means a failure reported later carries
+    // only the flags raised since this read.
     platform::serialLineErrorFlags(rec.fd, rec.errorCounts);
-    if (queued <= 0) {
+    if (got <= 0) {
         // Nothing queued: a line that hung up would give nothing for ever.
         if (int e = platform::serialHangup(rec.fd); e && rec.isOpen) {
             noteDllError(e, "CommRead (poll)");
@@ -230,16 +257,7 @@ int CommRead(int port, QByteArray& data, int size) {
         }
         return 0;
     }
-    const int want = std::min(std::max(queued, size), kCommReadMax);
-    data.resize(want);
-    int got = 0;
-    if (int e = platform::serialRead(rec.fd, data.data(), want, got)) {
-        data.clear();
-        notePortError(e, "CommRead (read)", rec, true);
-        rec.readFailed = true;
-        return -1;
-    }
-    data.resize(got);
+    data = QByteArray(buffer.data(), got);
     return got;
 }
 
@@ -252,8 +270,10 @@ int CommWrite(int port, const QByteArray& data) {
     int written = 0;
     const auto start = std::chrono::steady_clock::now();
     // Up to one second per byte, as the port's write time-out.
+    bool drained = false;
     const int e = platform::serialWrite(rec.fd, data.constData(), int(data.size()),
-                                        std::max(1000, int(data.size()) * 1000), written);
+                                        std::max(1000, int(data.size()) * 1000), written, &drained);
+    rec.outputDrained = drained;
     if (writeObserver) writeObserver({port, data.left(written), start, std::chrono::steady_clock::now()});
     const bool busy = runEventPass();
     if (e) {
@@ -371,6 +391,7 @@ void commServeEventsUntil(std::chrono::steady_clock::time_point deadline) {
             return;
         }
         dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        noteServed();
         // Woken by something else: the timer must not wake a later wait.
         if (!preciseWake.fired) preciseWake.disarm();
         return;
@@ -431,46 +452,44 @@ bool commAwaitInput(int port, int maxMs, int wanted) {
         return false;
     }
     int queued = 0;
-    if (platform::serialQueued(fd, queued) != 0) return true;
-    if (queued >= std::max(wanted, 1)) return true;
     const double byteMs = platform::serialByteSeconds(portTable[size_t(port)].dcb) * 1000.0;
-    if (queued == 0) {
-        // Most replies begin within a couple of milliseconds of their
-        // request's time on the wire: wait for them on the port alone, as
-        // briefly as the window can go unserved.
-        const double direct = std::min({kCommDirectMs + double(std::max(wanted, 1) + 2) * byteMs,
-                                         kCommDirectMaxMs, double(maxMs)});
-        const bool came = pollPort(fd, direct);
-        if (!came) {
-            // A longer wait sleeps in the event loop until input comes, an
-            // event has been handled (the watchdog's tick is one) or the time
-            // is up. A hang-up wakes the notifier too; the caller's read then
-            // reports it.
-            PortRecord& rec = portTable[size_t(port)];
-            if (!rec.inputNotifier) {
-                auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance());
-                // One wake per wait: a notifier left on while nobody reads
-                // would wake every pass of any other event loop.
-                QObject::connect(n, &QSocketNotifier::activated, n, [port, n] {
-                    n->setEnabled(false);
-                    portTable[size_t(port)].inputSeen = true;
-                });
-                rec.inputNotifier = n;
-            }
-            rec.inputSeen = false;
-            rec.inputNotifier->setEnabled(true);
-            serveEventsFor(leftMs());
-            // Looked up again: a handler run meanwhile may have closed the port.
-            PortRecord& now = portTable[size_t(port)];
-            if (now.inputNotifier) now.inputNotifier->setEnabled(false);
-            if (!now.isOpen || now.fd != fd) return false;
-            // Woken by something else: the caller looks at its state first.
-            if (!now.inputSeen) return platform::serialQueued(fd, queued) == 0 && queued > 0;
+    // Most replies begin within a couple of milliseconds of their
+    // request's time on the wire: wait for them on the port alone, as
+    // briefly as the window can go unserved. Input already there ends
+    // the wait at once, so the queue is not counted first (nothing is
+    // queued when a wait begins, nearly always).
+    const double direct = std::min({kCommDirectMs + double(std::max(wanted, 1) + 2) * byteMs,
+                                     kCommDirectMaxMs, double(maxMs)});
+    const bool came = pollPort(fd, direct);
+    if (!came) {
+        // A longer wait sleeps in the event loop until input comes, an
+        // event has been handled (the watchdog's tick is one) or the time
+        // is up. A hang-up wakes the notifier too; the caller's read then
+        // reports it.
+        PortRecord& rec = portTable[size_t(port)];
+        if (!rec.inputNotifier) {
+            auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance());
+            // One wake per wait: a notifier left on while nobody reads
+            // would wake every pass of any other event loop.
+            QObject::connect(n, &QSocketNotifier::activated, n, [port, n] {
+                n->setEnabled(false);
+                portTable[size_t(port)].inputSeen = true;
+            });
+            rec.inputNotifier = n;
         }
-        // One byte wanted and input came: the caller's read takes it at once.
-        if (wanted <= 1) return true;
-        if (platform::serialQueued(fd, queued) != 0 || queued >= wanted || queued == 0) return true;
+        rec.inputSeen = false;
+        rec.inputNotifier->setEnabled(true);
+        serveEventsFor(leftMs());
+        // Looked up again: a handler run meanwhile may have closed the port.
+        PortRecord& now = portTable[size_t(port)];
+        if (now.inputNotifier) now.inputNotifier->setEnabled(false);
+        if (!now.isOpen || now.fd != fd) return false;
+        // Woken by something else: the caller looks at its state first.
+        if (!now.inputSeen) return platform::serialQueued(fd, queued) == 0 && queued > 0;
     }
+    // One byte wanted and input came: the caller's read takes it at once.
+    if (wanted <= 1) return true;
+    if (platform::serialQueued(fd, queued) != 0 || queued >= wanted || queued == 0) return true;
     // Part of it has come; the rest is on the line now. It is waited for on
     // a timer (one wake-up for many bytes, not one per byte): a short rest is
     // slept, a longer one served with window events; a rest shorter than a

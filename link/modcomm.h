@@ -18,8 +18,9 @@ namespace zb::link {
 int CommOpen(int port, const QString& name, const QString& settings);
 int CommClose(int port);
 int CommFlush(int port);
-// Returns at once with what is queued (up to `size`, at most 8196 bytes):
-// the count, 0 when nothing had arrived, -1 on failure. `data` holds the bytes.
+// Returns at once with all that is queued (at most 8196 bytes, whatever
+// `size`, the caller's need, says): the count, 0 when nothing had arrived,
+// -1 on failure. `data` holds the bytes.
 int CommRead(int port, QByteArray& data, int size);
 int CommWrite(int port, const QByteArray& data);
 // line: 1 break, 2 DTR, 3 RTS.

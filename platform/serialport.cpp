@@ -193,8 +193,9 @@ int serialClose(int fd) {
     return 0;
 }
 
-int serialPurge(int fd) {
+int serialPurge(int fd, bool outputEmpty) {
     if (fd < 0) return EBADF;
+    if (outputEmpty) return ::tcflush(fd, TCIFLUSH) == 0 ? 0 : errno;
     // What has arrived is always dropped. The sending side is flushed only
     // while bytes still wait there (a write that timed out): a write returns
     // once its bytes have left the driver, and on a pseudo-terminal a flush
@@ -293,8 +294,9 @@ int serialRead(int fd, char* buffer, int max, int& got) {
     }
 }
 
-int serialWrite(int fd, const char* data, int len, int timeoutMs, int& written) {
+int serialWrite(int fd, const char* data, int len, int timeoutMs, int& written, bool* drained) {
     written = 0;
+    if (drained) *drained = false;
     if (fd < 0) return EBADF;
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
@@ -322,7 +324,11 @@ int serialWrite(int fd, const char* data, int len, int timeoutMs, int& written) 
     // stalled adapter cannot freeze the window.
     for (;;) {
         int queued = 0;
-        if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0) break;
+        if (queued <= 0) {
+            if (drained) *drained = true;
+            break;
+        }
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;

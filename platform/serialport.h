@@ -46,8 +46,10 @@ bool parseSerialSettings(const QString& text, SerialSettings& out);
 // nothing stays open and `failedCall`, when given, names the call that failed.
 int serialOpen(const QString& path, int& fd, const char** failedCall = nullptr);
 int serialClose(int fd);
-// Empties both queues (input and output).
-int serialPurge(int fd);
+// Empties both queues (input and output). `outputEmpty`: the caller knows
+// nothing waits to be sent (its last write drained), so only the input is
+// dropped, without asking the driver first.
+int serialPurge(int fd, bool outputEmpty = false);
 int serialGetState(int fd, termios& t);
 // Raw mode with the given settings: no echo, no translation, no flow control,
 // receiver on, modem control lines ignored, reads return at once.
@@ -61,8 +63,9 @@ int serialQueued(int fd, int& count);
 // Reads what is there, at most `max` bytes; `got` 0 when nothing was.
 int serialRead(int fd, char* buffer, int max, int& got);
 // Writes all `len` bytes, waiting for room at most `timeoutMs` in all;
-// `written` says how many went out (fewer on a time-out, which returns 0).
-int serialWrite(int fd, const char* data, int len, int timeoutMs, int& written);
+// `written` says how many went out (fewer on a time-out, which returns 0);
+// `drained`, when given, whether the driver was seen to have sent them all.
+int serialWrite(int fd, const char* data, int len, int timeoutMs, int& written, bool* drained = nullptr);
 // line 1 break, 2 DTR, 3 RTS; any other line gives EINVAL. ENOTTY (a
 // pseudo-terminal has no modem lines) counts as success.
 int serialSetLine(int fd, int line, bool on);

@@ -134,7 +134,7 @@ TEST(LineLoss, EveryCallThatFindsTheLineGoneSaysSoAlike) {
     } calls[] = {
         {"CommWrite (write)", [](int port) { return link::CommWrite(port, "gN"); }},
         {"CommFlush (tcflush)", [](int port) { return link::CommFlush(port); }},
-        {"CommRead (ioctl FIONREAD)", [](int port) { QByteArray d; return link::CommRead(port, d, 100); }},
+        {"CommRead (poll)", [](int port) { QByteArray d; return link::CommRead(port, d, 100); }},
     };
     for (const auto& c : calls) {
         SCOPED_TRACE(c.source);

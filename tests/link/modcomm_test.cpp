@@ -250,7 +250,7 @@ TEST(ModComm, ClosedPortTouchesNoDescriptor) {
 
     QByteArray data;
     EXPECT_EQ(link::CommRead(15, data, 100), -1);
-    EXPECT_EQ(report(), "Error (9): CommRead (ioctl FIONREAD) - Bad file descriptor");
+    EXPECT_EQ(report(), "Error (9): CommRead (read) - Bad file descriptor  COMM Error Flags = 0");
     EXPECT_EQ(link::CommFlush(15), EBADF);
     EXPECT_EQ(report(), "Error (9): CommFlush (tcflush) - Bad file descriptor");
     EXPECT_EQ(link::CommSetLine(15, 3, false), EBADF);
