@@ -85,6 +85,13 @@ void quietly(W* w, bool enabledAfter, F&& set) {
     w->setEnabled(enabledAfter);
 }
 
+// A box's text, set only when it differs: a text box lays its text out
+// anew on every setText, and the counts and the energy are pushed every
+// polling cycle while they seldom change.
+void showText(QLineEdit* box, const QString& text) {
+    if (box->text() != text) box->setText(text);
+}
+
 } // namespace
 
 DeviceBridge::DeviceBridge(Main& m) : m_(m) {}
@@ -336,7 +343,7 @@ void DeviceBridge::pushDisplay(What what, int index) {
         break;
     case What::CountBoxes: {
         const auto boxes = countBoxes(m_);
-        for (int i = 0; i < 7; ++i) boxes[size_t(i)]->setText(countTexts[size_t(i)]);
+        for (int i = 0; i < 7; ++i) showText(boxes[size_t(i)], countTexts[size_t(i)]);
         break;
     }
     case What::PfToolTip:
@@ -344,7 +351,7 @@ void DeviceBridge::pushDisplay(What what, int index) {
         break;
     case What::Energy:
         m_.EUlbl->setText(euLabel);
-        m_.EUtxt->setText(euText);
+        showText(m_.EUtxt, euText);
         m_.EnCostLbl->setText(costText);
         break;
     case What::Battery:
