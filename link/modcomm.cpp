@@ -434,7 +434,11 @@ bool commAwaitInput(int port, int maxMs, int wanted) {
     if (platform::serialQueued(fd, queued) != 0) return true;
     if (queued >= std::max(wanted, 1)) return true;
     const double byteMs = platform::serialByteSeconds(portTable[size_t(port)].dcb) * 1000.0;
-    if (queued == 0) {
+    // A reply whose wanted bytes take at least the gathering time on the
+    // wire (a log's image in flow, or not yet begun) is gathered at once, in
+    // one sleep: a wait on the port for its first byte would cost each read
+    // a second wake-up.
+    if (queued == 0 && double(std::max(wanted, 1)) * byteMs < kCommGatherMs) {
         // Most replies begin within a couple of milliseconds of their
         // request's time on the wire: wait for them on the port alone, as
         // briefly as the window can go unserved.
@@ -477,8 +481,20 @@ bool commAwaitInput(int port, int maxMs, int wanted) {
     // wake-up takes is left to the caller's next wait.
     const double restMs = std::min({double(wanted - queued) * byteMs, double(kCommGatherMs), leftMs()});
     if (restMs < kCommGatherFromMs) return true;
-    if (restMs <= kCommDirectMs) sleepMs(restMs);
-    else serveEventsFor(restMs);
+    if (restMs <= kCommDirectMs) {
+        sleepMs(restMs);
+        return true;
+    }
+    // Events that run meanwhile (the paint a progress step of the last read
+    // asked for) do not cut the gathering short: that would cost a read and
+    // its wake-ups for a few bytes. It ends early only when the port closes.
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double, std::milli>(restMs));
+    while (Clock::now() < end) {
+        commServeEventsUntil(end);
+        const PortRecord& now = portTable[size_t(port)];
+        if (!now.isOpen || now.fd != fd) break;
+    }
     return true;
 }
 
