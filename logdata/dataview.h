@@ -22,6 +22,7 @@ class CWButton;
 class CWGraph;
 class CWSlide;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace logdata {
@@ -149,6 +150,8 @@ private:
     void sayNothingLoaded();
     void showEventTree();
     void showHistoryTree();
+    // Adds an interval's value lines when it is first opened.
+    void openInterval(QTreeWidgetItem* item);
     void applyIdentity(const FileIdentity& id);
     // A refused file or a cancelled dialog leaves what was loaded before.
     void restoreLoaded();
@@ -164,6 +167,7 @@ private:
     bool stopRequested_ = false;
     int exchanges_ = 0;                         // device exchanges of the view running
     QList<std::function<void()>> waiting_;      // clicks that came during one
+    core::DataTable treeHist_;                  // the history the tree shows
 };
 
 } // namespace logdata
