@@ -434,11 +434,11 @@ bool commAwaitInput(int port, int maxMs, int wanted) {
     if (platform::serialQueued(fd, queued) != 0) return true;
     if (queued >= std::max(wanted, 1)) return true;
     const double byteMs = platform::serialByteSeconds(portTable[size_t(port)].dcb) * 1000.0;
-    // A reply whose wanted bytes take at least the gathering time on the
-    // wire (a log's image in flow, or not yet begun) is gathered at once, in
-    // one sleep: a wait on the port for its first byte would cost each read
-    // a second wake-up.
-    if (queued == 0 && double(std::max(wanted, 1)) * byteMs < kCommGatherMs) {
+    // A long reply (a log's image in flow, or not yet begun: its wanted
+    // bytes take several gathering times on the wire) is gathered at once,
+    // in one sleep: a wait on the port for its first byte would cost each
+    // read a second wake-up.
+    if (queued == 0 && double(std::max(wanted, 1)) * byteMs < 4.0 * kCommGatherMs) {
         // Most replies begin within a couple of milliseconds of their
         // request's time on the wire: wait for them on the port alone, as
         // briefly as the window can go unserved.
