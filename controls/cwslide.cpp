@@ -309,12 +309,74 @@ void CWSlide::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
 }
 
+const CWSlide::ScaleCache& CWSlide::scaleCache() {
+    const QColor ink = palette().color(QPalette::WindowText);
+    const qreal dpr = devicePixelRatioF();
+    ScaleCache& c = scale_;
+    if (c.valid && c.size == size() && c.dpr == dpr && c.orientation == orientation_ && c.min == min_ &&
+        c.max == max_ && c.major == major_ && c.minor == minor_ && c.labels == scaleLabels_ && c.font == font() &&
+        c.ink == ink)
+        return c;
+    c.size = size();
+    c.dpr = dpr;
+    c.orientation = orientation_;
+    c.min = min_;
+    c.max = max_;
+    c.major = major_;
+    c.minor = minor_;
+    c.labels = scaleLabels_;
+    c.font = font();
+    c.ink = ink;
+    c.layout = layout();
+    c.valid = true;
+    c.pixmap = QPixmap();
+
+    const QRect t = c.layout.track;
+    const bool horiz = orientation_ == Qt::Horizontal;
+    const double lo = std::min(min_, max_), hi = std::max(min_, max_);
+    const std::vector<double> minors = c.layout.ticks && minor_ > 0 ? tickValues(lo, hi, minor_) : std::vector<double>{};
+    const std::vector<double> majors = c.layout.ticks && major_ > 0 ? tickValues(lo, hi, major_) : std::vector<double>{};
+    if ((minors.empty() && majors.empty()) || width() < 1 || height() < 1) return c;
+
+    c.pixmap = QPixmap(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))));
+    c.pixmap.setDevicePixelRatio(dpr);
+    c.pixmap.fill(Qt::transparent);
+    QPainter p(&c.pixmap);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(font());
+    const double span = hi - lo;
+    auto frac = [&](double v) { return span > 0 ? std::clamp((v - lo) / span, 0.0, 1.0) : 0.0; };
+    const QFontMetrics fm(font());
+    p.setPen(QPen(ink, 1));
+    auto drawTicks = [&](const std::vector<double>& values, int len, bool labels) {
+        for (double v : values) {
+            const double f = frac(v);
+            if (horiz) {
+                const int x = t.left() + int(std::round(f * (t.width() - 1)));
+                p.drawLine(x, t.bottom() + 1, x, t.bottom() + len);
+                if (labels) {
+                    const QString s = core::formatGeneral(v);
+                    const int w = fm.horizontalAdvance(s);
+                    p.drawText(x - w / 2, t.bottom() + len + fm.ascent() + 1, s);
+                }
+            } else {
+                const int y = t.bottom() - int(std::round(f * (t.height() - 1)));
+                p.drawLine(t.right() + 1, y, t.right() + len, y);
+                if (labels) p.drawText(t.right() + len + 3, y + fm.ascent() / 2 - 1, core::formatGeneral(v));
+            }
+        }
+    };
+    drawTicks(minors, 3, false);
+    drawTicks(majors, kTickLength, c.layout.labels);
+    return c;
+}
+
 void CWSlide::paintEvent(QPaintEvent*) {
     dirty_ = false;
+    const ScaleCache& scale = scaleCache();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, false);
-    const Layout parts = layout();
-    const QRect t = parts.track;
+    const QRect t = scale.layout.track;
     const bool horiz = orientation_ == Qt::Horizontal;
     const double lo = std::min(min_, max_), hi = std::max(min_, max_);
     const double span = hi - lo;
@@ -353,28 +415,7 @@ void CWSlide::paintEvent(QPaintEvent*) {
     }
 
     // Scale.
-    const QFontMetrics fm(font());
-    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
-    auto drawTicks = [&](double step, int len, bool labels) {
-        for (double v : tickValues(lo, hi, step)) {
-            const double f = frac(v);
-            if (horiz) {
-                const int x = t.left() + int(std::round(f * (t.width() - 1)));
-                p.drawLine(x, t.bottom() + 1, x, t.bottom() + len);
-                if (labels) {
-                    const QString s = core::formatGeneral(v);
-                    const int w = fm.horizontalAdvance(s);
-                    p.drawText(x - w / 2, t.bottom() + len + fm.ascent() + 1, s);
-                }
-            } else {
-                const int y = t.bottom() - int(std::round(f * (t.height() - 1)));
-                p.drawLine(t.right() + 1, y, t.right() + len, y);
-                if (labels) p.drawText(t.right() + len + 3, y + fm.ascent() / 2 - 1, core::formatGeneral(v));
-            }
-        }
-    };
-    if (parts.ticks && minor_ > 0) drawTicks(minor_, 3, false);
-    if (parts.ticks && major_ > 0) drawTicks(major_, kTickLength, parts.labels);
+    if (!scale.pixmap.isNull()) p.drawPixmap(0, 0, scale.pixmap);
 
     if (readoutVisible_) {
         const QString s = readoutText();

@@ -26,6 +26,8 @@
 // ReadoutOn is 1, and the unit alone while it is 0, when the track is tall
 // enough for the text (a readout is never drawn cut off). Off by default (the window's value labels show the reading).
 #include <QColor>
+#include <QFont>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -196,4 +198,22 @@ private:
     bool dirty_ = true; // changed since the last paint
     QRect paintedBar_;       // where the last paint put the bars
     QString paintedReadout_; // and the readout it drew
+
+    // The layout and the scale (ticks, labels) as last drawn, kept while
+    // what they are drawn from stays the same, so that a paint for a moving
+    // value draws the bars and the readout alone.
+    struct ScaleCache {
+        QSize size;
+        qreal dpr = 0;
+        Qt::Orientation orientation = Qt::Horizontal;
+        double min = 0, max = 0, major = 0, minor = 0;
+        bool labels = false;
+        QFont font;
+        QColor ink;
+        Layout layout;
+        QPixmap pixmap; // null: nothing beside the track
+        bool valid = false;
+    };
+    ScaleCache scale_;
+    const ScaleCache& scaleCache();
 };

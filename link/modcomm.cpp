@@ -453,51 +453,71 @@ bool commAwaitInput(int port, int maxMs, int wanted) {
     }
     int queued = 0;
     const double byteMs = platform::serialByteSeconds(portTable[size_t(port)].dcb) * 1000.0;
-    // Most replies begin within a couple of milliseconds of their
-    // request's time on the wire: wait for them on the port alone, as
-    // briefly as the window can go unserved. Input already there ends
-    // the wait at once, so the queue is not counted first (nothing is
-    // queued when a wait begins, nearly always).
-    const double direct = std::min({kCommDirectMs + double(std::max(wanted, 1) + 2) * byteMs,
-                                     kCommDirectMaxMs, double(maxMs)});
-    const bool came = pollPort(fd, direct);
-    if (!came) {
-        // A longer wait sleeps in the event loop until input comes, an
-        // event has been handled (the watchdog's tick is one) or the time
-        // is up. A hang-up wakes the notifier too; the caller's read then
-        // reports it.
-        PortRecord& rec = portTable[size_t(port)];
-        if (!rec.inputNotifier) {
-            auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance());
-            // One wake per wait: a notifier left on while nobody reads
-            // would wake every pass of any other event loop.
-            QObject::connect(n, &QSocketNotifier::activated, n, [port, n] {
-                n->setEnabled(false);
-                portTable[size_t(port)].inputSeen = true;
-            });
-            rec.inputNotifier = n;
+    if (double(std::max(wanted, 1)) * byteMs >= 4.0 * kCommGatherMs) {
+        // A long reply (a log's image in flow, or not yet begun: its wanted
+        // bytes take several gathering times on the wire) is gathered at
+        // once, in one sleep: a wait on the port for its first byte would
+        // cost each read a second wake-up.
+        if (platform::serialQueued(fd, queued) != 0 || queued >= wanted) return true;
+    } else {
+        // Most replies begin within a couple of milliseconds of their
+        // request's time on the wire: wait for them on the port alone, as
+        // briefly as the window can go unserved. Input already there ends
+        // the wait at once, so the queue is not counted first (nothing is
+        // queued when a wait begins, nearly always).
+        const double direct = std::min({kCommDirectMs + double(std::max(wanted, 1) + 2) * byteMs,
+                                         kCommDirectMaxMs, double(maxMs)});
+        const bool came = pollPort(fd, direct);
+        if (!came) {
+            // A longer wait sleeps in the event loop until input comes, an
+            // event has been handled (the watchdog's tick is one) or the time
+            // is up. A hang-up wakes the notifier too; the caller's read then
+            // reports it.
+            PortRecord& rec = portTable[size_t(port)];
+            if (!rec.inputNotifier) {
+                auto* n = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, QCoreApplication::instance());
+                // One wake per wait: a notifier left on while nobody reads
+                // would wake every pass of any other event loop.
+                QObject::connect(n, &QSocketNotifier::activated, n, [port, n] {
+                    n->setEnabled(false);
+                    portTable[size_t(port)].inputSeen = true;
+                });
+                rec.inputNotifier = n;
+            }
+            rec.inputSeen = false;
+            rec.inputNotifier->setEnabled(true);
+            serveEventsFor(leftMs());
+            // Looked up again: a handler run meanwhile may have closed the port.
+            PortRecord& now = portTable[size_t(port)];
+            if (now.inputNotifier) now.inputNotifier->setEnabled(false);
+            if (!now.isOpen || now.fd != fd) return false;
+            // Woken by something else: the caller looks at its state first.
+            if (!now.inputSeen) return platform::serialQueued(fd, queued) == 0 && queued > 0;
         }
-        rec.inputSeen = false;
-        rec.inputNotifier->setEnabled(true);
-        serveEventsFor(leftMs());
-        // Looked up again: a handler run meanwhile may have closed the port.
-        PortRecord& now = portTable[size_t(port)];
-        if (now.inputNotifier) now.inputNotifier->setEnabled(false);
-        if (!now.isOpen || now.fd != fd) return false;
-        // Woken by something else: the caller looks at its state first.
-        if (!now.inputSeen) return platform::serialQueued(fd, queued) == 0 && queued > 0;
+        // One byte wanted and input came: the caller's read takes it at once.
+        if (wanted <= 1) return true;
+        if (platform::serialQueued(fd, queued) != 0 || queued >= wanted || queued == 0) return true;
     }
-    // One byte wanted and input came: the caller's read takes it at once.
-    if (wanted <= 1) return true;
-    if (platform::serialQueued(fd, queued) != 0 || queued >= wanted || queued == 0) return true;
     // Part of it has come; the rest is on the line now. It is waited for on
     // a timer (one wake-up for many bytes, not one per byte): a short rest is
     // slept, a longer one served with window events; a rest shorter than a
     // wake-up takes is left to the caller's next wait.
     const double restMs = std::min({double(wanted - queued) * byteMs, double(kCommGatherMs), leftMs()});
     if (restMs < kCommGatherFromMs) return true;
-    if (restMs <= kCommDirectMs) sleepMs(restMs);
-    else serveEventsFor(restMs);
+    if (restMs <= kCommDirectMs) {
+        sleepMs(restMs);
+        return true;
+    }
+    // Events that run meanwhile (the paint a progress step of the last read
+    // asked for) do not cut the gathering short: that would cost a read and
+    // its wake-ups for a few bytes. It ends early only when the port closes.
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double, std::milli>(restMs));
+    while (Clock::now() < end) {
+        commServeEventsUntil(end);
+        const PortRecord& now = portTable[size_t(port)];
+        if (!now.isOpen || now.fd != fd) break;
+    }
     return true;
 }
 

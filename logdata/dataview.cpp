@@ -33,6 +33,9 @@ void hideAll(std::initializer_list<QWidget*> ws) {
 // The progress slide sits this far below the top of the chart-memory button.
 constexpr double kChartProgressOffset = 665.094;
 
+// The history record an interval item shows.
+constexpr int kIntervalRowRole = Qt::UserRole + 1;
+
 // Adds the nodes to the tree in list order, each below its parent. The
 // items are put together away from the tree and handed to it at once (one
 // insertion into its model, not one per item: a full history has some
@@ -54,6 +57,12 @@ void fillTree(QTreeWidget* tree, const TreeNodes& nodes, CWSlide* recSlide) {
         case CodeColour::Fixed: item->setForeground(0, QColor::fromRgb(n.colour.rgb)); break;
         case CodeColour::Default: break;
         }
+        // An interval's six value lines are added when it is opened
+        // (DataView::openInterval): a full history has some 41,000.
+        if (n.kind == TreeNode::Interval) {
+            item->setData(0, kIntervalRowRole, n.row);
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        }
         items[i] = item;
     }
     tree->addTopLevelItems(top);
@@ -72,6 +81,7 @@ const QString kTableOnly = QStringLiteral("Comma-Separated (*.csv)");
 } // namespace
 
 DataView::DataView(DataViewContext ctx, QObject* parent) : QObject(parent), c_(std::move(ctx)) {
+    if (c_.TreeView1) connect(c_.TreeView1, &QTreeWidget::itemExpanded, this, &DataView::openInterval);
     connect(c_.tsDataBtn, &CWButton::valueChanged, this,
             [this](bool v) { onRequest(Request::Events, v); });
     connect(c_.histDataBtn, &CWButton::valueChanged, this,
@@ -526,10 +536,25 @@ void DataView::showEventTree() {
     c_.expertBtn->setVisible(any);
 }
 
+void DataView::openInterval(QTreeWidgetItem* item) {
+    const QVariant row = item->data(0, kIntervalRowRole);
+    if (!row.isValid() || item->childCount() > 0) return;
+    const int r = row.toInt();
+    if (r < 0 || treeHist_.size() < core::hist::FieldCount) return;
+    for (const auto& field : treeHist_)
+        if (r >= field.size()) return;
+    QList<QTreeWidgetItem*> lines;
+    for (const QString& line : historyValueLines(treeHist_, r)) lines << new QTreeWidgetItem(QStringList{line});
+    item->addChildren(lines);
+}
+
 void DataView::showHistoryTree() {
     c_.TreeView1->clear();
     const bool any = !c_.histData->isEmpty() && (*c_.histData)[0].size() > 1;
-    if (any) fillTree(c_.TreeView1, historyTree(*c_.histData), c_.recSlide);
+    if (any) {
+        treeHist_ = *c_.histData;
+        fillTree(c_.TreeView1, historyTree(treeHist_, false), c_.recSlide);
+    }
     else sayNothingLoaded();
     c_.TreeView1->show();
     c_.saveBtn->setVisible(any);

@@ -23,6 +23,7 @@ class CWButton;
 class CWGraph;
 class CWSlide;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace logdata {
@@ -146,6 +147,8 @@ private:
     void sayNothingLoaded();
     void showEventTree();
     void showHistoryTree();
+    // Adds an interval's value lines when it is first opened.
+    void openInterval(QTreeWidgetItem* item);
     void applyIdentity(const FileIdentity& id);
     // A refused file or a cancelled dialog leaves what was loaded before.
     void restoreLoaded();
@@ -160,6 +163,7 @@ private:
     CWButton* transfer_ = nullptr;
     bool stopRequested_ = false;
     link::HeldClicks* held_ = nullptr;          // the view's clicks during a turn
+    core::DataTable treeHist_;                  // the history the tree shows
 };
 
 } // namespace logdata

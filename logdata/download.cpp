@@ -94,6 +94,11 @@ DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSte
     run(steps.busy);
     link.Timer1.setInterval(kind.limitMs);
     link.Timer1.start();
+    // Progress is shown for the first read, then at most every
+    // kProgressStepMs and at the end: each step shown costs the window a
+    // paint (and a round trip to the display), and a bar moving ten times a
+    // second reads as smoothly as one moving fifty times.
+    QElapsedTimer shown;
     while (image.size() < kind.length) {
         // A stop is taken before anything else, so that a press of the busy
         // button ends a silent transfer as at once as one in full flow.
@@ -104,7 +109,11 @@ DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSte
         if (readArrived(link, int(kind.length - image.size())) < 0) return fail();
         image += link.commBuffer;
         if (link.timedOut || !link.Timer1.isActive()) return fail();
-        if (steps.progress) steps.progress(percent(image.size(), kind.length));
+        if (steps.progress &&
+            (!shown.isValid() || shown.elapsed() >= kProgressStepMs || image.size() >= kind.length)) {
+            shown.start();
+            steps.progress(percent(image.size(), kind.length));
+        }
     }
     image = image.right(kind.length);
     run(steps.restore);

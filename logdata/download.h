@@ -37,10 +37,13 @@ struct DownloadSteps {
     std::function<bool()> checkCable;          // cable driver settings right
     std::function<bool()> preSteps;            // between the drain and the command
     std::function<void()> busy;                // captions, progress shown, mode buttons off
-    std::function<void(double)> progress;      // 0..100
+    std::function<void(double)> progress;      // 0..100 (a log's: at most every kProgressStepMs, and 100)
     std::function<void()> restore;             // controls back after a complete transfer
     std::function<bool()> stillWanted;         // false once the view was left or a stop asked for
 };
+
+// How often a log's download shows its progress at most.
+inline constexpr int kProgressStepMs = 100;
 
 enum class DownloadEnd {
     Done,     // the whole image arrived

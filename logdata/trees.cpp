@@ -85,28 +85,33 @@ TreeNodes eventTree(const core::DataTable& ts) {
     return nodes;
 }
 
-TreeNodes historyTree(const core::DataTable& hist) {
-    TreeNodes nodes;
-    const int records = rowsOf(hist, core::hist::FieldCount) - 1;
-    if (records < 1) return nodes;
-    nodes.reserve(records * 8);
+QStringList historyValueLines(const core::DataTable& hist, int row) {
     static const struct { int field; int entry; const char* unit; } kValues[] = {
         {core::hist::AvgPower, 82, " (W)"},     {core::hist::MaxPower, 83, " (W)"},
         {core::hist::AvgVolts, 84, " (VRMS)"},  {core::hist::MaxVolts, 85, " (VRMS)"},
         {core::hist::MinVolts, 86, " (VRMS)"},  {core::hist::MaxAmps, 87, " (ARMS)"},
     };
     const core::Dictionary& dict = core::dictionary();
+    QStringList out;
+    out.reserve(6);
+    for (const auto& v : kValues)
+        out << core::formatGeneral(hist[v.field][row]) + QLatin1Char(' ') + dict.text(v.entry) + QLatin1String(v.unit);
+    return out;
+}
+
+TreeNodes historyTree(const core::DataTable& hist, bool values) {
+    TreeNodes nodes;
+    const int records = rowsOf(hist, core::hist::FieldCount) - 1;
+    if (records < 1) return nodes;
+    nodes.reserve(records * (values ? 8 : 2));
     DateGrouper g(nodes);
     for (int i = 0; i < records; ++i) {
         const int day = g.dayNode(hist, i);
         const QString text = clock(hist, i + 1, core::hist::Hour) + QLatin1String(" - ") +
                              clock(hist, i, core::hist::Hour);
         const int interval = g.add(TreeNode::Interval, day, text, false, i);
-        for (const auto& v : kValues)
-            g.add(TreeNode::Value, interval,
-                  core::formatGeneral(hist[v.field][i]) + QLatin1Char(' ') + dict.text(v.entry) +
-                      QLatin1String(v.unit),
-                  false, i);
+        if (values)
+            for (const QString& line : historyValueLines(hist, i)) g.add(TreeNode::Value, interval, line, false, i);
     }
     return nodes;
 }

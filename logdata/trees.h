@@ -7,6 +7,7 @@
 #include "logdata/eventcodes.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace logdata {
@@ -34,6 +35,10 @@ TreeNodes eventTree(const core::DataTable& ts);
 // " - ", start time. Value nodes: average power, maximum power, average,
 // maximum and minimum voltage, maximum current, each the number, a blank,
 // its dictionary entry (82 to 87) and its unit.
-TreeNodes historyTree(const core::DataTable& hist);
+// Without `values`, the interval nodes alone: their value lines
+// (historyValueLines) are for the view to add when an interval is opened.
+TreeNodes historyTree(const core::DataTable& hist, bool values = true);
+// The six value lines of record `row`, in the tree's order.
+QStringList historyValueLines(const core::DataTable& hist, int row);
 
 } // namespace logdata

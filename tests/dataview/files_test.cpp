@@ -3,6 +3,7 @@
 // refused with entry 169 and leaves what was loaded.
 #include "dataviewfixture.h"
 #include "logdata/nuevents.h"
+#include "logdata/trees.h"
 #include "reports/chartfiles.h"
 #include "reports/eventfiles.h"
 #include "reports/savecommon.h"
@@ -15,11 +16,16 @@ namespace {
 
 class LoadedLogs : public DataViewFixture {
 protected:
-    // Every item of the tree, depth first, as "depth:text".
+    // Every item of the tree, depth first, as "depth:text". A branch whose
+    // lines come when it is opened is opened (and closed again) first.
     static QStringList treeTexts(QTreeWidget* t) {
         QStringList out;
         std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* it, int depth) {
             out << QString::number(depth) + QLatin1Char(':') + it->text(0);
+            if (it->childCount() == 0 && it->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator) {
+                it->setExpanded(true);
+                it->setExpanded(false);
+            }
             for (int i = 0; i < it->childCount(); ++i) walk(it->child(i), depth + 1);
         };
         for (int i = 0; i < t->topLevelItemCount(); ++i) walk(t->topLevelItem(i), 0);
@@ -120,6 +126,17 @@ TEST_F(LoadedLogs, HistoryRowsTreeGraphsAndItsFile) {
     }
     const QStringList tree = treeTexts(m.TreeView1);
     EXPECT_EQ(tree.filter(QRegularExpression(QStringLiteral("^3:"))).size(), 96);
+    // Opened, every interval holds its own record's six values: the tree
+    // reads as the whole node list does.
+    const logdata::TreeNodes nodes = logdata::historyTree(m.histData);
+    QStringList whole;
+    QVector<int> depth(nodes.size(), 0);
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].parent >= 0) depth[i] = depth[nodes[i].parent] + 1;
+        whole << QString::number(depth[i]) + QLatin1Char(':') + nodes[i].text;
+    }
+    EXPECT_EQ(tree.filter(QRegularExpression(QStringLiteral("^4:"))).size(), 96 * 6);
+    EXPECT_EQ(tree, whole);
     for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn}) EXPECT_FALSE(b->isHidden());
     m.maxMinHistBtn->setValue(true);
     EXPECT_EQ(m.CWGraph2->plots(7).pointCount(), 97);
