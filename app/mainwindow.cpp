@@ -318,8 +318,12 @@ void Main::buildViewControls() {
     pfLbl = label("pfLbl", 60, 3915, 960, 375);
     cfSlide = meter("cfSlide", 1080, 4560, 5895, 615, 0, 2);
     cfLbl = label("cfLbl", 60, 4635, 960, 375);
-    for (QLabel* l : {VlnLbl, Ilbl, Plbl, VngLbl, fLbl, pfLbl, cfLbl})
+    for (QLabel* l : {VlnLbl, Ilbl, Plbl, VngLbl, fLbl, pfLbl, cfLbl}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Filled with the window's own background, a reading that changes
+        // repaints the label alone, not the window beneath it.
+        l->setAutoFillBackground(true);
+    }
     VlnSlide->axis().setTicks(40, 20);
     ISlide->axis().setTicks(5, 1);
     PSlide->axis().setTicks(400, 200);
