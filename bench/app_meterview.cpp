@@ -55,13 +55,7 @@ void meterView(benchmark::State& state, unitsim::Family family) {
     setenv("ZBDT_COM1", sim.slavePath().c_str(), 1);
 
     QTemporaryDir dir;
-    benchfix::fillProgramFolder(dir.path());
-    {
-        QFile c(dir.path() + QStringLiteral("/config.txt"));
-        if (c.open(QIODevice::WriteOnly)) c.write("1\r\nTrue\r\nFalse\r\nEN\r\n");
-    }
-    core::setProgramFolder(dir.path());
-    core::setUserConfigFolder(dir.path());
+    benchfix::useProgramFolderOnCom1(dir.path());
     platform::ScriptedUi ui;
     platform::ScopedUi scoped(ui);
 

@@ -183,13 +183,7 @@ void windowDownload(benchmark::State& state, CWButton* app::Main::*button, int i
     setenv("ZBDT_COM1", pty.constData(), 1);
 
     QTemporaryDir dir;
-    benchfix::fillProgramFolder(dir.path());
-    {
-        QFile c(dir.path() + QStringLiteral("/config.txt"));
-        if (c.open(QIODevice::WriteOnly)) c.write("1\r\nTrue\r\nFalse\r\nEN\r\n");
-    }
-    core::setProgramFolder(dir.path());
-    core::setUserConfigFolder(dir.path());
+    benchfix::useProgramFolderOnCom1(dir.path());
     platform::ScriptedUi ui;
     platform::ScopedUi scoped(ui);
 
