@@ -49,13 +49,9 @@ void prepareFolder(const QTemporaryDir& dir) {
     }
 }
 
-// The program itself, started from that copy with COM1 on the simulated unit
-// (or on nothing); with `writeLimit`, no file the program writes may grow
-// past that many bytes.
-std::unique_ptr<QProcess> startProgram(const QTemporaryDir& dir, const QStringList& args, const QString& com1,
-                                       rlim_t writeLimit = 0) {
-    prepareFolder(dir);
-    auto p = std::make_unique<QProcess>();
+// The program's environment: no display, its configuration in the folder
+// copy, COM1 on `com1`.
+QProcessEnvironment programEnvironment(const QTemporaryDir& dir, const QString& com1) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("QT_QPA_PLATFORM");
@@ -65,7 +61,17 @@ std::unique_ptr<QProcess> startProgram(const QTemporaryDir& dir, const QStringLi
     // a 100 ms reply limit: the program's limits are stretched as the
     // in-process tests' are.
     env.insert("ZBDT_REPLY_STRETCH", QString::number(testfix::kWatchdogStretch));
-    p->setProcessEnvironment(env);
+    return env;
+}
+
+// The program itself, started from that copy with COM1 on the simulated unit
+// (or on nothing); with `writeLimit`, no file the program writes may grow
+// past that many bytes.
+std::unique_ptr<QProcess> startProgram(const QTemporaryDir& dir, const QStringList& args, const QString& com1,
+                                       rlim_t writeLimit = 0) {
+    prepareFolder(dir);
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(programEnvironment(dir, com1));
     p->setWorkingDirectory(dir.path());
     if (writeLimit) p->setChildProcessModifier([writeLimit] { testfix::applyWriteLimit(writeLimit); });
     p->start(dir.filePath(QStringLiteral("zbdt")), args);
@@ -98,12 +104,7 @@ struct RawChild {
 
 RawChild spawnRaw(const QTemporaryDir& dir, const std::vector<QByteArray>& args, const QString& com1, bool traced) {
     prepareFolder(dir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("cfg")));
-    env.insert("ZBDT_COM1", com1);
-    env.insert("ZBDT_REPLY_STRETCH", QString::number(testfix::kWatchdogStretch));
+    const QProcessEnvironment env = programEnvironment(dir, com1);
     // Everything the child needs is made before the fork.
     std::vector<QByteArray> envBytes, argBytes{QFile::encodeName(dir.filePath(QStringLiteral("zbdt")))};
     for (const QString& e : env.toStringList()) envBytes.push_back(QFile::encodeName(e));
