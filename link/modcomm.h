@@ -73,7 +73,7 @@ bool commWaitReadable(int port, int ms);
 bool commAwaitInput(int port, int maxMs, int wanted = 1);
 inline constexpr double kCommDirectMs = 2;
 inline constexpr double kCommDirectMaxMs = 5;
-inline constexpr int kCommGatherMs = 20;
+inline constexpr int kCommGatherMs = 40;
 inline constexpr double kCommGatherFromMs = 0.25;
 
 // Serves window events until `deadline` (to the microsecond) or until one has
