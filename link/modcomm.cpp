@@ -494,8 +494,11 @@ bool commAwaitInput(int port, int maxMs, int wanted) {
             // Woken by something else: the caller looks at its state first.
             if (!now.inputSeen) return platform::serialQueued(fd, queued) == 0 && queued > 0;
         }
-        // One byte wanted and input came: the caller's read takes it at once.
-        if (wanted <= 1) return true;
+        // Input came and the rest, were only one byte there, would take less
+        // than a gathering on the wire (one byte wanted, or two or three at
+        // 115200 baud): the caller's read takes what is there at once, with
+        // no call to count it first.
+        if (double(wanted - 1) * byteMs < kCommGatherFromMs) return true;
         if (platform::serialQueued(fd, queued) != 0 || queued >= wanted || queued == 0) return true;
     }
     // Part of it has come; the rest is on the line now. It is waited for on
