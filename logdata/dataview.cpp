@@ -35,6 +35,18 @@ constexpr double kChartProgressOffset = 665.094;
 
 // The history record an interval item shows.
 constexpr int kIntervalRowRole = Qt::UserRole + 1;
+// The event rows a day item holds: the first and how many (a QPoint).
+constexpr int kDayRowsRole = Qt::UserRole + 2;
+
+void colourLine(QTreeWidgetItem* item, const CodeColour& colour, CWSlide* recSlide) {
+    switch (colour.kind) {
+    case CodeColour::RecPointer:
+        if (recSlide) item->setForeground(0, recSlide->pointers(colour.pointer).color());
+        break;
+    case CodeColour::Fixed: item->setForeground(0, QColor::fromRgb(colour.rgb)); break;
+    case CodeColour::Default: break;
+    }
+}
 
 // Adds the nodes to the tree in list order, each below its parent. The
 // items are put together away from the tree and handed to it at once (one
@@ -50,17 +62,15 @@ void fillTree(QTreeWidget* tree, const TreeNodes& nodes, CWSlide* recSlide) {
         auto* item = new QTreeWidgetItem(QStringList{n.text});
         if (parent) parent->addChild(item);
         else top.append(item);
-        switch (n.colour.kind) {
-        case CodeColour::RecPointer:
-            if (recSlide) item->setForeground(0, recSlide->pointers(n.colour.pointer).color());
-            break;
-        case CodeColour::Fixed: item->setForeground(0, QColor::fromRgb(n.colour.rgb)); break;
-        case CodeColour::Default: break;
-        }
+        colourLine(item, n.colour, recSlide);
         // An interval's six value lines are added when it is opened
-        // (DataView::openInterval): a full history has some 41,000.
+        // (DataView::openBranch): a full history has some 41,000. So are a
+        // day's event lines, when the list holds the days alone.
         if (n.kind == TreeNode::Interval) {
             item->setData(0, kIntervalRowRole, n.row);
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        } else if (n.kind == TreeNode::Day && n.rows > 0) {
+            item->setData(0, kDayRowsRole, QPoint(n.row, n.rows));
             item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         }
         items[i] = item;
@@ -81,7 +91,7 @@ const QString kTableOnly = QStringLiteral("Comma-Separated (*.csv)");
 } // namespace
 
 DataView::DataView(DataViewContext ctx, QObject* parent) : QObject(parent), c_(std::move(ctx)) {
-    if (c_.TreeView1) connect(c_.TreeView1, &QTreeWidget::itemExpanded, this, &DataView::openInterval);
+    if (c_.TreeView1) connect(c_.TreeView1, &QTreeWidget::itemExpanded, this, &DataView::openBranch);
     connect(c_.tsDataBtn, &CWButton::valueChanged, this,
             [this](bool v) { onRequest(Request::Events, v); });
     connect(c_.histDataBtn, &CWButton::valueChanged, this,
@@ -529,16 +539,35 @@ void DataView::sayNothingLoaded() {
 void DataView::showEventTree() {
     c_.TreeView1->clear();
     const bool any = !c_.tsData->isEmpty() && !(*c_.tsData)[0].isEmpty();
-    if (any) fillTree(c_.TreeView1, eventTree(*c_.tsData), c_.recSlide);
+    if (any) {
+        treeTs_ = *c_.tsData;
+        fillTree(c_.TreeView1, eventTree(treeTs_, false), c_.recSlide);
+    }
     else sayNothingLoaded();
     c_.TreeView1->show();
     c_.saveBtn->setVisible(any);
     c_.expertBtn->setVisible(any);
 }
 
-void DataView::openInterval(QTreeWidgetItem* item) {
+void DataView::openBranch(QTreeWidgetItem* item) {
+    if (item->childCount() > 0) return;
+    const QVariant day = item->data(0, kDayRowsRole);
+    if (day.isValid()) {
+        const int first = day.toPoint().x(), end = first + day.toPoint().y();
+        if (first < 0 || treeTs_.size() < core::ts::FieldCount) return;
+        for (const auto& field : treeTs_)
+            if (end > field.size()) return;
+        QList<QTreeWidgetItem*> lines;
+        for (int r = first; r < end; ++r) {
+            auto* line = new QTreeWidgetItem(QStringList{eventLine(treeTs_, r)});
+            colourLine(line, pqColour(treeTs_[core::ts::Code][r]), c_.recSlide);
+            lines << line;
+        }
+        item->addChildren(lines);
+        return;
+    }
     const QVariant row = item->data(0, kIntervalRowRole);
-    if (!row.isValid() || item->childCount() > 0) return;
+    if (!row.isValid()) return;
     const int r = row.toInt();
     if (r < 0 || treeHist_.size() < core::hist::FieldCount) return;
     for (const auto& field : treeHist_)

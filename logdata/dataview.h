@@ -147,8 +147,8 @@ private:
     void sayNothingLoaded();
     void showEventTree();
     void showHistoryTree();
-    // Adds an interval's value lines when it is first opened.
-    void openInterval(QTreeWidgetItem* item);
+    // Adds an opened interval's value lines or an opened day's event lines.
+    void openBranch(QTreeWidgetItem* item);
     void applyIdentity(const FileIdentity& id);
     // A refused file or a cancelled dialog leaves what was loaded before.
     void restoreLoaded();
@@ -164,6 +164,7 @@ private:
     bool stopRequested_ = false;
     link::HeldClicks* held_ = nullptr;          // the view's clicks during a turn
     core::DataTable treeHist_;                  // the history the tree shows
+    core::DataTable treeTs_;                    // the events the tree shows
 };
 
 } // namespace logdata

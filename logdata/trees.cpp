@@ -72,13 +72,15 @@ QString eventLine(const core::DataTable& ts, int row) {
     return line;
 }
 
-TreeNodes eventTree(const core::DataTable& ts) {
+TreeNodes eventTree(const core::DataTable& ts, bool events) {
     TreeNodes nodes;
     const int n = rowsOf(ts, core::ts::FieldCount);
-    nodes.reserve(n * 2);
+    nodes.reserve(events ? n * 2 : n / 2 + 8);
     DateGrouper g(nodes);
     for (int i = 0; i < n; ++i) {
         const int day = g.dayNode(ts, i);
+        if (nodes[day].rows++ == 0) nodes[day].row = i;
+        if (!events) continue;
         const int at = g.add(TreeNode::Event, day, eventLine(ts, i), false, i);
         nodes[at].colour = pqColour(ts[core::ts::Code][i]);
     }

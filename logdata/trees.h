@@ -19,7 +19,9 @@ struct TreeNode {
     QString text;
     bool expanded = false;  // year nodes start expanded, all others collapsed
     CodeColour colour;    // event lines only
-    int row = -1;         // the table row an event, interval or value node shows
+    int row = -1;         // the table row an event, interval or value node shows,
+                          // or a day node's first row
+    int rows = 0;         // a day node of the event tree: how many rows it holds
 };
 using TreeNodes = QVector<TreeNode>;
 
@@ -28,7 +30,10 @@ using TreeNodes = QVector<TreeNode>;
 QString eventLine(const core::DataTable& ts, int row);
 // The event tree of every row of tsData, in row order. Rows are compared
 // with the row before them only: a date that comes back gets nodes again.
-TreeNodes eventTree(const core::DataTable& ts);
+// Without `events`, the year, month and day nodes alone: a day's lines
+// (its `rows` rows from `row`, eventLine) are for the view to add when the
+// day is opened.
+TreeNodes eventTree(const core::DataTable& ts, bool events = true);
 
 // The interval tree of histData: every record row (the download-time row
 // closes the last interval and gets no node). Interval text: end time,

@@ -84,6 +84,27 @@ TEST_F(Trees, EventTreeAcrossAYearAndMonths) {
     EXPECT_TRUE(eventTree(core::DataTable()).isEmpty());
     EXPECT_TRUE(eventTree(core::DataTable(8)).isEmpty());
 
+    // The days alone (the view adds a day's lines when it is opened): the
+    // same nodes less the event lines, each day holding its rows.
+    const TreeNodes bare = eventTree(ts, false);
+    TreeNodes dated;
+    QVector<std::pair<int, int>> want;  // each day's first row and count
+    for (const TreeNode& n : nodes) {
+        if (n.kind == K::Event) ++want.back().second;
+        else dated.append(n);
+        if (n.kind == K::Day) want.append({-1, 0});
+        if (n.kind == K::Event && want.back().first < 0) want.back().first = n.row;
+    }
+    ASSERT_EQ(bare.size(), dated.size());
+    QVector<std::pair<int, int>> got;
+    for (int i = 0; i < bare.size(); ++i) {
+        EXPECT_EQ(bare[i].kind, dated[i].kind) << i;
+        EXPECT_EQ(bare[i].text, dated[i].text) << i;
+        if (bare[i].kind == K::Day) got.append({bare[i].row, bare[i].rows});
+    }
+    EXPECT_EQ(got, (QVector<std::pair<int, int>>{{0, 1}, {1, 2}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}));
+    EXPECT_EQ(got, want);
+
     // A new month starts its days afresh: Jan 2, Feb 1, Feb 2 are three days.
     const TreeNodes days = eventTree(table(8, {{24, 2, 1, 1, 0, 0, 1, 0},
                                                {24, 1, 2, 2, 0, 0, 1, 0},
