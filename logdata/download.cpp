@@ -96,8 +96,8 @@ DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSte
     link.Timer1.start();
     // Progress is shown for the first read, then at most every
     // kProgressStepMs and at the end: each step shown costs the window a
-    // paint (and a round trip to the display), and a bar moving ten times a
-    // second reads as smoothly as one moving fifty times.
+    // paint (and round trips to the display), and a bar that moves five
+    // times a second is seen to move as well as one that moves fifty times.
     QElapsedTimer shown;
     while (image.size() < kind.length) {
         // A stop is taken before anything else, so that a press of the busy

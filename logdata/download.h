@@ -43,7 +43,7 @@ struct DownloadSteps {
 };
 
 // How often a log's download shows its progress at most.
-inline constexpr int kProgressStepMs = 100;
+inline constexpr int kProgressStepMs = 200;
 
 enum class DownloadEnd {
     Done,     // the whole image arrived
