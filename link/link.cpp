@@ -126,18 +126,18 @@ void Link::wait(double ms) {
                                  std::chrono::duration<double, std::milli>(std::isfinite(ms) ? ms : 0.0));
     commPreciseTimers();
     // Between events the pause sleeps in the event loop on a timer of
-    // microsecond precision set for its end, so it costs one wake-up, not a
-    // poll loop (the wake-up comes some ten to two hundred microseconds late,
-    // as the loop's dispatch takes). A rest of under 2 ms, once an event has
-    // woken it early, is slept outright (as briefly as the window can go
-    // unserved). Events run at least once; each sleep in the event loop runs
-    // them too.
+    // microsecond precision, so it costs two wake-ups, not a poll loop: a long
+    // sleep that ends a millisecond early (a long sleep may wake late by some
+    // hundred microseconds), then the last millisecond slept outright (as
+    // briefly as the window can go unserved). Events run at least once; each
+    // sleep in the event loop runs them too.
     commRunEvents();
     for (;;) {
         const auto now = Clock::now();
         if (now > end || shuttingDown) return;
-        if (now < end - std::chrono::milliseconds(2)) {
-            commServeEventsUntil(end);
+        const auto early = end - std::chrono::milliseconds(1);
+        if (now < early - std::chrono::milliseconds(1)) {
+            commServeEventsUntil(early);
         } else {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(end - now).count() + 1000;
             timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
