@@ -36,6 +36,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <array>
 #include <utility>
@@ -296,6 +297,10 @@ void Main::buildViewControls() {
     CWGraph2 = add(new CWGraph(inner_), "CWGraph2", 0, 0, 7335, 5370);
     TreeView1 = add(new QTreeWidget(inner_), "TreeView1", 0, 0, 7335, 5370);
     TreeView1->setHeaderHidden(true);
+    // A line wider than the tree is scrolled to, never cut short: an event's
+    // value and an interval's numbers stand at the end of their lines.
+    TreeView1->header()->setStretchLastSection(false);
+    TreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 
     COMlbl = label("COMlbl", 0, 0, 255, 375, QStringLiteral("1"));
     langLbl = label("langLbl", 5160, 5280, 1215, 270);

@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QStyle>
 #include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 
 namespace {
@@ -88,6 +90,30 @@ QStringList cutTexts(app::Main& m) {
     return cut;
 }
 
+// Each shown line of the data view's tree whose text its row cannot hold
+// (the tree then shows it cut short, with an ellipsis).
+QStringList cutTreeLines(QTreeWidget* tree) {
+    QStringList cut;
+    if (!tree->isVisible()) return cut;
+    const QFontMetrics fm(tree->font());
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* it) {
+        const int need = fm.horizontalAdvance(it->text(0)) + margins;
+        const int room = tree->visualItemRect(it).width();
+        if (need > room) cut << QStringLiteral("tree '%1' %2 in %3").arg(it->text(0)).arg(need).arg(room);
+        if (it->isExpanded())
+            for (int i = 0; i < it->childCount(); ++i) walk(it->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) walk(tree->topLevelItem(i));
+    return cut;
+}
+
+// Opens every branch (a day's or an interval's lines come when it opens).
+void openAll(QTreeWidgetItem* it) {
+    it->setExpanded(true);
+    for (int i = 0; i < it->childCount(); ++i) openAll(it->child(i));
+}
+
 class TextFit : public apptest::SimAppFixture {
 protected:
     // A unit whose readings are as wide as they come.
@@ -120,7 +146,7 @@ protected:
             m.resize(s.size);
             QApplication::processEvents();
             m.grab();  // every visible control paints (and fits its text)
-            const QStringList cut = cutTexts(m);
+            const QStringList cut = cutTexts(m) + cutTreeLines(m.TreeView1);
             if (!cut.isEmpty()) failures << QStringLiteral("%1 @ %2: %3").arg(view, QLatin1String(s.name), cut.join(u"; "));
         }
         m.resize(659, 473);
@@ -184,10 +210,12 @@ protected:
         checkSizes(QStringLiteral("data"));
         m.tsDataBtn->setValue(true);
         m.tsDataBtn->setValue(false);
+        for (int i = 0; i < m.TreeView1->topLevelItemCount(); ++i) openAll(m.TreeView1->topLevelItem(i));
         checkSizes(QStringLiteral("data, events"));
         if (!m.histDataBtn->isHidden()) {
             m.histDataBtn->setValue(true);
             m.histDataBtn->setValue(false);
+            for (int i = 0; i < m.TreeView1->topLevelItemCount(); ++i) openAll(m.TreeView1->topLevelItem(i));
             checkSizes(QStringLiteral("data, history"));
             if (!m.maxMinHistBtn->isHidden()) {
                 m.maxMinHistBtn->setValue(true);
