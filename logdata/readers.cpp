@@ -59,17 +59,36 @@ double statedNumber(const QString& text) {
     return std::isfinite(v) ? v : 0;
 }
 
+// The family of the unit that wrote a file: the second when its user ID
+// holds the second family's own ID (which its user may change) or else when
+// its firmware text has the second family's form, the four characters the
+// unit sent ("1.67", "1*14", "2.00"); the first family's has five (its
+// unit's four with a "." after the first: "1.GB0"). A file that states
+// neither is taken for the first family.
+int familyOf(const FileIdentity& id) {
+    if (id.userId && id.userId->contains(QLatin1String(kModelMarker))) return 1;
+    return id.firmwareVersion && id.firmwareVersion->size() == 4 ? 1 : 0;
+}
+
 void setUserId(FileIdentity& id, const QString& userId) {
     id.userId = userId;
-    id.deviceModel = userId.contains(QLatin1String(kModelMarker)) ? 1 : 0;
+    id.deviceModel = familyOf(id);
+}
+
+void setFirmware(FileIdentity& id, const QString& firmware) {
+    id.firmwareVersion = firmware;
+    id.deviceModel = familyOf(id);
 }
 
 // Identity lines 2, 3, 5 and 6 of a table file (`lines` holds at least
 // six); `comma`: only the text before the first "," of each line counts.
-void tableIdentity(const QStringList& lines, FileIdentity& id, bool comma, int firmwareCap = 5) {
+// `secondFamilyFirmwareCap`: the characters of the firmware text taken from
+// a second family's file.
+void tableIdentity(const QStringList& lines, FileIdentity& id, bool comma, int secondFamilyFirmwareCap = 5) {
     auto line = [&](int n) { return comma ? beforeComma(lines[n - 1]) : lines[n - 1]; };
     setUserId(id, afterLabel(line(2), 10));
-    id.firmwareVersion = afterLabel(line(3), id.deviceModel == 1 ? firmwareCap : 5);
+    setFirmware(id, afterLabel(line(3), 5));
+    if (id.deviceModel == 1) id.firmwareVersion = id.firmwareVersion->left(secondFamilyFirmwareCap);
     id.chipId = afterLabel(line(5), 8);
     id.voltageRating = ratingFrom(statedNumber(afterLabel(line(6), 3, true)));
 }
@@ -265,7 +284,7 @@ void datIdentity(const QByteArray& header, FileIdentity& id) {
     id.chipId = valueAt(chipAt + 8, 8);
     const qsizetype fwAt = header.indexOf("Firmware Version:");
     if (fwAt < 0) return;
-    id.firmwareVersion = valueAt(fwAt + 17, 5);
+    setFirmware(id, valueAt(fwAt + 17, 5));
     const qsizetype vrAt = header.indexOf("Voltage Rating:");
     if (vrAt < 0) return;
     id.voltageRating = ratingFrom(statedNumber(valueAt(vrAt + 15, 3, true)));

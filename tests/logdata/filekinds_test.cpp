@@ -501,6 +501,83 @@ TEST(FileKinds, IdentityReadBackByteForByte) {
     }
 }
 
+// A file tells its unit's family by the second family's own user ID or,
+// where its user changed that, by the firmware text's form: the four
+// characters a second family's unit sends, five for the first family's
+// ("1.GB0"). Every file kind that states an identity, as its writer makes it,
+// loads back with its family.
+TEST(FileKinds, FamilyByUserIdElseByFirmwareForm) {
+    loadEnglish();
+    const Logs logs = logsOf(unitsim::LogPreset::Month);
+    const core::Dictionary& d = core::dictionary();
+    const QString memoryTitle = d.text(155), liveTitle = d.text(122) + QLatin1Char(' ') + d.text(124);
+    using reports::RawKind;
+    struct Writer {
+        const char* name;
+        std::function<QByteArray(const reports::Identity&, int family)> write;
+        std::function<std::pair<int, FileIdentity>(const QByteArray&)> read;  // error and identity
+    };
+    const auto of = [](const auto& f) { return std::pair<int, FileIdentity>{f.error, f.id}; };
+    const Writer writers[] = {
+        {"event table",
+         [&](const reports::Identity& id, int) {
+             return reports::eventCsvFile(reports::fileHeader(id, savedAt()), logs.events.table, 1);
+         },
+         [&](const QByteArray& b) { return of(readEventCsv(b)); }},
+        {"event image", [&](const reports::Identity& id, int) { return raw(RawKind::TimeStamp, logs.tsImage, id); },
+         [&](const QByteArray& b) { return of(readEventDat(b, 120)); }},
+        {"history table",
+         [&](const reports::Identity& id, int) {
+             return reports::histCsvFile(reports::fileHeader(id, savedAt()), logs.history.table, 1);
+         },
+         [&](const QByteArray& b) { return of(readHistoryCsv(b)); }},
+        {"history image", [&](const reports::Identity& id, int) { return raw(RawKind::History, logs.histImage, id); },
+         [&](const QByteArray& b) { return of(readHistoryDat(b, 120)); }},
+        {"live chart table",
+         [&](const reports::Identity& id, int family) {
+             return reports::chartCsvFile(logs.chart.chart,
+                                          reports::liveChartLayout(family, id.firmwareVersion, id.voltageRating),
+                                          liveTitle, id, savedAt());
+         },
+         [&](const QByteArray& b) { return of(readChartCsv(b)); }},
+        {"chart memory table",
+         [&](const reports::Identity& id, int) {
+             return reports::chartCsvFile(logs.chart.chart, reports::ChartLayout::FirstModel, memoryTitle, id,
+                                          savedAt());
+         },
+         [&](const QByteArray& b) { return of(readChartCsv(b)); }},
+        {"chart memory image",
+         [&](const reports::Identity& id, int) { return raw(RawKind::ChartMemory, logs.chartImage, id); },
+         [&](const QByteArray& b) { return of(readChartDat(b)); }},
+    };
+    struct Case {
+        const char* what;
+        reports::Identity id;
+        int family;
+    };
+    const Case cases[] = {
+        {"second family, its own ID", {"VantrelZQM", "2.00", "FF.FF.FF", 120}, 1},
+        {"second family, ID changed", {QStringLiteral(" Shop \u20ac7 "), "2.00", "FF.FF.FF", 120}, 1},
+        {"second family 240 V, ID changed", {"Shop 9", "1*14", "FF.FF.FF", 240}, 1},
+        {"second family before 2.00, ID changed", {"BENCH", "1.67", "FF.FF.FF", 120}, 1},
+        {"first family", {"UNIT 7", "1.GB0", "0A.41.FF", 120}, 0},
+        {"first family, ID of blanks", {"          ", "1.KD1", "0A.41.FF", 240}, 0},
+        // Neither the ID nor a firmware text tells: the first family.
+        {"no firmware text", {"Shop 9", "", "FF.FF.FF", 120}, 0},
+    };
+    for (const Case& c : cases)
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(c.what) + ", " + w.name);
+            const QByteArray bytes = w.write(c.id, c.family);
+            ASSERT_FALSE(bytes.isEmpty());
+            const auto [error, id] = w.read(bytes);
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(id.deviceModel, c.family);
+            EXPECT_EQ(id.userId.value_or(QString()), c.id.userId);
+            EXPECT_EQ(id.firmwareVersion.value_or(QString()), c.id.firmwareVersion);
+        }
+}
+
 // The program writes a table with its header lines and no row where there is
 // nothing to write (a unit with no events, a history or chart memory just
 // erased, a live chart saved before its first sample): each reader takes it
