@@ -2,6 +2,7 @@
 // raw image files in the offline data view show the same; a foreign file is
 // refused with entry 169 and leaves what was loaded.
 #include "dataviewfixture.h"
+#include "expert/pdftext.h"
 #include "logdata/nuevents.h"
 #include "logdata/trees.h"
 #include "reports/chartfiles.h"
@@ -9,6 +10,7 @@
 #include "reports/savecommon.h"
 
 #include <QFile>
+#include <QTest>
 
 using namespace dvtest;
 
@@ -247,5 +249,82 @@ TEST_F(LoadedLogs, EmptyTablesOpenAndSayTheyHoldNothing) {
         EXPECT_EQ(m.tsData.isEmpty() || m.tsData[0].isEmpty(), true);
         EXPECT_TRUE(m.chartData.samples() == 0);
         EXPECT_TRUE((m.*c.button)->isEnabled());
+    }
+}
+
+// An event log saved as a table and opened later without a unit keeps its
+// unit's family, also when the user changed the second family's user ID in
+// the settings view: the event report has that family's title, note and
+// event kinds, the Expert Analysis its title, the window its caption.
+TEST_F(LoadedLogs, AnEventTableOpensAsItsUnitsFamily) {
+    testtables::copyReportFonts(folder);
+    ui.desktop = folder;
+    const core::Dictionary& d = core::dictionary();
+    struct Case {
+        const char* what;
+        unitsim::Family family;
+        QString userId;  // set in the settings view; empty: the unit's own
+        const char* title;
+        bool note;
+    };
+    const Case cases[] = {
+        {"second family, user ID changed", unitsim::Family::NU, QStringLiteral(" Shop \u20ac7 "), "Vantrel ZQM ", true},
+        {"second family, its own ID", unitsim::Family::NU, QString(), "Vantrel ZQM ", true},
+        {"first family", unitsim::Family::TQ, QString(), "Tessora ZQM ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        unitsim::Config cfg = unitsim::makeConfig(c.family);
+        if (c.family == unitsim::Family::TQ) cfg.state.tsRecords = someEvents(5);
+        sim = std::make_unique<unitsim::Simulator>(cfg);
+        ASSERT_TRUE(sim->start());
+        setenv("ZBDT_COM1", sim->slavePath().c_str(), 1);
+        app::Main& m = openDataView();
+        ASSERT_TRUE(m.unit.connected);
+        const int family = m.unit.deviceModel;
+        const QString firmware = m.unit.firmwareVersion;
+        EXPECT_EQ(firmware.size(), c.family == unitsim::Family::NU ? 4 : 5);
+        click(m.tsDataBtn);
+        ASSERT_EQ(m.tsData.size(), core::ts::FieldCount);
+        ASSERT_GT(m.tsData[0].size(), 0);
+        // The second family's user ID lives in the tool: the settings view
+        // keeps what the user typed.
+        if (!c.userId.isEmpty()) m.unit.userId = c.userId;
+        const QString userId = m.unit.userId;
+        const QString table = folder + QStringLiteral("/events.csv");
+        QFile::remove(table);
+        ui.saveFileAnswers.push_back(table);
+        QTest::mouseClick(m.saveBtn, Qt::LeftButton);
+        ASSERT_TRUE(QFile::exists(table)) << ui.messages().join(u'|').toStdString();
+        m.dataBtn->setValue(false);
+
+        restart();
+        noUnit();
+        app::Main& off = openDataView();
+        ui.openFileAnswers.push_back(table);
+        click(off.tsDataBtn);
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+        EXPECT_EQ(off.unit.deviceModel, family);
+        EXPECT_EQ(off.unit.userId, userId);
+        EXPECT_EQ(off.unit.firmwareVersion, firmware);
+        if (family == 1) EXPECT_TRUE(off.windowTitle().endsWith(userId)) << off.windowTitle().toStdString();
+
+        const QString report = folder + QStringLiteral("/events.pdf");
+        QFile::remove(report);
+        ui.saveFileAnswers.push_back(report);
+        QTest::mouseClick(off.saveBtn, Qt::LeftButton);
+        const QString text = testtables::pdfText(report);
+        EXPECT_TRUE(text.contains(QLatin1String(c.title) + d.text(53))) << text.toStdString();
+        EXPECT_EQ(text.contains(d.text(214).left(40)), c.note);
+        // Shut-downs and overloads are counted by the first family alone.
+        for (int kind : {60, 63, 65}) EXPECT_EQ(text.contains(d.text(kind)), !c.note) << kind;
+
+        const QString expert = folder + QStringLiteral("/expert.pdf");
+        QFile::remove(expert);
+        ui.saveFileAnswers.push_back(expert);
+        QTest::mouseClick(off.expertBtn, Qt::LeftButton);
+        const QString analysis = testtables::pdfText(expert);
+        EXPECT_TRUE(analysis.contains(QLatin1String(c.title) + d.text(166))) << analysis.toStdString();
     }
 }
