@@ -79,6 +79,9 @@ QString chartValueCaption(int trace, double value, bool secondModel) {
 
 LiveChart::LiveChart(LiveChartControls controls, LiveChartHost host, QObject* parent)
     : QObject(parent), c_(controls), h_(std::move(host)) {
+    // A sample never comes early: a coarse timer may fire up to 5 % before
+    // its interval (and two samples of one second then print one time).
+    c_.timer->setTimerType(Qt::PreciseTimer);
     connect(c_.timer, &QTimer::timeout, this, &LiveChart::tick);
     for (int k = 1; k <= kTraceCount; ++k)
         connect(c_.traceButtons[size_t(k - 1)], &CWButton::valueChanged, this,

@@ -11,12 +11,16 @@
 #include "views/graphinteraction.h"
 #include "views/livechart.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include "common/pcnumber.h"
@@ -259,6 +263,60 @@ TEST_F(ChartView, TicksSampleEveryQuantityOfTheFirstFamily) {
 
 TEST_F(ChartView, TicksSampleTheLineAndNeutralOfTheSecondFamily) {
     ticksSample({unitsim::Family::NU, "2.00", {}, {true, false, false, true, false, false, false, false}});
+}
+
+namespace {
+
+// The monotonic time of every expiry of a timer, seen before the timer's
+// own handling of it.
+class ExpiryClock : public QObject {
+public:
+    explicit ExpiryClock(QTimer* t) { t->installEventFilter(this); }
+    std::vector<std::chrono::steady_clock::time_point> at;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Timer) at.push_back(std::chrono::steady_clock::now());
+        return false;
+    }
+};
+
+} // namespace
+
+// At the shortest interval, running on its own timer: every sample comes at
+// least one interval after the one before (never early), so the times of the
+// saved table rise from row to row.
+TEST_F(ChartView, SamplesAtTheShortestIntervalAreAtLeastOneIntervalApart) {
+    startUnit(unitsim::Family::TQ);
+    app::Main& m = *win;
+    ui.desktop = folder;
+    ASSERT_EQ(views::chartIntervalMs(m.chartIntervalSlide->value()), 1000);
+    ExpiryClock ticks(&m.chartTimer);
+    pressChart();
+    constexpr int kSamples = 7;
+    const core::ChartData& d = m.chartData;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.samples() >= kSamples || !m.chartMode; }, 60000));
+    m.ChartBtn->setValue(false);
+    ASSERT_TRUE(ui.messages().isEmpty()) << ui.messages().join(" | ").toStdString();
+    ASSERT_GE(d.samples(), kSamples);
+    ASSERT_GE(ticks.at.size(), size_t(kSamples));
+    for (size_t k = 1; k < ticks.at.size(); ++k)
+        EXPECT_GE(ticks.at[k] - ticks.at[k - 1], std::chrono::milliseconds(1000)) << "tick " << k;
+
+    const QString path = QDir(folder).filePath(QStringLiteral("chart.csv"));
+    ui.saveFileAnswers.push_back(path);
+    QTest::mouseClick(m.saveBtn, Qt::LeftButton);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << ui.messages().join(" | ").toStdString();
+    const QList<QByteArray> lines = f.readAll().split('\n').mid(8);
+    QList<QDateTime> times;
+    for (const QByteArray& l : lines)
+        if (!l.trimmed().isEmpty())
+            times << QDateTime::fromString(QString::fromLatin1(l.split(',').mid(0, 2).join(',')),
+                                           QStringLiteral("MM/dd/yyyy,HH:mm:ss"));
+    ASSERT_EQ(times.size(), d.samples());
+    for (qsizetype k = 1; k < times.size(); ++k) {
+        ASSERT_TRUE(times[k].isValid());
+        EXPECT_GT(times[k], times[k - 1]) << "row " << k << " " << times[k].toString().toStdString();
+    }
 }
 
 TEST_F(ChartView, AFailedPassIsRepeatedAndFourStopTheChart) {
