@@ -522,3 +522,51 @@ TEST(Export, AHangUpDuringIdentificationIsSaid) {
     }
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("g?.txt")}, QDir::Files).isEmpty());
 }
+
+// config.txt as the export reads it: blanks around a value are dropped, a
+// language that is not installed takes the one the program ships; one
+// warning line names the values it could not read and the defaults taken,
+// and the exit status is the export's. Only a missing shipped dictionary
+// ends the program, with its fatal message.
+TEST(Export, TheProgramSaysWhichConfigValuesItCouldNotRead) {
+    loadEnglish();
+    QTemporaryDir dir;
+    prepareFolder(dir);
+    unitsim::Simulator sim(unitsim::makeConfig(unitsim::Family::TQ));
+    ASSERT_TRUE(sim.start());
+    const QString com1 = QString::fromStdString(sim.slavePath());
+    const QString config = dir.filePath(QStringLiteral("config.txt"));
+    const QByteArray where = "zbdt: warning: config.txt (" + QFile::encodeName(config) + "): ";
+    const struct { QByteArray bytes; QByteArray warning; } cases[] = {
+        {"1 \r\nTrue\r\n False\r\nEN \t;Language\r\n", ""},
+        {"1\r\nTrue\r\nFalse\r\nXX\r\n",
+         "line 4 of config.txt (\"XX\") names a language whose dictionary is not installed: language EN taken"},
+        {"1x\r\nMaybe\r\nFalse\r\nEN\r\n",
+         "line 1 of config.txt (\"1x\") is read as COM port 1; line 2 of config.txt (\"Maybe\") is neither True nor "
+         "False: banner display True taken"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.constData());
+        writeOld(config, c.bytes);
+        const QString out = dir.filePath(QStringLiteral("out.txt"));
+        QFile::remove(out);
+        const ProgramRun r = runProgram(dir, {"/o", out, "-m"}, com1);
+        EXPECT_EQ(r.code, 0) << r.err.constData();
+        EXPECT_EQ(r.err, c.warning.isEmpty() ? QByteArray() : where + c.warning + "\n");
+        EXPECT_TRUE(readFile(out).contains("\r\nDate,Time,Line Voltage")) << readFile(out).constData();
+    }
+    // The export's own exit status stays: no unit.
+    writeOld(config, "1\r\nTrue\r\nFalse\r\nXX\r\n");
+    const ProgramRun none = runProgram(dir, {"/o", dir.filePath(QStringLiteral("none.txt"))},
+                                       dir.filePath(QStringLiteral("no-such-port")));
+    EXPECT_EQ(none.code, 4) << none.err.constData();
+    EXPECT_EQ(none.err.count('\n'), 2) << none.err.constData();
+    EXPECT_TRUE(none.err.startsWith(where)) << none.err.constData();
+
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("EN.dictionary"))));
+    const ProgramRun fatal = runProgram(dir, {"/o", dir.filePath(QStringLiteral("fatal.txt"))}, com1);
+    EXPECT_EQ(fatal.code, 1);
+    EXPECT_TRUE(fatal.err.contains("Unable to locate or read dictionary file.")) << fatal.err.constData();
+    EXPECT_EQ(fatal.err.count('\n'), 1) << fatal.err.constData();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("fatal.txt"))));
+}
