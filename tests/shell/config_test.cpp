@@ -2,6 +2,9 @@
 #include "shell_fixture.h"
 
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace app;
 using shelltest::readBytes;
@@ -246,4 +249,41 @@ TEST_F(ConfigFile, DevicePathIsAnOptionalFifthLine) {
         EXPECT_FALSE(error.isEmpty());
     }
     EXPECT_EQ(readBytes(prog("config.txt")), before);
+}
+
+// A pipe named config.txt counts as missing, even with a whole config.txt
+// waiting in it: the defaults, read without waiting on it.
+TEST_F(ConfigFile, APipeCountsAsMissing) {
+    const QByteArray path = QFile::encodeName(prog("config.txt"));
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    // Held open for reading and writing, so the bytes stay in the pipe.
+    const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const QByteArray whole = "7\r\nFalse\r\nFalse\r\nEN\r\n";
+    ASSERT_EQ(::write(fd, whole.constData(), size_t(whole.size())), whole.size());
+    const ConfigRead r = loadConfig();
+    ::close(fd);
+    EXPECT_EQ(r.status, ConfigStatus::Missing);
+    EXPECT_EQ(r.config, defaultConfig());
+    EXPECT_TRUE(r.notes.isEmpty());
+}
+
+// config.txt up to its size limit is read; one byte more is refused whole
+// (a sparse file: its holes read as NULs after the four lines).
+TEST_F(ConfigFile, ReadUpToItsSizeLimit) {
+    constexpr qint64 kLimit = 64LL * 1024 * 1024;
+    for (const qint64 size : {kLimit, kLimit + 1}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(writeBytes(prog("config.txt"), "7\r\nFalse\r\nFalse\r\nEN\r\n"));
+        ASSERT_EQ(::truncate(QFile::encodeName(prog("config.txt")).constData(), off_t(size)), 0);
+        const ConfigRead r = loadConfig();
+        if (size == kLimit) {
+            EXPECT_EQ(r.status, ConfigStatus::Complete) << r.error;
+            EXPECT_EQ(r.config, (Config{"7", false, false, "EN"}));
+        } else {
+            EXPECT_EQ(r.status, ConfigStatus::Unreadable);
+            EXPECT_EQ(r.error, QStringLiteral("config.txt is too large"));
+            EXPECT_EQ(r.config, defaultConfig());
+        }
+    }
 }

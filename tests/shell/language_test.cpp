@@ -2,6 +2,7 @@
 #include "shell_fixture.h"
 
 #include <QFileInfo>
+#include <unistd.h>
 
 using namespace app;
 using shelltest::dictionaryBytes;
@@ -225,5 +226,19 @@ TEST_F(Dictionary, ALanguageThatIsNotInstalledTakesTheShippedOne) {
         EXPECT_EQ(r.config.languageCode, QLatin1String(code));
         EXPECT_EQ(r.status, ConfigStatus::Complete);
         EXPECT_TRUE(r.notes.isEmpty());
+    }
+}
+
+// A dictionary up to its size limit is loaded; one byte more is refused (a
+// sparse file: its holes read as one last entry of NULs).
+TEST_F(Dictionary, ReadUpToItsSizeLimit) {
+    constexpr qint64 kLimit = 64LL * 1024 * 1024;
+    for (const qint64 size : {kLimit, kLimit + 1}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(writeBytes(prog("EN.dictionary"), dictionaryBytes(271, "EN")));
+        ASSERT_EQ(::truncate(QFile::encodeName(prog("EN.dictionary")).constData(), off_t(size)), 0);
+        const DictRead r = readDictionary(program, "EN");
+        EXPECT_EQ(r.status, size == kLimit ? DictStatus::Loaded : DictStatus::Unreadable);
+        if (size == kLimit) EXPECT_EQ(r.table.text(270), QStringLiteral("EN 270"));
     }
 }
