@@ -12,6 +12,7 @@
 #include "core/atomicfile.h"
 #include "core/filenames.h"
 #include "core/numfmt.h"
+#include "core/paths.h"
 #include "link/comsetup.h"
 #include "link/connection.h"
 #include "link/deviceview.h"
@@ -88,12 +89,18 @@ int runHeadlessExport(const QStringList& args) {
     // Run from scripts and scheduled jobs: an interrupted export leaves no
     // temporary file behind and ends with 128 + the signal.
     core::removeTempFileOnSignals();
-    const Config config = loadConfig().config;
+    ConfigRead read = loadConfig();
+    settleLanguage(read);
+    const Config config = read.config;
     if (!config.comDevicePath.isEmpty())
         platform::setComDevicePath(int(core::roundHalfEvenToInt(comPortValue(config.comPortText))),
                                    config.comDevicePath);
     ExpertTexts expert;
     if (!startupDictionary(config.languageCode, expert)) return 1;
+    // No window shows the config message: one line on stderr says which
+    // values could not be read and what was taken in their place.
+    if (const QString notes = configNotesLine(read, core::configReadPath()); !notes.isEmpty())
+        std::fprintf(stderr, "%s\n", core::encodePath(notes).constData());
 
     link::Link link;
     link::UnitState unit;

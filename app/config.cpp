@@ -1,6 +1,7 @@
 #include "app/config.h"
 
 #include "core/cp1252.h"
+#include "core/filenames.h"
 #include "core/numfmt.h"
 #include "core/paths.h"
 #include "platform/fileexist.h"
@@ -17,17 +18,21 @@ namespace {
 // A config.txt is a few dozen bytes; anything past this is not one.
 constexpr qint64 kMaxConfigBytes = 64LL * 1024 * 1024;
 
-// The text before the first TAB (the whole line when it has none).
+// The text before the first TAB (the whole line when it has none), without
+// the blanks around it.
 QString valueOf(const QByteArray& line) {
     const qsizetype tab = line.indexOf('\t');
-    return core::fromCp1252(tab < 0 ? line : line.left(tab));
+    return core::fromCp1252(tab < 0 ? line : line.left(tab)).trimmed();
 }
+
+// A value as a note quotes it: on one line, whatever it holds.
+QString quoted(const QString& value) { return QLatin1Char('"') + core::escapedName(value) + QLatin1Char('"'); }
 
 // Lines 2 and 3: T/t true, F/f false; false for anything else (the flag
 // then keeps its default).
-bool readFlag(const QByteArray& line, bool& flag) {
-    if (line.isEmpty()) return false;
-    const char c = line.at(0);
+bool readFlag(const QString& value, bool& flag) {
+    if (value.isEmpty()) return false;
+    const QChar c = value.at(0);
     if (c == 'T' || c == 't') flag = true;
     else if (c == 'F' || c == 'f') flag = false;
     else return false;
@@ -47,6 +52,13 @@ bool readableLanguageCode(const QString& code) {
             return false;
     }
     return true;
+}
+
+// "a", "a and b", "a, b and c".
+QString joinedAnd(QStringList items) {
+    if (items.size() < 2) return items.join(QString());
+    const QString last = items.takeLast();
+    return items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 const char* const kComments[4] = {";COM Port", ";Banner Display Toggle",
@@ -84,31 +96,57 @@ ConfigRead parseConfig(const QByteArray& bytes) {
 
     // Each value is read on its own; one that cannot be read keeps its
     // default and is noted, with the first reason.
-    auto notRead = [&](const char* setting, const QString& why) {
+    const Config defaults = defaultConfig();
+    // The command line's notes quote each value it could not read and name
+    // the defaults taken; one reason for several values is said once.
+    QList<std::pair<QString, QStringList>> taken;
+    auto notRead = [&](const char* setting, int n, const QString& value, const char* what, const QString& value0) {
+        const QString where = QStringLiteral("line %1 of config.txt").arg(n);
+        QString why, note;
+        if (lines.isEmpty()) why = note = QStringLiteral("config.txt is empty");
+        else if (n > lines.size()) why = note = QStringLiteral("config.txt has %1 of its four lines").arg(lines.size());
+        else {
+            why = where + QLatin1Char(' ') + QLatin1String(what);
+            note = value.isEmpty() ? why : where + QStringLiteral(" (") + quoted(value) + QStringLiteral(") ") + QLatin1String(what);
+        }
         r.status = ConfigStatus::Partial;
         if (r.error.isEmpty()) r.error = why;
         r.defaulted << QString::fromLatin1(setting);
+        if (taken.isEmpty() || taken.last().first != note) taken.append({note, {}});
+        taken.last().second << value0;
     };
-    auto lineWhy = [&](int n, const char* what) {
-        if (lines.isEmpty()) return QStringLiteral("config.txt is empty");
-        if (n > lines.size()) return QStringLiteral("config.txt has %1 of its four lines").arg(lines.size());
-        return QStringLiteral("line %1 of config.txt %2").arg(n).arg(QLatin1String(what));
-    };
+    auto flagText = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
 
     const QString com = lines.size() >= 1 ? valueOf(lines[0]) : QString();
-    if (com.isEmpty()) notRead("the COM port", lineWhy(1, "is empty"));
-    else if (checkedComPortText(com) != com) notRead("the COM port", lineWhy(1, "is no COM port from 1 to 256"));
-    else r.config.comPortText = com;
-    if (lines.size() < 2 || !readFlag(lines[1], r.config.bannerShown))
-        notRead("the banner setting", lineWhy(2, "is neither True nor False"));
-    if (lines.size() < 3 || !readFlag(lines[2], r.config.performComCheck))
-        notRead("the COM settings check", lineWhy(3, "is neither True nor False"));
-    const QString language = lines.size() >= 4 ? valueOf(lines[3]) : QString();
-    if (!readableLanguageCode(language)) {
-        notRead("the language", lineWhy(4, "names no language"));
+    if (com.isEmpty()) {
+        notRead("the COM port", 1, com, "is empty", QStringLiteral("COM port ") + defaults.comPortText);
+    } else if (checkedComPortText(com) != com) {
+        notRead("the COM port", 1, com, "is no COM port from 1 to 256", QStringLiteral("COM port ") + defaults.comPortText);
     } else {
-        r.config.languageCode = language;
+        r.config.comPortText = com;
+        // The number at its start is the port; anything after it is not
+        // read, which the command line says.
+        bool number = false;
+        com.toDouble(&number);
+        if (!number)
+            r.notes << QStringLiteral("line 1 of config.txt (%1) is read as COM port %2")
+                           .arg(quoted(com))
+                           .arg(core::roundHalfEvenToInt(comPortValue(com)));
     }
+    const QString banner = lines.size() >= 2 ? valueOf(lines[1]) : QString();
+    if (!readFlag(banner, r.config.bannerShown))
+        notRead("the banner setting", 2, banner, "is neither True nor False",
+                QStringLiteral("banner display ") + flagText(defaults.bannerShown));
+    const QString check = lines.size() >= 3 ? valueOf(lines[2]) : QString();
+    if (!readFlag(check, r.config.performComCheck))
+        notRead("the COM settings check", 3, check, "is neither True nor False",
+                QStringLiteral("COM settings check ") + flagText(defaults.performComCheck));
+    const QString language = lines.size() >= 4 ? valueOf(lines[3]) : QString();
+    if (!readableLanguageCode(language))
+        notRead("the language", 4, language, "names no language", QStringLiteral("language ") + defaults.languageCode);
+    else
+        r.config.languageCode = language;
+    for (const auto& [note, values] : taken) r.notes << note + QStringLiteral(": ") + joinedAnd(values) + QStringLiteral(" taken");
     // The optional device path; one that is not a valid device path is
     // dropped.
     if (lines.size() >= 5) {
@@ -122,9 +160,7 @@ QString configDefaultsText(const ConfigRead& r, const QString& path) {
     if (r.status != ConfigStatus::Partial && r.status != ConfigStatus::Unreadable) return {};
     QString what = QStringLiteral("every setting");
     if (r.status == ConfigStatus::Partial && !r.defaulted.isEmpty()) {
-        QStringList d = r.defaulted;
-        const QString last = d.takeLast();
-        what = d.isEmpty() ? last : d.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        what = joinedAnd(r.defaulted);
     }
     QString why = r.error;
     if (why.endsWith(QLatin1Char('.'))) why.chop(1);
@@ -132,6 +168,12 @@ QString configDefaultsText(const ConfigRead& r, const QString& path) {
                           "starts with the default for %3; config.txt will be rewritten when a setting "
                           "is next changed.")
         .arg(path, why, what);
+}
+
+QString configNotesLine(const ConfigRead& r, const QString& path) {
+    if (r.notes.isEmpty()) return {};
+    return QStringLiteral("zbdt: warning: config.txt (%1): %2")
+        .arg(core::escapedName(path), r.notes.join(QStringLiteral("; ")));
 }
 
 ConfigRead loadConfigFrom(const QString& path) {
@@ -148,6 +190,11 @@ ConfigRead loadConfigFrom(const QString& path) {
         u.status = ConfigStatus::Unreadable;
         u.error = file.tooLarge ? QStringLiteral("config.txt is too large")
                                 : QStringLiteral("config.txt cannot be read: ") + file.error;
+        const Config& d = u.config;
+        u.notes << u.error + QStringLiteral(": COM port %1, banner display %2, COM settings check %3 and "
+                                            "language %4 taken")
+                                 .arg(d.comPortText, QLatin1String(d.bannerShown ? "True" : "False"),
+                                      QLatin1String(d.performComCheck ? "True" : "False"), d.languageCode);
         return u;
     }
     return parseConfig(file.bytes);

@@ -7,10 +7,13 @@
 //   5  device path typed for the COM port (optional)      ;COM Device Path
 // The fifth line is written only when a device path is set; a reader that
 // finds none, or one that is not a valid device path, keeps no path.
-// A value that cannot be read (a line missing or empty, a flag that is
-// neither True nor False, a COM port outside 1..256, a language code that
-// cannot name a file) takes its default, so a broken file never stops the
-// program; the window says so once (configDefaultsText).
+// Blanks around a value are dropped. A value that cannot be read (a line
+// missing or empty, a flag that is neither True nor False, a COM port
+// outside 1..256, a language code that cannot name a file, or one whose
+// dictionary is not installed: settleLanguage) takes its default, so a
+// broken file never stops the program; the window says so once
+// (configDefaultsText), the command line on one stderr line
+// (configNotesLine).
 // Read from core::configReadPath(), written to core::configWritePath().
 #include <QByteArray>
 #include <QString>
@@ -43,7 +46,16 @@ struct ConfigRead {
     ConfigStatus status = ConfigStatus::Missing;
     QString error;          // the first thing that went wrong, for Partial and Unreadable
     QStringList defaulted;  // the settings that took their defaults, in line order
+    // For the command line, which shows no window: each value not read as
+    // written, quoted, with why and what was taken (a COM port with words
+    // after its number included, which is read as that number).
+    QStringList notes;
 };
+
+// The command line's one line for config.txt at `path`: the values it could
+// not read and the defaults taken (ConfigRead::notes); empty when there are
+// none.
+QString configNotesLine(const ConfigRead& r, const QString& path);
 
 // The one message the window shows for a config.txt that was Partial or
 // Unreadable: it names the file, says why and which settings took their

@@ -1,6 +1,7 @@
 #include "app/language.h"
 
 #include "core/cp1252.h"
+#include "core/filenames.h"
 #include "core/paths.h"
 #include "platform/fileexist.h"
 #include "platform/uiport.h"
@@ -135,6 +136,24 @@ LanguageList languageList(const QString& folder, const QString& code) {
     if (list.selected < 0 && !list.items.isEmpty()) list.selected = 0;
     return list;
 }
+
+void settleLanguage(ConfigRead& read, const QString& folder) {
+    const QString shipped = defaultConfig().languageCode;
+    const QString code = read.config.languageCode;
+    if (code == shipped || !findDictionaryFile(folder, code).isEmpty()) return;
+    read.config.languageCode = shipped;
+    const QString why = QStringLiteral("line 4 of config.txt names a language whose dictionary is not installed");
+    if (read.status == ConfigStatus::Complete || read.status == ConfigStatus::Partial) {
+        if (read.error.isEmpty()) read.error = why;
+        read.status = ConfigStatus::Partial;
+        read.defaulted << QStringLiteral("the language");
+    }
+    read.notes << QStringLiteral("line 4 of config.txt (\"%1\") names a language whose dictionary is not installed: "
+                                 "language %2 taken")
+                      .arg(core::escapedName(code), shipped);
+}
+
+void settleLanguage(ConfigRead& read) { settleLanguage(read, core::programFolder()); }
 
 bool startupDictionary(const QString& code, ExpertTexts& expert, LanguageList* list) {
     const QString folder = core::programFolder();

@@ -67,6 +67,13 @@ struct LanguageList {
 };
 LanguageList languageList(const QString& folder, const QString& code);
 
+// The language config.txt names, when its dictionary is installed in
+// `folder`; otherwise the language the program ships, and `read` notes the
+// value as one that took its default (the one config message says so).
+// A dictionary that is there but broken is left for the load to refuse.
+void settleLanguage(ConfigRead& read, const QString& folder);
+void settleLanguage(ConfigRead& read);  // in core::programFolder()
+
 // Start-up load from core::programFolder(): on success the table is put in
 // use, `expert` is reloaded and `list` filled (when given); on any failure
 // the fatal message is shown through platform::ui() and false is returned:

@@ -633,7 +633,8 @@ std::optional<int> Main::load(const QString& cmdLine) {
     // 2. config.txt and the dictionary.
     chartTraceOn.fill(true);
     scopeChannelOn = {true, false, false};
-    const ConfigRead read = loadConfig();
+    ConfigRead read = loadConfig();
+    settleLanguage(read);
     config = read.config;
     // A device path saved for the configured port applies from the start.
     if (!config.comDevicePath.isEmpty())

@@ -73,4 +73,26 @@ QByteArray encodePath(const QString& path) {
     return out;
 }
 
+QString escapedName(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (const QChar ch : name) {
+        const char16_t c = ch.unicode();
+        const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
+        if (!control) {
+            out += ch;
+        } else if (c == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (c == u'\r') {
+            out += QLatin1String("\\r");
+        } else if (c == u'\t') {
+            out += QLatin1String("\\t");
+        } else {
+            for (const char b : QString(ch).toUtf8())
+                out += QStringLiteral("\\x%1").arg(uint(static_cast<unsigned char>(b)), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
 } // namespace core

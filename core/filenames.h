@@ -14,4 +14,10 @@ namespace core {
 QString decodePath(const QByteArray& bytes);
 QByteArray encodePath(const QString& path);
 
+// A name or word as a message prints it, on one line: each control
+// character written as an escape (\n, \r, \t, else \xNN for each byte of
+// its UTF-8 form, the line and paragraph separators included); everything
+// else as given, a byte that is no part of UTF-8 too.
+QString escapedName(const QString& name);
+
 } // namespace core

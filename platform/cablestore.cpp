@@ -1,9 +1,13 @@
 #include "platform/cablestore.h"
 
+#include "core/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace platform {
@@ -82,7 +86,11 @@ bool SysfsCableStore::getConfigData(const QString&, QByteArray& bytes) {
 bool SysfsCableStore::setConfigData(const QString&, const QByteArray&) { return true; }
 
 bool SysfsCableStore::portIsCable(const QString& devicePath) {
-    const QString name = QFileInfo(QFileInfo(devicePath).canonicalFilePath()).fileName();
+    // The device the path leads to, its name taken as bytes (a link named
+    // in another encoding still leads to its own device).
+    char resolved[PATH_MAX];
+    if (!::realpath(core::encodePath(devicePath).constData(), resolved)) return false;
+    const QString name = QFileInfo(core::decodePath(QByteArray(resolved))).fileName();
     if (!name.startsWith(QLatin1String("ttyUSB"))) return false;
     QString vid, pid;
     return idsOf(name, vid, pid) && vid == QLatin1String("0403") && pid == QLatin1String("6001");

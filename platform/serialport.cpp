@@ -1,5 +1,7 @@
 #include "platform/serialport.h"
 
+#include "core/filenames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -59,8 +61,10 @@ ComDeviceSource findComDevice(int port, QString& path) {
     // The environment is this run's word: it wins over a path saved for
     // another run.
     const QByteArray var = "ZBDT_COM" + QByteArray::number(port);
+    // A device name is bytes, as a file name is: one that is not UTF-8
+    // keeps them (a lossy decoding would name another device).
     if (const char* env = std::getenv(var.constData()); env && *env) {
-        path = QString::fromLocal8Bit(env);
+        path = core::decodePath(QByteArray(env));
         return ComDeviceSource::Environment;
     }
     {
@@ -155,7 +159,7 @@ int serialOpen(const QString& path, int& fd, const char** failedCall) {
         if (failedCall) *failedCall = call;
         return error;
     };
-    const QByteArray p = path.toLocal8Bit();
+    const QByteArray p = core::encodePath(path);
     // Non-blocking, so that neither a FIFO nor a line without carrier can
     // hold the open.
     int f = ::open(p.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -416,7 +420,7 @@ QString groupName(gid_t g) {
 QStringList holdersOf(const QString& path) {
     QStringList out;
     struct stat target {};
-    if (::stat(path.toLocal8Bit().constData(), &target) != 0 || !S_ISCHR(target.st_mode)) return out;
+    if (::stat(core::encodePath(path).constData(), &target) != 0 || !S_ISCHR(target.st_mode)) return out;
     const pid_t self = ::getpid();
     QDir proc(QStringLiteral("/proc"));
     for (const QString& pidText : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -461,7 +465,7 @@ QString fileKindText(const struct stat& st) {
 } // namespace
 
 QString serialOpenAdvice(const QString& path, int error) {
-    const QByteArray p = path.toLocal8Bit();
+    const QByteArray p = core::encodePath(path);
     struct stat st {};
     const bool known = ::stat(p.constData(), &st) == 0;
     // Opened, but not a terminal (or a folder): not a port at all.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,7 +30,7 @@ QString failure(const QString& why) { return QStringLiteral("zbdt: export failed
 class QuietUi : public platform::UiPort {
 public:
     QStringList shown;
-    void message(const QString& text, const QString&, platform::MsgIcon) override { shown << text.simplified(); }
+    void message(const QString& text, const QString&, platform::MsgIcon) override { shown << text; }
     bool askYesNo(const QString&, const QString&) override { return false; }
     bool askOkCancel(const QString&, const QString&) override { return false; }
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
@@ -39,11 +40,24 @@ public:
     QString desktopFolder() override { return {}; }
 };
 
+// A name as the export prints it: on one line (core::escapedName).
+QString shown(const QString& name) { return core::escapedName(name); }
+
+// A message of the link or the connection on one line: the device it names
+// escaped as every printed name is, its own lines joined by blanks.
+QString oneLine(QString text, const QString& device) {
+    if (!device.isEmpty() && shown(device) != device) text.replace(device, shown(device));
+    QStringList parts = text.split(QRegularExpression(QStringLiteral("[\r\n]+")));
+    for (QString& p : parts) p = p.trimmed();
+    parts.removeAll(QString());
+    return shown(parts.join(QLatin1Char(' ')));
+}
+
 // Messages joined into one clause of the failure line: each without the
 // full stop that ends it as a message of its own.
-QString clauses(QStringList texts) {
+QString clauses(QStringList texts, const QString& device) {
     for (QString& t : texts) {
-        t = t.trimmed();
+        t = oneLine(t, device);
         while (t.endsWith(QLatin1Char('.'))) t.chop(1);
     }
     texts.removeAll(QString());
@@ -138,9 +152,9 @@ std::optional<ExportOptions> parseExportArguments(const QStringList& args, QStri
 QString ignoredWordsWarning(const QStringList& words) {
     if (words.isEmpty()) return {};
     QStringList quoted;
-    for (const QString& w : words) quoted << QLatin1Char('"') + w + QLatin1Char('"');
+    for (const QString& w : words) quoted << QLatin1Char('"') + shown(w) + QLatin1Char('"');
     return QStringLiteral("zbdt: warning: ignored %1 (the options are -t, -a, -m and -c)")
-        .arg(quoted.join(QStringLiteral(", ")).simplified());
+        .arg(quoted.join(QStringLiteral(", ")));
 }
 
 QStringList exportHeaderLines(const link::UnitState& u, const QDateTime& now) {
@@ -194,60 +208,78 @@ ExportResult commandLineExport(const QStringList& args, link::UnitState& unit, c
     auto failed = [&](int code, const QString& what) { return ExportResult{code, warning, failure(what)}; };
 
     // The file is checked before the unit is asked: a folder that does not
-    // exist or cannot be written fails at once. The name's bytes are the
-    // file's (core::encodePath), whatever their encoding.
+    // exist or cannot be written fails at once, with the system's reason.
+    // The name's bytes are the file's (core::encodePath), whatever their
+    // encoding; every name printed is escaped, so the line stays one line.
+    const QString file = shown(o->file);
     const QByteArray name = core::encodePath(o->file);
     const qsizetype cut = name.lastIndexOf('/');
     const QByteArray folderName = cut < 0 ? QByteArrayLiteral(".") : cut == 0 ? QByteArrayLiteral("/") : name.left(cut);
+    const QString folder = shown(QFileInfo(o->file).absolutePath());
     struct stat st {};
-    if (::stat(folderName.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return failed(3, QStringLiteral("cannot write %1: the folder %2 does not exist")
-                             .arg(o->file, QFileInfo(o->file).absolutePath()));
+    if (::stat(folderName.constData(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            return failed(3, QStringLiteral("cannot write %1: the folder %2 does not exist").arg(file, folder));
+        return failed(3, QStringLiteral("cannot write %1: the folder %2 cannot be examined: %3")
+                             .arg(file, folder, qt_error_string(err)));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return failed(3, QStringLiteral("cannot write %1: %2 is not a folder").arg(file, folder));
     const bool exists = ::stat(name.constData(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return failed(3, QStringLiteral("cannot write %1: it is a folder").arg(o->file));
+    if (!exists && errno != ENOENT)
+        return failed(3, QStringLiteral("cannot write %1: %2").arg(file, qt_error_string(errno)));
+    if (exists && S_ISDIR(st.st_mode)) return failed(3, QStringLiteral("cannot write %1: it is a folder").arg(file));
     const bool appending = o->append && exists && S_ISREG(st.st_mode);
     QByteArray existing;
     if (appending && !readWhole(name, existing))
-        return failed(3, QStringLiteral("cannot read %1 to append to it: %2").arg(o->file, qt_error_string(errno)));
+        return failed(3, QStringLiteral("cannot read %1 to append to it: %2").arg(file, qt_error_string(errno)));
 
     ExportResult result{0, warning, {}};
     QuietUi quiet;
     platform::UiPort* const previous = &platform::ui();
     platform::setUi(&quiet);
+    const bool connected = s.connect && s.connect();
+    // The device the connection chose (its port is known once it ran).
+    const QString device = s.device ? s.device() : QString();
     // What the unit failed at, with what the link would have shown.
-    auto unitFailed = [&](const QString& what) {
-        const QString device = s.device ? s.device() : QString();
+    auto unitFailed = [&](int code, const QString& what) {
         QString line = what;
-        if (!device.isEmpty()) line += QStringLiteral(" on ") + device;
+        if (!device.isEmpty()) line += QStringLiteral(" on ") + shown(device);
         QStringList details = quiet.shown;
         if (s.linkError) details << s.linkError();
-        const QString detail = clauses(details);
+        const QString detail = clauses(details, device);
         if (!detail.isEmpty()) line += QStringLiteral(" (") + detail + QLatin1Char(')');
-        return failed(5, line + QStringLiteral("; nothing was written to ") + o->file);
+        return failed(code, line + QStringLiteral("; nothing was written to ") + file);
     };
-    if (!s.connect || !s.connect()) {
-        QStringList details = quiet.shown;
-        if (s.noAnswer) details << s.noAnswer();
-        QString detail = clauses(details);
-        if (detail.isEmpty()) {
-            const QString device = s.device ? s.device() : QString();
-            detail = device.isEmpty() ? QStringLiteral("no unit answered at either baud rate")
-                                      : QStringLiteral("no unit answered on %1 at either baud rate").arg(device);
+    if (!connected) {
+        // A line that hung up while the unit was being identified is said
+        // as such; a unit that is silent, or a port that cannot be opened,
+        // in the connection's words.
+        if (s.linkError && !s.linkError().isEmpty()) {
+            result = unitFailed(4, QStringLiteral("the unit could not be identified"));
+        } else {
+            QStringList details = quiet.shown;
+            if (s.noAnswer) details << s.noAnswer();
+            QString detail = clauses(details, device);
+            if (detail.isEmpty())
+                detail = device.isEmpty() ? QStringLiteral("no unit answered at either baud rate")
+                                          : QStringLiteral("no unit answered on %1 at either baud rate").arg(shown(device));
+            result = failed(4, QStringLiteral("%1; nothing was written to %2").arg(detail, file));
         }
-        result = failed(4, QStringLiteral("%1; nothing was written to %2").arg(detail, o->file));
     } else {
         core::DataTable ts;
         if (s.download && !s.download(ts)) {
-            result = unitFailed(QStringLiteral("the event log download failed"));
+            result = unitFailed(5, QStringLiteral("the event log download failed"));
         } else if (s.measure && !s.measure()) {
-            result = unitFailed(QStringLiteral("the measurement cycle failed"));
+            result = unitFailed(5, QStringLiteral("the measurement cycle failed"));
         } else {
             const QDateTime now = s.now ? s.now() : QDateTime::currentDateTime();
             QString error;
             if (!core::writeFileAtomic(o->file, existing + exportText(*o, unit, ts, now, appending), &error)) {
                 // The reason names the file already.
                 if (!error.isEmpty()) error[0] = error[0].toLower();
-                result = failed(3, error.isEmpty() ? QStringLiteral("cannot write ") + o->file : error);
+                result = failed(3, error.isEmpty() ? QStringLiteral("cannot write ") + file : shown(error));
             }
         }
     }

@@ -28,12 +28,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 B="${ZB_BUILD_DIR:-build-release}"
+# A build folder given relative is taken from the checkout's top.
+case "$B" in /*) ;; *) B="$PWD/$B" ;; esac
 if [ "$build" = 1 ]; then
   bash scripts/install-deps.sh >/dev/null
   ZB_BUILD_TYPE=Release ZB_BUILD_DIR="$B" ZB_BUILD_ONLY="zbdt zbdt-window zb_assets startup_bare_window startup_framewait" \
     bash scripts/build.sh -DZB_BUILD_BENCH=ON
 fi
-bin="$PWD/$B/bin"
+bin="$B/bin"
 for p in zbdt zbdt-cli zbdt-window startup_bare_window startup_framewait; do
   [ -x "$bin/$p" ] || { echo "startup-bench: $bin/$p is missing (build with -DZB_BUILD_BENCH=ON)" >&2; exit 2; }
 done

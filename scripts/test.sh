@@ -54,7 +54,7 @@ if [ "$locale" = 1 ]; then
   if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     # No root needed: glibc reads locales from LOCPATH.
     [ -d "$B/locale/de_DE.UTF-8" ] || { mkdir -p "$B/locale"; localedef -i de_DE -f UTF-8 "$B/locale/de_DE.UTF-8" || [ $? = 1 ]; }
-    export LOCPATH="$PWD/$B/locale"
+    case "$B" in /*) export LOCPATH="$B/locale" ;; *) export LOCPATH="$PWD/$B/locale" ;; esac
   fi
   { export LC_ALL=de_DE.UTF-8 TZ="${ZB_TEST_TZ:-Pacific/Kiritimati}"; } 2>/dev/null
   echo "tests under LC_ALL=$LC_ALL TZ=$TZ"

@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
 
     // "expert": the settings and the dictionary are read as at any start
     // (a missing dictionary is fatal), then the program ends.
-    const app::Config config = app::loadConfig().config;
+    app::ConfigRead read = app::loadConfig();
+    app::settleLanguage(read);
+    const app::Config config = read.config;
     app::ExpertTexts expert;
     if (!app::startupDictionary(config.languageCode, expert)) return 1;
     return app::runWithoutWindow(decision, app::commandLineText(args));

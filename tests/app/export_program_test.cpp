@@ -102,12 +102,16 @@ struct RawChild {
     int errFd = -1;
 };
 
-RawChild spawnRaw(const QTemporaryDir& dir, const std::vector<QByteArray>& args, const QString& com1, bool traced) {
+// `com1Bytes`, when given, is COM1's device as bytes in place of `com1`.
+RawChild spawnRaw(const QTemporaryDir& dir, const std::vector<QByteArray>& args, const QString& com1, bool traced,
+                  const QByteArray& com1Bytes = {}) {
     prepareFolder(dir);
     const QProcessEnvironment env = programEnvironment(dir, com1);
     // Everything the child needs is made before the fork.
     std::vector<QByteArray> envBytes, argBytes{QFile::encodeName(dir.filePath(QStringLiteral("zbdt")))};
-    for (const QString& e : env.toStringList()) envBytes.push_back(QFile::encodeName(e));
+    for (const QString& e : env.toStringList())
+        envBytes.push_back(!com1Bytes.isEmpty() && e.startsWith(QLatin1String("ZBDT_COM1=")) ? "ZBDT_COM1=" + com1Bytes
+                                                                                             : QFile::encodeName(e));
     argBytes.insert(argBytes.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
     for (QByteArray& a : argBytes) argv.push_back(a.data());
@@ -410,4 +414,159 @@ TEST(Export, AnInterruptedExportRemovesItsTemporaryFile) {
         EXPECT_EQ(readFile(out), old);
     }
 #endif
+}
+
+// A device named in ZBDT_COM1 is the bytes given: a name that is not UTF-8
+// opens its own unit, not the one its lossy decoding would name (a decoy
+// unit behind a link of that name).
+TEST(Export, ADeviceNameIsTheBytesGiven) {
+    loadEnglish();
+    QTemporaryDir dir;
+    prepareFolder(dir);
+    unitsim::Config real = unitsim::makeConfig(unitsim::Family::TQ), decoy = real;
+    real.state.userId = "REAL UNIT ";
+    decoy.state.userId = "DECOY     ";
+    unitsim::Simulator unit(real), other(decoy);
+    ASSERT_TRUE(unit.start());
+    ASSERT_TRUE(other.start());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray named = folder + "/tty\xff", lossy = folder + "/tty\xef\xbf\xbd";
+    ASSERT_EQ(::symlink(unit.slavePath().c_str(), named.constData()), 0);
+    ASSERT_EQ(::symlink(other.slavePath().c_str(), lossy.constData()), 0);
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    const ProgramRun r = finishRaw(spawnRaw(dir, {"/o", QFile::encodeName(out), "-m"}, QString(), false, named));
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_TRUE(readFile(out).contains("\r\nID: REAL UNIT \r\n")) << readFile(out).constData();
+    EXPECT_TRUE(other.commands().empty());
+    ::unlink(named.constData());   // QTemporaryDir cannot name it
+}
+
+// A target whose folder cannot be examined (a part of its path is a file, a
+// path or a name past the system's length limits) fails at once, before
+// the unit is asked, with the system's reason; only a folder that is not
+// there is said not to exist.
+TEST(Export, AFolderThatCannotBeExaminedGivesTheSystemsReason) {
+    loadEnglish();
+    QTemporaryDir dir;
+    writeOld(dir.filePath(QStringLiteral("plain.txt")), "x\r\n");
+    const QString longFolder = dir.filePath(QString(5000, QLatin1Char('d')) + QStringLiteral("/out.txt"));
+    const struct { QString file; const char* says; } cases[] = {
+        {dir.filePath(QStringLiteral("plain.txt/sub/out.txt")), "/plain.txt/sub cannot be examined: Not a directory"},
+        {dir.filePath(QStringLiteral("plain.txt/out.txt")), "/plain.txt is not a folder"},
+        {longFolder, "cannot be examined: File name too long"},
+        {dir.filePath(QString(300, QLatin1Char('n'))), ": File name too long"},
+        {dir.filePath(QStringLiteral("missing/out.txt")), "/missing does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const ProgramRun r = runProgram(dir, {"/o", c.file}, dir.filePath(QStringLiteral("no-such-port")));
+        EXPECT_EQ(r.code, 3) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(r.err.startsWith("zbdt: export failed: cannot write ")) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
+    }
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("plain.txt"))), "x\r\n");
+}
+
+// Every name and word the export prints stays on its line: control
+// characters are escaped, anything else (two blanks, a backslash) is
+// printed as given.
+TEST(Export, MessagesStayOneLine) {
+    loadEnglish();
+    QTemporaryDir dir;
+    const QString noPort = dir.filePath(QStringLiteral("no-such-port"));
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const struct { QStringList args; QString com1; int code; QByteArray says; } cases[] = {
+        {{"/o", dir.filePath(QStringLiteral("new\nfolder/out.txt"))}, noPort, 3, "/new\\nfolder/out.txt: the folder "},
+        {{"/o", dir.filePath(QStringLiteral("out\n.txt"))}, noPort, 4, "nothing was written to " + folder + "/out\\n.txt\n"},
+        {{"/o", dir.filePath(QStringLiteral("out.txt"))}, dir.filePath(QStringLiteral("no\nport")), 4,
+         folder + "/no\\nport does not exist"},
+        {{"/o", dir.filePath(QStringLiteral("a/out.txt")), "ex  tra", "a\tb\nc", "\x1b[31m", "back\\slash"}, noPort, 3,
+         "zbdt: warning: ignored \"ex  tra\", \"a\\tb\\nc\", \"\\x1b[31m\", \"back\\slash\" (the options are"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says.constData());
+        const ProgramRun r = runProgram(dir, c.args, c.com1);
+        EXPECT_EQ(r.code, c.code) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), c.args.size() > 2 ? 2 : 1) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
+    }
+}
+
+// A unit whose line hangs up while it is being identified (at the first
+// question or a later one): the one line says the line hung up and names
+// the device, not that no unit answered.
+TEST(Export, AHangUpDuringIdentificationIsSaid) {
+    loadEnglish();
+    QTemporaryDir dir;
+    prepareFolder(dir);
+    std::vector<std::unique_ptr<unitsim::Simulator>> sims;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const char* command : {"gN", "gO"}) {
+        sims.push_back(std::make_unique<unitsim::Simulator>(unitsim::makeConfig(unitsim::Family::TQ)));
+        ASSERT_TRUE(sims.back()->start());
+        sims.back()->setFault({unitsim::FaultKind::HangUp, command});
+        runs.push_back(startProgram(dir, {"/o", dir.filePath(QLatin1String(command) + QStringLiteral(".txt"))},
+                                    QString::fromStdString(sims.back()->slavePath())));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ProgramRun r = finish(*runs[i]);
+        const QByteArray pty(sims[i]->slavePath().c_str());
+        EXPECT_EQ(r.code, 4) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(r.err.startsWith("zbdt: export failed: the unit could not be identified on " + pty + " ("))
+            << r.err.constData();
+        EXPECT_TRUE(r.err.contains(pty + " hung up")) << r.err.constData();
+        EXPECT_FALSE(r.err.contains("answered")) << r.err.constData();
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("g?.txt")}, QDir::Files).isEmpty());
+}
+
+// config.txt as the export reads it: blanks around a value are dropped, a
+// language that is not installed takes the one the program ships; one
+// warning line names the values it could not read and the defaults taken,
+// and the exit status is the export's. Only a missing shipped dictionary
+// ends the program, with its fatal message.
+TEST(Export, TheProgramSaysWhichConfigValuesItCouldNotRead) {
+    loadEnglish();
+    QTemporaryDir dir;
+    prepareFolder(dir);
+    unitsim::Simulator sim(unitsim::makeConfig(unitsim::Family::TQ));
+    ASSERT_TRUE(sim.start());
+    const QString com1 = QString::fromStdString(sim.slavePath());
+    const QString config = dir.filePath(QStringLiteral("config.txt"));
+    const QByteArray where = "zbdt: warning: config.txt (" + QFile::encodeName(config) + "): ";
+    const struct { QByteArray bytes; QByteArray warning; } cases[] = {
+        {"1 \r\nTrue\r\n False\r\nEN \t;Language\r\n", ""},
+        {"1\r\nTrue\r\nFalse\r\nXX\r\n",
+         "line 4 of config.txt (\"XX\") names a language whose dictionary is not installed: language EN taken"},
+        {"1x\r\nMaybe\r\nFalse\r\nEN\r\n",
+         "line 1 of config.txt (\"1x\") is read as COM port 1; line 2 of config.txt (\"Maybe\") is neither True nor "
+         "False: banner display True taken"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.constData());
+        writeOld(config, c.bytes);
+        const QString out = dir.filePath(QStringLiteral("out.txt"));
+        QFile::remove(out);
+        const ProgramRun r = runProgram(dir, {"/o", out, "-m"}, com1);
+        EXPECT_EQ(r.code, 0) << r.err.constData();
+        EXPECT_EQ(r.err, c.warning.isEmpty() ? QByteArray() : where + c.warning + "\n");
+        EXPECT_TRUE(readFile(out).contains("\r\nDate,Time,Line Voltage")) << readFile(out).constData();
+    }
+    // The export's own exit status stays: no unit.
+    writeOld(config, "1\r\nTrue\r\nFalse\r\nXX\r\n");
+    const ProgramRun none = runProgram(dir, {"/o", dir.filePath(QStringLiteral("none.txt"))},
+                                       dir.filePath(QStringLiteral("no-such-port")));
+    EXPECT_EQ(none.code, 4) << none.err.constData();
+    EXPECT_EQ(none.err.count('\n'), 2) << none.err.constData();
+    EXPECT_TRUE(none.err.startsWith(where)) << none.err.constData();
+
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("EN.dictionary"))));
+    const ProgramRun fatal = runProgram(dir, {"/o", dir.filePath(QStringLiteral("fatal.txt"))}, com1);
+    EXPECT_EQ(fatal.code, 1);
+    EXPECT_TRUE(fatal.err.contains("Unable to locate or read dictionary file.")) << fatal.err.constData();
+    EXPECT_EQ(fatal.err.count('\n'), 1) << fatal.err.constData();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("fatal.txt"))));
 }

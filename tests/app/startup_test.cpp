@@ -125,6 +125,8 @@ TEST_F(AppFixture, ABrokenConfigStartsWithDefaultsAndSaysSo) {
         {"a language code no file can have", "3\r\nF\r\nT\r\n\x01\x02/x\r\n", "3", false,
          "line 4 of config.txt names no language"},
         {"no language", "3\r\nF\r\nT\r\n\t;Language\r\n", "3", false, "line 4 of config.txt names no language"},
+        {"a language that is not installed", "3\r\nF\r\nT\r\nXX\r\n", "3", false,
+         "line 4 of config.txt names a language whose dictionary is not installed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +150,17 @@ TEST_F(AppFixture, ABrokenConfigStartsWithDefaultsAndSaysSo) {
         win.reset();
     }
 
+    // Blanks around a value are dropped: no message.
+    ui.clear();
+    writeConfig(" 3 \r\n False\t;Banner\r\nT\r\nEN \r\n");
+    ASSERT_FALSE(start().has_value()) << ui.messages().join(" | ").toStdString();
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(" | ").toStdString();
+    EXPECT_EQ(win->config.languageCode, QStringLiteral("EN"));
+    EXPECT_EQ(win->COMlbl->text(), QStringLiteral("3"));
+    EXPECT_FALSE(win->config.bannerShown);
+    win->shutDown();
+    win.reset();
+
     // The next change rewrites it whole.
     writeConfig("3\r\nYes\r\nT\r\nEN\r\n");
     ASSERT_FALSE(start().has_value());
@@ -159,14 +172,18 @@ TEST_F(AppFixture, ABrokenConfigStartsWithDefaultsAndSaysSo) {
     win->shutDown();
     win.reset();
 
-    // A missing dictionary is still the end, with its message alone.
-    ui.clear();
-    writeConfig("3\r\nFal");
+    // A missing shipped dictionary is still the end, with its message alone,
+    // whatever language config.txt names.
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/EN.dictionary")));
-    const auto code = start();
-    ASSERT_TRUE(code.has_value());
-    EXPECT_NE(*code, 0);
-    EXPECT_EQ(ui.messages(), QStringList{app::fatalDictionaryMessage()});
+    for (const QByteArray& bytes : {QByteArray("3\r\nFal"), QByteArray("3\r\nF\r\nT\r\nXX\r\n")}) {
+        SCOPED_TRACE(bytes.constData());
+        ui.clear();
+        writeConfig(bytes);
+        const auto code = start();
+        ASSERT_TRUE(code.has_value());
+        EXPECT_NE(*code, 0);
+        EXPECT_EQ(ui.messages(), QStringList{app::fatalDictionaryMessage()});
+    }
 }
 
 TEST_F(AppFixture, ShutDownWithoutAnOpenPortEndsQuietly) {

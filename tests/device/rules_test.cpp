@@ -182,12 +182,19 @@ TEST(Calibration, SecondFamilyVoltages) {
     // 240 V on both sides of each band edge. The table gives the value
     // before the bands (v0 = 1.485 (average - 5) + 24) and the volts worked
     // out by hand: above 228, 240, 250 and 280 one, two, three and four volts
-    // come off; below 105 six, and the result below 95 and 65 is pulled
-    // further down: 64.7 + (64.7 - 100) / 3.2 = 53.67, 65.3 + (65.3 - 100) / 4
-    // = 56.63, 94.7 + (94.7 - 100) / 4 = 93.38.
+    // come off; below 160, 145, 130, 123, 120 and 105 one, two, three, four,
+    // five and six, and the result below 95 and 65 is pulled further down:
+    // 64.7 + (64.7 - 100) / 3.2 = 53.67, 65.3 + (65.3 - 100) / 4 = 56.63,
+    // 94.7 + (94.7 - 100) / 4 = 93.38.
     const struct { double v0, volts; } bands[] = {
         {70.7, 54},   {71.3, 57},   // 64.7 and 65.3 after the six volts
         {100.7, 93},  {101.3, 95},  // 94.7 and 95.3
+        {104.7, 99},  {105.3, 100}, // 98.7 (six off) and 100.3 (five off)
+        {119.7, 115}, {120.3, 116}, // 114.7 (five) and 116.3 (four)
+        {122.7, 119}, {123.3, 120}, // 118.7 (four) and 120.3 (three)
+        {129.7, 127}, {130.3, 128}, // 126.7 (three) and 128.3 (two)
+        {144.7, 143}, {145.3, 144}, // 142.7 (two) and 144.3 (one)
+        {159.7, 159}, {160.3, 160}, // 158.7 (one) and 160.3 (none)
         {227.7, 228}, {228.3, 227}, {239.7, 239}, {240.3, 238},
         {249.7, 248}, {250.3, 247}, {279.7, 277}, {280.3, 276},
     };

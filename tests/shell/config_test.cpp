@@ -2,6 +2,9 @@
 #include "shell_fixture.h"
 
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace app;
 using shelltest::readBytes;
@@ -26,8 +29,8 @@ TEST(ConfigParse, LinesAsTheFileHolds) {
          {"7", false, true, "FR"}, ConfigStatus::Complete},
         {"values without TAB, lines after the fourth ignored",
          "12\r\nTrue\r\nFalse\r\nEN\r\ngarbage\r\n", {"12", true, false, "EN"}, ConfigStatus::Complete},
-        {"value taken as it stands, blanks kept", " 4 \t;x\r\nT\r\nT\r\n en \t;y\r\n",
-         {" 4 ", true, true, " en "}, ConfigStatus::Complete},
+        {"blanks around a value dropped", " 4 \t;x\r\n True\r\nT\r\n en \t;y\r\n",
+         {"4", true, true, "en"}, ConfigStatus::Complete},
         // What cannot be read takes its default; the rest is read all the same.
         {"other first letters take the defaults", "2\r\nFalse\r\n1\r\nEN\r\n",
          {"2", false, true, "EN"}, ConfigStatus::Partial},
@@ -64,6 +67,35 @@ TEST(ConfigParse, LinesAsTheFileHolds) {
               "settings check; config.txt will be rewritten when a setting is next changed.");
 }
 
+// The command line's notes: each value not read as written, quoted (on one
+// line), with the default taken; a COM port with words after its number is
+// read as that number, and said.
+TEST(ConfigParse, NotesNameTheValuesNotReadAndTheDefaultsTaken) {
+    const struct { QByteArray bytes; QStringList notes; } cases[] = {
+        {"3\r\nT\r\nF\r\nEN\r\n", {}},
+        {"3.5\r\nT\r\nF\r\nEN\r\n", {}},
+        {"3x\r\nMaybe\r\nF\r\nEN\r\n",
+         {"line 1 of config.txt (\"3x\") is read as COM port 3",
+          "line 2 of config.txt (\"Maybe\") is neither True nor False: banner display True taken"}},
+        {"COM3\r\nT\r\n\r\n",
+         {"line 1 of config.txt (\"COM3\") is no COM port from 1 to 256: COM port 1 taken",
+          "line 3 of config.txt is neither True nor False: COM settings check True taken",
+          "config.txt has 3 of its four lines: language EN taken"}},
+        {"2\r\nT\r\nT\r\nE\x1b[2JN\r\n", {"line 4 of config.txt (\"E\\x1b[2JN\") names no language: language EN taken"}},
+        {"", {"config.txt is empty: COM port 1, banner display True, COM settings check True and language EN taken"}},
+        {"4\r\nF", {"config.txt has 2 of its four lines: COM settings check True and language EN taken"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.constData());
+        const ConfigRead r = parseConfig(c.bytes);
+        EXPECT_EQ(r.notes, c.notes);
+        EXPECT_EQ(configNotesLine(r, "/p/a\nb/config.txt").isEmpty(), c.notes.isEmpty());
+    }
+    EXPECT_EQ(configNotesLine(parseConfig("4\r\nF"), "/p/a\nb/config.txt"),
+              "zbdt: warning: config.txt (/p/a\\nb/config.txt): config.txt has 2 of its four lines: COM settings "
+              "check True and language EN taken");
+}
+
 TEST(ConfigParse, ComPortTextOutsideOneTo256BecomesOne) {
     const struct { const char* in; const char* out; } cases[] = {
         {"0", "1"},      {"300", "1"},   {"COM3", "1"},     {"", "1"},        {"-4", "1"},
@@ -74,7 +106,7 @@ TEST(ConfigParse, ComPortTextOutsideOneTo256BecomesOne) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(checkedComPortText(QString::fromLatin1(c.in)), QString::fromLatin1(c.out));
         const QByteArray file = QByteArray(c.in) + "\t;COM Port\r\nT\r\nT\r\nEN\r\n";
-        EXPECT_EQ(parseConfig(file).config.comPortText, QString::fromLatin1(c.out));
+        EXPECT_EQ(parseConfig(file).config.comPortText, QString::fromLatin1(c.out).trimmed());
     }
     EXPECT_EQ(comPortValue(QStringLiteral(" 12abc")), 12.0);
     EXPECT_EQ(comPortValue(QStringLiteral("abc12")), 0.0);
@@ -217,4 +249,41 @@ TEST_F(ConfigFile, DevicePathIsAnOptionalFifthLine) {
         EXPECT_FALSE(error.isEmpty());
     }
     EXPECT_EQ(readBytes(prog("config.txt")), before);
+}
+
+// A pipe named config.txt counts as missing, even with a whole config.txt
+// waiting in it: the defaults, read without waiting on it.
+TEST_F(ConfigFile, APipeCountsAsMissing) {
+    const QByteArray path = QFile::encodeName(prog("config.txt"));
+    ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    // Held open for reading and writing, so the bytes stay in the pipe.
+    const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const QByteArray whole = "7\r\nFalse\r\nFalse\r\nEN\r\n";
+    ASSERT_EQ(::write(fd, whole.constData(), size_t(whole.size())), whole.size());
+    const ConfigRead r = loadConfig();
+    ::close(fd);
+    EXPECT_EQ(r.status, ConfigStatus::Missing);
+    EXPECT_EQ(r.config, defaultConfig());
+    EXPECT_TRUE(r.notes.isEmpty());
+}
+
+// config.txt up to its size limit is read; one byte more is refused whole
+// (a sparse file: its holes read as NULs after the four lines).
+TEST_F(ConfigFile, ReadUpToItsSizeLimit) {
+    constexpr qint64 kLimit = 64LL * 1024 * 1024;
+    for (const qint64 size : {kLimit, kLimit + 1}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(writeBytes(prog("config.txt"), "7\r\nFalse\r\nFalse\r\nEN\r\n"));
+        ASSERT_EQ(::truncate(QFile::encodeName(prog("config.txt")).constData(), off_t(size)), 0);
+        const ConfigRead r = loadConfig();
+        if (size == kLimit) {
+            EXPECT_EQ(r.status, ConfigStatus::Complete) << r.error;
+            EXPECT_EQ(r.config, (Config{"7", false, false, "EN"}));
+        } else {
+            EXPECT_EQ(r.status, ConfigStatus::Unreadable);
+            EXPECT_EQ(r.error, QStringLiteral("config.txt is too large"));
+            EXPECT_EQ(r.config, defaultConfig());
+        }
+    }
 }

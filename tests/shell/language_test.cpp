@@ -2,6 +2,7 @@
 #include "shell_fixture.h"
 
 #include <QFileInfo>
+#include <unistd.h>
 
 using namespace app;
 using shelltest::dictionaryBytes;
@@ -201,4 +202,43 @@ TEST(ShippedDictionary, EnglishIsCompleteAndListed) {
     const LanguageList l = languageList(assets, QStringLiteral("EN"));
     ASSERT_GE(l.selected, 0);
     EXPECT_EQ(l.items[l.selected], QStringLiteral("EN"));
+}
+
+// A language whose dictionary is not installed takes the language the
+// program ships, noted as a value that took its default; an installed one
+// stays, a broken one too (its load refuses it).
+TEST_F(Dictionary, ALanguageThatIsNotInstalledTakesTheShippedOne) {
+    ASSERT_TRUE(writeBytes(prog("EN.dictionary"), dictionaryBytes(271, "EN")));
+    ASSERT_TRUE(writeBytes(prog("DE.dictionary"), dictionaryBytes(150, "DE")));
+    ConfigRead r = parseConfig("3\r\nT\r\nT\r\nXX\r\n");
+    ASSERT_EQ(r.status, ConfigStatus::Complete);
+    settleLanguage(r);
+    EXPECT_EQ(r.config.languageCode, QStringLiteral("EN"));
+    EXPECT_EQ(r.status, ConfigStatus::Partial);
+    EXPECT_EQ(r.defaulted, QStringList{"the language"});
+    EXPECT_EQ(r.notes, QStringList{"line 4 of config.txt (\"XX\") names a language whose dictionary is not "
+                                   "installed: language EN taken"});
+    EXPECT_TRUE(configDefaultsText(r, prog("config.txt")).contains("whose dictionary is not installed"));
+    for (const char* code : {"EN", "de", "DE"}) {
+        SCOPED_TRACE(code);
+        r = parseConfig(QByteArray("3\r\nT\r\nT\r\n") + code + "\r\n");
+        settleLanguage(r);
+        EXPECT_EQ(r.config.languageCode, QLatin1String(code));
+        EXPECT_EQ(r.status, ConfigStatus::Complete);
+        EXPECT_TRUE(r.notes.isEmpty());
+    }
+}
+
+// A dictionary up to its size limit is loaded; one byte more is refused (a
+// sparse file: its holes read as one last entry of NULs).
+TEST_F(Dictionary, ReadUpToItsSizeLimit) {
+    constexpr qint64 kLimit = 64LL * 1024 * 1024;
+    for (const qint64 size : {kLimit, kLimit + 1}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(writeBytes(prog("EN.dictionary"), dictionaryBytes(271, "EN")));
+        ASSERT_EQ(::truncate(QFile::encodeName(prog("EN.dictionary")).constData(), off_t(size)), 0);
+        const DictRead r = readDictionary(program, "EN");
+        EXPECT_EQ(r.status, size == kLimit ? DictStatus::Loaded : DictStatus::Unreadable);
+        if (size == kLimit) EXPECT_EQ(r.table.text(270), QStringLiteral("EN 270"));
+    }
 }

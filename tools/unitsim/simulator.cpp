@@ -419,7 +419,9 @@ bool Simulator::start(std::string* error) {
         d->closeFds();
         return false;
     };
-    d->master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    // Not inherited by a program a test starts: a child holding the master
+    // would keep the line up after the unit hangs up.
+    d->master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (d->master < 0) return fail("posix_openpt");
     if (::grantpt(d->master) != 0) return fail("grantpt");
     if (::unlockpt(d->master) != 0) return fail("unlockpt");
@@ -427,7 +429,7 @@ bool Simulator::start(std::string* error) {
     if (::ptsname_r(d->master, name, sizeof name) != 0) return fail("ptsname_r");
     d->slavePath = name;
     // Our own slave descriptor keeps the line up while the tool has the port closed.
-    d->slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    d->slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (d->slave < 0) return fail("open slave");
     termios t{};
     if (tcgetattr(d->slave, &t) == 0) {
