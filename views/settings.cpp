@@ -352,8 +352,8 @@ std::optional<QString> Settings::takeTypedClock() {
     const QString why = isTime
         ? QStringLiteral("it lies outside %1 to %2")
               .arg(e->textForValue(e->minimum()), e->textForValue(e->maximum()))
-        : QStringLiteral("it is no date and time of this PC's clock (month/day/year hours:minutes:seconds; "
-                         "the hour the clocks skip when they go forward does not exist)");
+        : QStringLiteral("it is not a date and time that exists in this PC's time zone (month/day/year "
+                         "hours:minutes:seconds; the hour the clocks skip when they go forward does not exist)");
     return QStringLiteral("%1: \"%2\" cannot be sent to the unit: %3. The box now shows %4. "
                           "Nothing was sent; press %1 again to write the time shown.")
         .arg(link::dict(34), typed, why, e->textForValue(e->value()));
