@@ -19,6 +19,7 @@
 #include "controls/textfit.h"
 #include "controls/cwcolor.h"
 #include "controls/cwgraph.h"
+#include "controls/cp1252validator.h"
 #include "controls/serialday.h"
 #include "core/numfmt.h"
 #include "core/paths.h"
@@ -472,13 +473,15 @@ void Main::buildViewControls() {
     defaultBtn = button("defaultBtn", 2300, 4620, 1900, 600, false);
     defaultBtn->setTexts(QStringLiteral("Defaults"), QStringLiteral("Defaults"));
     userIDtxt = textBox("userIDtxt", 4700, 300, 2300, 435);
+    // The unit keeps ten characters of its code page.
+    userIDtxt->setValidator(new controls::Cp1252Validator(userIDtxt));
     userIDtxt->setMaxLength(10);
     updateIDBtn = button("updateIDBtn", 7140, 300, 2300, 435, false);
     timeNumEdit = add(new CWNumEdit(inner_), "timeNumEdit", 4700, 900, 2300, 435);
     timeNumEdit->setDateTimeMode(true);
-    timeNumEdit->setRange(controls::dateTimeToSerialDay(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0))),
-                          controls::dateTimeToSerialDay(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59))));
-    timeNumEdit->setValue(controls::dateTimeToSerialDay(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0))));
+    timeNumEdit->setRange(controls::serialDay(QDate(2000, 1, 1), QTime(0, 0, 0)),
+                          controls::serialDay(QDate(2099, 12, 31), QTime(23, 59, 59)));
+    timeNumEdit->setValue(controls::serialDay(QDate(2000, 1, 1), QTime(0, 0, 0)));
     setTimeBtn = button("setTimeBtn", 7140, 900, 2300, 435, false);
     setTimeAutoBtn = button("setTimeAutoBtn", 7140, 1440, 2300, 435, false);
     // Feature switches: two lines of text each (name and state).

@@ -118,7 +118,11 @@ bool CWNumEdit::valueForText(const QString& text, double* v) const {
         const QTime tm(m.captured(4).toInt(), m.captured(5).toInt(),
                        m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
         if (!d.isValid() || !tm.isValid()) return false;
-        *v = controls::dateTimeToSerialDay(QDateTime(d, tm));
+        // A local time the clocks skip when they go forward does not exist:
+        // refused as an impossible date is.
+        const QDateTime local(d, tm);
+        if (!local.isValid() || local.date() != d || local.time() != tm) return false;
+        *v = controls::serialDay(d, tm);
         return true;
     }
     if (t.isEmpty()) return false;

@@ -27,22 +27,33 @@ QString fromCp1252(const QByteArray& bytes) {
     return s;
 }
 
+namespace {
+// The Windows-1252 code of a character, or -1 when it has none.
+int cp1252Code(QChar ch) {
+    const char16_t u = ch.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == u) return 0x80 + i;
+    return -1;
+}
+} // namespace
+
 QByteArray toCp1252(const QString& text) {
     QByteArray out;
     out.reserve(text.size());
     for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(static_cast<char>(u));
-            continue;
-        }
-        char b = '?';
-        for (int i = 0; i < 32; ++i) {
-            if (kHigh[i] == u) { b = static_cast<char>(0x80 + i); break; }
-        }
-        out.append(b);
+        const int code = cp1252Code(ch);
+        out.append(code < 0 ? '?' : static_cast<char>(code));
     }
     return out;
+}
+
+bool inCp1252(QChar ch) { return cp1252Code(ch) >= 0; }
+
+bool inCp1252(const QString& text) {
+    for (QChar ch : text)
+        if (!inCp1252(ch)) return false;
+    return true;
 }
 
 QByteArray::size_type splitLines(const QByteArray& bytes, QList<QByteArray>& out) {

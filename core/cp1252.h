@@ -17,6 +17,11 @@ QString fromCp1252(const QByteArray& bytes);
 // A string to Windows-1252 bytes; characters without a code become '?'.
 QByteArray toCp1252(const QString& text);
 
+// Whether Windows-1252 has a code for a character (a UTF-16 unit: half of a
+// surrogate pair has none), and for every character of a text.
+bool inCp1252(QChar ch);
+bool inCp1252(const QString& text);
+
 // Splits text into lines at CR LF or LF. A final line without an ending is
 // kept; a final empty piece after the last line end is not a line.
 QByteArray::size_type splitLines(const QByteArray& bytes, QList<QByteArray>& out);

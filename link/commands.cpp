@@ -83,6 +83,15 @@ QByteArray clockBytes(double serial) {
     return b;
 }
 
+bool unitClockHolds(double utcSerial) {
+    if (!std::isfinite(utcSerial)) return false;
+    const QDate dayZero(1899, 12, 30);
+    const double first = double(dayZero.daysTo(QDate(2000, 1, 1))) * 86400.0;
+    const double end = double(dayZero.daysTo(QDate(2100, 1, 1))) * 86400.0;
+    const double secs = std::round(utcSerial * 86400.0);
+    return secs >= first && secs < end;
+}
+
 bool setThresholds(Device& d) {
     DeviceView& v = d.view;
     UnitState& u = d.unit;
@@ -129,12 +138,15 @@ bool setThresholds(Device& d) {
 }
 
 bool setUserID(Device& d) {
+    // Only what the unit keeps as it stands: ten characters of its code page.
+    const QString& text = d.view.userIdText;
+    if (text.size() > 10 || !core::inCp1252(text)) return false;
     if (d.unit.deviceModel == 1) {
-        d.unit.userId = d.view.userIdText;
+        d.unit.userId = text;
         return true;
     }
     busyCaption(d, Btn::updateIDBtn);
-    QByteArray id = core::toCp1252(d.view.userIdText).left(10);
+    QByteArray id = core::toCp1252(text);
     while (id.size() < 10) id += ' ';
     flush(d);
     send(d, "s:", 50);
@@ -177,6 +189,7 @@ bool setEnablePowerFailHold(Device& d, bool on) { return confirmed(d, "sJ", 20, 
 bool setTime(Device& d) {
     // A copy goes to UTC; the editor keeps showing local time.
     const double utc = d.view.timeValue + utcOffset();
+    if (!unitClockHolds(utc)) return false;
     busyCaption(d, Btn::setTimeBtn);
     busyCaption(d, Btn::setTimeAutoBtn);
     const QByteArray bytes = clockBytes(utc);

@@ -10,7 +10,8 @@ namespace zb::link {
 
 // Reads the seven threshold editors of the view.
 bool setThresholds(Device& d);
-// Reads the view's user ID text.
+// Reads the view's user ID text; one the unit cannot keep as it stands (more
+// than ten characters, or one outside its code page) is not sent (false).
 bool setUserID(Device& d);
 bool setEnableAutoTX(Device& d, bool on);
 // true = Wye, false = center tap (second family only; the first sends nothing).
@@ -20,7 +21,8 @@ bool setEnableGndDetect(Device& d, bool on);
 bool setEnableOLshutdown(Device& d, bool on);
 bool setEnablePowerFailHold(Device& d, bool on);
 // Reads the view's clock editor (local time) and sends it as UTC; the editor
-// itself stays in local time.
+// itself stays in local time. A time the unit's clock cannot keep is not sent
+// (false).
 bool setTime(Device& d);
 bool setOutletsOn(Device& d);
 bool setOutletsOff(Device& d);
@@ -40,6 +42,9 @@ std::optional<uint8_t> nuRecordCode(double ovRecord, double uvRecord);
 // The seven clock bytes (hour, minute, second, month, day, year as packed BCD,
 // then the weekday 0 = Sunday) for a serial day number in UTC.
 QByteArray clockBytes(double utcSerial);
+// Whether the unit's clock, which keeps a two-digit year, holds a serial day
+// number in UTC (to the second): 2000-01-01 00:00:00 to 2099-12-31 23:59:59.
+bool unitClockHolds(double utcSerial);
 
 } // namespace zb::link
 

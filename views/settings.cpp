@@ -339,7 +339,45 @@ void Settings::writeUserId() {
                      [this] { return link_.conn.getUserID(); }, {{c_.updateIDBtn, 33}});
 }
 
+std::optional<QString> Settings::takeTypedClock() {
+    CWNumEdit* e = c_.timeNumEdit;
+    const QLineEdit* line = e->findChild<QLineEdit*>();
+    if (!line || line->text() == e->textForValue(e->value())) return std::nullopt;
+    const QString typed = line->text().trimmed();
+    double v = 0;
+    const bool isTime = e->valueForText(typed, &v);
+    // The editor takes it (or puts its time back) as at Enter.
+    emit e->editingFinished();
+    if (isTime && v == e->value()) return std::nullopt;
+    const QString why = isTime
+        ? QStringLiteral("it lies outside %1 to %2")
+              .arg(e->textForValue(e->minimum()), e->textForValue(e->maximum()))
+        : QStringLiteral("it is not a date and time that exists in this PC's time zone (month/day/year "
+                         "hours:minutes:seconds; the hour the clocks skip when they go forward does not exist)");
+    return QStringLiteral("%1: \"%2\" cannot be sent to the unit: %3. The box now shows %4. "
+                          "Nothing was sent; press %1 again to write the time shown.")
+        .arg(link::dict(34), typed, why, e->textForValue(e->value()));
+}
+
+std::optional<QString> Settings::unsendableClock() const {
+    const CWNumEdit* e = c_.timeNumEdit;
+    if (link::unitClockHolds(e->value() + link::utcOffset())) return std::nullopt;
+    return QStringLiteral("%1 cannot be sent to the unit: its clock keeps the years 2000 to 2099 in UTC, "
+                          "and this time in UTC lies outside them. Nothing was sent.")
+        .arg(e->textForValue(e->value()));
+}
+
 void Settings::writeClock(CWButton* button) {
+    // A time the unit's clock cannot keep is not sent: the user is told, and
+    // the link stays as it is.
+    if (const std::optional<QString> refusal = unsendableClock()) {
+        setGroupEnabled(true, false);
+        resting(c_.setTimeBtn, 34);
+        resting(c_.setTimeAutoBtn, 35);
+        settle(button);
+        platform::ui().message(*refusal, QString(), platform::MsgIcon::Warning);
+        return;
+    }
     writeAndReadBack(button, false, false, [this] { return link_.device(link::setTime); },
                      [this] { return link_.device(link::getTime); },
                      {{c_.setTimeBtn, 34}, {c_.setTimeAutoBtn, 35}});
@@ -351,6 +389,13 @@ void Settings::setTimeChanged(bool pressed) {
 }
 
 void Settings::writeTypedClock() {
+    // Text still being typed is taken first; a time that had to change on
+    // the way, or text that is no time, is not sent.
+    if (const std::optional<QString> refusal = takeTypedClock()) {
+        settle(c_.setTimeBtn);
+        platform::ui().message(*refusal, QString(), platform::MsgIcon::Warning);
+        return;
+    }
     begin(c_.setTimeBtn, false);
     writeClock(c_.setTimeBtn);
 }

@@ -111,6 +111,12 @@ private:
     std::optional<QString> takeTypedThresholds();
     // The message for a second-family threshold the unit's tables lack.
     std::optional<QString> unsendableThreshold() const;
+    // Takes text still being typed into the clock editor, as at Enter; the
+    // message when it is no time or the time changed on the way, or nullopt.
+    std::optional<QString> takeTypedClock();
+    // The message when the clock editor's time, in UTC, lies outside what
+    // the unit's clock keeps.
+    std::optional<QString> unsendableClock() const;
     // Why a value is off the unit's steps, for the messages.
     QString unitSteps(int editor) const;
     void resting(CWButton* button, int entry);

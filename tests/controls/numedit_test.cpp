@@ -2,6 +2,7 @@
 // input, the begin-edit event and the date-time form.
 #include "controls/cwnumedit.h"
 #include "controls/serialday.h"
+#include "common/zone.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -165,6 +166,52 @@ TEST(CWNumEdit, DateTimeFormShowsAndStepsSeconds) {
     e.setValue(hi);
     e.stepBy(1);
     EXPECT_EQ(e.value(), hi);
+}
+
+// The hour the clocks skip in spring: typed, it is no time (as 02/30 is no
+// date); its edges and the repeated autumn hour are times. A value that
+// falls in the skipped hour all the same (a clock read with today's offset,
+// a step) is shown as it stands, never as an empty box.
+TEST(CWNumEdit, DateTimeFormRefusesTheSkippedHourAndStillShowsAValueInIt) {
+    struct Case { const char* zone; const char* text; bool taken; };
+    const Case cases[] = {
+        {"Europe/Berlin", "03/29/26 02:30:00", false},
+        {"Europe/Berlin", "03/29/26 02:00:00", false},
+        {"Europe/Berlin", "03/29/26 02:59:59", false},
+        {"Europe/Berlin", "03/29/26 01:59:59", true},
+        {"Europe/Berlin", "03/29/26 03:00:00", true},
+        {"Europe/Berlin", "10/25/26 02:30:00", true},
+        {"America/New_York", "03/08/26 02:30:00", false},
+        {"America/New_York", "03/08/2026 2:15", false},
+        {"America/New_York", "03/08/26 03:00:00", true},
+        {"America/New_York", "11/01/26 01:30:00", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.text);
+        const testfix::ScopedZone zone(c.zone);
+        Editor f(controls::serialDay(QDate(2000, 1, 1), QTime(0, 0)),
+                 controls::serialDay(QDate(2099, 12, 31), QTime(23, 59, 59)), 46000);
+        f.e.setDateTimeMode(true);
+        const QString before = f.shown();
+        double v = 0;
+        EXPECT_EQ(f.e.valueForText(QString::fromLatin1(c.text), &v), c.taken);
+        QLineEdit* le = f.e.findChild<QLineEdit*>();
+        le->selectAll();
+        QTest::keyClicks(le, QString::fromLatin1(c.text));
+        QTest::keyClick(&f.e, Qt::Key_Return);
+        if (c.taken) EXPECT_EQ(f.shown(), QString::fromLatin1(c.text));
+        else EXPECT_EQ(f.shown(), before);
+        if (c.taken) EXPECT_NE(f.e.value(), 46000);
+        else EXPECT_EQ(f.e.value(), 46000);
+    }
+    const testfix::ScopedZone zone("Europe/Berlin");
+    Editor f(0, 100000, 0);
+    f.e.setDateTimeMode(true);
+    f.e.setValue(controls::serialDay(QDate(2026, 3, 29), QTime(1, 59, 59)));
+    f.e.stepBy(1);
+    EXPECT_EQ(f.shown(), QStringLiteral("03/29/26 02:00:00"));
+    f.e.setValue(controls::serialDay(QDate(2026, 3, 29), QTime(2, 30)));
+    EXPECT_EQ(f.shown(), QStringLiteral("03/29/26 02:30:00"));
 }
 
 TEST(SerialDay, KnownDatesAndRoundTrips) {

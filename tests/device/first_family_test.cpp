@@ -422,6 +422,37 @@ TEST_F(FirstFamily, UserIdGoesOutPaddedOneCharacterAtATime) {
     EXPECT_EQ(view.button(Btn::updateIDBtn).offText, E(100));
 }
 
+// What the unit cannot keep as the window shows it is not sent at all: a
+// user ID beyond ten characters or outside the unit's code page, a clock
+// time whose UTC lies outside the two-digit years 2000 to 2099.
+TEST_F(FirstFamily, AUserIdOrClockTheUnitCannotKeepIsNotSent) {
+    devtest::FixedClock pc;
+    pc.local = devtest::at(2024, 1, 2, 9, 0, 0);
+    pc.westHours = -1;
+    link::setWallClock(&pc);
+    start();
+    for (const QString& id : {QStringLiteral("\u00e9\U0001F600"), QStringLiteral("\u4e2d"),
+                              QStringLiteral("ABCDEFGHIJK")}) {
+        view.userIdText = id;
+        EXPECT_FALSE(setUserID(dev)) << id.toStdString();
+    }
+    view.timeValue = serialDate(devtest::at(2000, 1, 1, 0, 30, 0));  // 1999 in UTC
+    EXPECT_FALSE(setTime(dev));
+    pc.westHours = 5;
+    view.timeValue = serialDate(devtest::at(2099, 12, 31, 19, 30, 0));  // 2100 in UTC
+    EXPECT_FALSE(setTime(dev));
+    EXPECT_TRUE(sim->commands().empty());
+    EXPECT_TRUE(chunks().empty());
+    // The first and last second the unit keeps.
+    EXPECT_TRUE(link::unitClockHolds(serialDate(devtest::at(2000, 1, 1, 0, 0, 0))));
+    EXPECT_TRUE(link::unitClockHolds(serialDate(devtest::at(2099, 12, 31, 23, 59, 59))));
+    EXPECT_FALSE(link::unitClockHolds(serialDate(devtest::at(1999, 12, 31, 23, 59, 59))));
+    EXPECT_FALSE(link::unitClockHolds(serialDate(devtest::at(2100, 1, 1, 0, 0, 0))));
+    view.userIdText = QStringLiteral("\u00e9\u00fc\u20ac\u0160x");
+    ASSERT_TRUE(setUserID(dev));
+    EXPECT_EQ(sim->state().userId, "\xe9\xfc\x80\x8ax     ");
+}
+
 TEST_F(FirstFamily, SwitchCommandsWriteTheirStates) {
     start();
     ASSERT_TRUE(setEnableAutoTX(dev, true));

@@ -4,12 +4,15 @@
 // buttons with their done and failure captions, the clock and the switches.
 #include "liveunit.h"
 
+#include "common/zone.h"
 #include "controls/cwnumedit.h"
+#include "core/cp1252.h"
 #include "link/datetime.h"
 
 #include <QLineEdit>
 #include <QTimer>
 #include <array>
+#include <cstdio>
 #include <optional>
 
 using viewtest::entry;
@@ -442,6 +445,191 @@ TEST_F(Settings, AThresholdTheUnitCannotTakeIsRefusedAndTheLinkStaysUp) {
             EXPECT_EQ(held(c.t.editor), c.t.settled);
             EXPECT_EQ(win->updateLimsBtn->offText(), entry(31));
             EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+        }
+        win->shutDown();
+        win.reset();
+        sim->stop();
+        ui.clear();
+    }
+}
+
+namespace {
+
+// The PC's clock held at one winter instant, so that "today's offset" (by
+// which a typed time goes to UTC) is the zone's standard one.
+struct HeldPcClock {
+    link::SystemWallClock clock{std::time_t(1768478400)};  // 2026-01-15 12:00:00 UTC
+    HeldPcClock() { link::setWallClock(&clock); }
+    ~HeldPcClock() { link::setWallClock(nullptr); }
+};
+
+struct ClockCase {
+    const char* typed;
+    const char* sent;     // the seven clock bytes as hex, or nullptr: refused
+    bool exists = false;  // refused: a local time that exists (its UTC does not fit)
+};
+
+struct ZoneCases {
+    const char* zone;
+    std::vector<ClockCase> cases;
+};
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char b : bytes) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, out.empty() ? "%02x" : " %02x", b);
+        out += buf;
+    }
+    return out;
+}
+
+} // namespace
+
+// A clock time typed into the editor goes out in UTC with today's offset as
+// the editor shows it. One that does not exist in the PC's zone (the hour
+// the clocks skip in spring) is refused as an impossible date is: Enter
+// keeps the earlier time, and Set Clock with the text still typed sends
+// nothing and says why, the link staying up. The edges of the skipped hour
+// and the repeated autumn hour are taken; a time whose UTC lies outside the
+// unit's two-digit years is refused too.
+TEST_F(Settings, TypedClockTimesInBothZonesGoOutAsShownAndTheSkippedHourIsRefused) {
+    const ZoneCases zones[] = {
+        {"Europe/Berlin",
+         {{"03/29/26 02:30:00", nullptr},
+          {"03/29/26 02:00:00", nullptr},
+          {"03/29/26 01:59:59", "00 59 59 03 29 26 00"},
+          {"03/29/26 03:00:00", "02 00 00 03 29 26 00"},
+          {"10/25/26 02:30:00", "01 30 00 10 25 26 00"},
+          {"01/01/00 00:30:00", nullptr, true},  // 1999 in UTC
+          {"01/01/00 01:00:00", "00 00 00 01 01 00 06"}}},
+        {"America/New_York",
+         {{"03/08/26 02:30:00", nullptr},
+          {"03/08/26 01:59:59", "06 59 59 03 08 26 00"},
+          {"03/08/26 03:00:00", "08 00 00 03 08 26 00"},
+          {"11/01/26 01:30:00", "06 30 00 11 01 26 00"},
+          {"12/31/99 23:30:00", nullptr, true}}},  // 2100 in UTC
+    };
+    const HeldPcClock pc;
+    for (const ZoneCases& z : zones) {
+        SCOPED_TRACE(z.zone);
+        const testfix::ScopedZone zone(z.zone);
+        startWindow(unitsim::Family::TQ);
+        pressSettings();
+        CWNumEdit* e = win->timeNumEdit;
+        for (const ClockCase& c : z.cases) {
+            SCOPED_TRACE(c.typed);
+            ASSERT_TRUE(waitFor([&] { return !win->Timer2.isActive() && win->setTimeBtn->isEnabled(); }));
+            QTest::keyClick(e, Qt::Key_End);  // any key stops the running clock
+            const QString before = shown(e);
+            const double beforeValue = e->value();
+            sim->clearLog();
+            ui.clear();
+            if (!c.sent) {
+                types(e, c.typed, true);
+                if (c.exists) {
+                    EXPECT_EQ(shown(e), QString::fromLatin1(c.typed));
+                } else {
+                    // Enter: the earlier time stays, nothing is sent.
+                    EXPECT_EQ(shown(e), before);
+                    EXPECT_EQ(e->value(), beforeValue);
+                    types(e, c.typed, false);  // and typed again, Set Clock pressed
+                }
+                click(win->setTimeBtn);
+                EXPECT_EQ(countOf("s;"), 0u);
+                ASSERT_EQ(ui.messages().size(), 1);
+                EXPECT_TRUE(ui.messages().front().contains(QString::fromLatin1(c.typed)))
+                    << ui.messages().front().toStdString();
+                EXPECT_FALSE(communicationErrorShown());
+                EXPECT_TRUE(win->unit.connected);
+                EXPECT_EQ(win->setTimeBtn->offText(), entry(34));
+                EXPECT_TRUE(win->setTimeBtn->isEnabled());
+                EXPECT_EQ(shown(e), c.exists ? QString::fromLatin1(c.typed) : before);
+                continue;
+            }
+            types(e, c.typed, false);
+            click(win->setTimeBtn);
+            ASSERT_EQ(countOf("s;"), 1u) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+            std::string sent;
+            for (const auto& cmd : sim->commands())
+                if (cmd.command == "s;") sent = cmd.args;
+            EXPECT_EQ(hex(sent), c.sent);
+            EXPECT_EQ(win->setTimeBtn->offText(), entry(31));
+            EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+            // The read-back shows the time sent, run on by the seconds since.
+            double typed = 0;
+            ASSERT_TRUE(e->valueForText(QString::fromLatin1(c.typed), &typed));
+            EXPECT_NEAR(e->value(), typed, 5.0 / 86400) << shown(e).toStdString();
+        }
+        win->shutDown();
+        win.reset();
+        sim->stop();
+        ui.clear();
+    }
+}
+
+namespace {
+
+// Text typed as a keyboard gives it: one key event per character, a
+// character outside the 16-bit range as its two UTF-16 units at once.
+void typeText(QWidget* w, const QString& text) {
+    for (char32_t c : text.toUcs4())
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+}
+
+struct IdCase {
+    const char* what;
+    const char* typed;  // UTF-8
+    const char* shown;  // UTF-8
+};
+
+// The user ID editor takes the characters of the unit's code page and at
+// most ten of them, counted as characters.
+const IdCase kIds[] = {
+    {"accented letters and the euro sign", "\u00e9\u00fc\u20ac", "\u00e9\u00fc\u20ac"},
+    {"an emoji among them", "\u00e9\u00fc\u20ac\U0001F600x", "\u00e9\u00fc\u20acx"},
+    {"a CJK character", "Z\u00fcrich \u4e2d1", "Z\u00fcrich 1"},
+    {"the code page's upper half", "\u0160\u0153\u0178\u2122\u2026", "\u0160\u0153\u0178\u2122\u2026"},
+    {"ten accented letters", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+     "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"},
+    {"eleven characters", "ABCDEFGHIJK", "ABCDEFGHIJ"},
+    {"nine and an emoji", "ABCDEFGHI\U0001F600", "ABCDEFGHI"},
+};
+
+} // namespace
+
+TEST_F(Settings, UserIdTakesTheUnitsCodePageAndTenCharactersAndIsWrittenAsShown) {
+    for (const unitsim::Family family : {unitsim::Family::TQ, unitsim::Family::NU}) {
+        const bool first = family == unitsim::Family::TQ;
+        SCOPED_TRACE(first ? "first family" : "second family");
+        startWindow(family);
+        pressSettings();
+        QLineEdit* box = win->userIDtxt;
+        for (const IdCase& c : kIds) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(waitFor([&] { return !win->Timer2.isActive() && win->updateIDBtn->isEnabled(); }));
+            box->clear();
+            typeText(box, QString::fromUtf8(c.typed));
+            const QString shownId = QString::fromUtf8(c.shown);
+            EXPECT_EQ(box->text(), shownId);
+            // A paste of characters the unit lacks is refused whole.
+            box->insert(QStringLiteral("\U0001F600"));
+            EXPECT_EQ(box->text(), shownId);
+            sim->clearLog();
+            click(win->updateIDBtn);
+            EXPECT_EQ(win->updateIDBtn->offText(), entry(31));
+            EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+            if (first) {
+                // The bytes the unit received: the code page's, blanks after.
+                QByteArray want = core::toCp1252(shownId);
+                want += QByteArray(10 - want.size(), ' ');
+                EXPECT_EQ(hex(sim->state().userId), hex(want.toStdString()));
+                EXPECT_EQ(box->text().trimmed(), shownId);  // the read-back
+            } else {
+                EXPECT_EQ(countOf("s:"), 0u);  // the second family keeps it here
+                EXPECT_EQ(win->unit.userId, shownId);
+                EXPECT_TRUE(win->windowTitle().endsWith(shownId)) << win->windowTitle().toStdString();
+            }
         }
         win->shutDown();
         win.reset();
