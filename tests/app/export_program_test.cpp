@@ -385,8 +385,8 @@ TEST(Export, AFileNameIsTheBytesGiven) {
 
 // SIGINT, SIGTERM or SIGHUP while the export's file is being written: the
 // program is held (traced) as it syncs its temporary file, the signal comes,
-// and it ends with 128 + the signal, the temporary file gone and the old
-// file byte for byte.
+// and it ends with 128 + the signal, the temporary file and the lock file
+// gone and the old file byte for byte.
 TEST(Export, AnInterruptedExportRemovesItsTemporaryFile) {
 #if !defined(__x86_64__)
     GTEST_SKIP() << "the trace reads x86-64 registers";
@@ -435,7 +435,7 @@ TEST(Export, AnInterruptedExportRemovesItsTemporaryFile) {
         ASSERT_EQ(::ptrace(PTRACE_DETACH, c.pid, nullptr, nullptr), 0);
         const ProgramRun r = finishRaw(c);
         EXPECT_EQ(r.code, 128 + sig) << r.err.constData();
-        EXPECT_TRUE(tempFiles(dir.path()).isEmpty()) << tempFiles(dir.path()).join(' ').toStdString();
+        EXPECT_TRUE(leftBehind(dir.path()).isEmpty()) << leftBehind(dir.path()).join(' ').toStdString();
         EXPECT_EQ(readFile(out), old);
     }
 #endif
