@@ -267,7 +267,8 @@ bool AtomicFile::open(const QString& path) {
             return fail(QStringLiteral("Cannot write"), errno);
     }
 
-    // Another writer of this file goes first; what it left is the file kept.
+    // A writer holding this file goes first; the mode kept is that of the
+    // file it leaves.
     if (!lockTarget()) return false;
     exists = ::stat(target_.constData(), &old) == 0 && S_ISREG(old.st_mode);
 
