@@ -6,11 +6,14 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace core {
@@ -54,15 +57,20 @@ bool resolveLinks(QByteArray& path) {
     return false;
 }
 
-// The temporary file the signal handlers remove: its path, written only
-// while the signals are blocked, and whose it is.
+// The temporary file and the lock file the signal handlers remove: their
+// paths, written only while the signals are blocked, and whose they are.
 bool gSignalsHandled = false;
 char gTempPath[PATH_MAX + 64];
 volatile sig_atomic_t gTempKnown = 0;
 const void* gTempOwner = nullptr;
+char gLockPath[PATH_MAX + 64];
+volatile sig_atomic_t gLockKnown = 0;
+const void* gLockOwner = nullptr;
 
 void onEndingSignal(int sig) {
     if (gTempKnown) ::unlink(gTempPath);
+    // The lock is still ours here: its file may go (see atomicfile.h).
+    if (gLockKnown) ::unlink(gLockPath);
     ::_exit(128 + sig);
 }
 
@@ -82,6 +90,8 @@ public:
     ~EndingSignalsHeld() {
         if (held_) ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }
+    // The signals stay blocked after this object.
+    void keep() { held_ = false; }
     EndingSignalsHeld(const EndingSignalsHeld&) = delete;
     EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
 
@@ -89,6 +99,32 @@ private:
     sigset_t old_{};
     bool held_ = false;
 };
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Who holds a lock, as the holder wrote it into the lock file:
+// "zbdt-cli (process 4242)", or empty. Only printable ASCII is shown.
+QString holderOf(int fd) {
+    char buf[128];
+    const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    if (n <= 0) return {};
+    const QByteArray text = QByteArray(buf, n).split('\n').first();
+    const qsizetype gap = text.indexOf(' ');
+    bool isNumber = false;
+    const qint64 pid = text.left(gap).toLongLong(&isNumber);
+    if (gap <= 0 || !isNumber || pid <= 0) return {};
+    QString name;
+    for (char c : text.mid(gap + 1))
+        if (c >= 0x20 && c < 0x7f) name += QLatin1Char(c);
+    name = name.trimmed();
+    if (name.isEmpty()) return QStringLiteral("process %1").arg(pid);
+    return QStringLiteral("%1 (process %2)").arg(name).arg(pid);
+}
+
+void pause(int ms) {
+    timespec t{0, long(ms) * 1000000L};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {}
+}
 
 } // namespace
 
@@ -98,7 +134,14 @@ void removeTempFileOnSignals() {
     sa.sa_handler = onEndingSignal;
     sigemptyset(&sa.sa_mask);
     for (int s : kEndingSignals) sigaddset(&sa.sa_mask, s);
-    for (int s : kEndingSignals) ::sigaction(s, &sa, nullptr);
+    for (int s : kEndingSignals) {
+        // Ignored when the program started (nohup, a script's background
+        // job): whoever started it wants it to go on.
+        struct sigaction was {};
+        if (::sigaction(s, nullptr, &was) == 0 && !(was.sa_flags & SA_SIGINFO) && was.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(s, &sa, nullptr);
+    }
 }
 
 void AtomicFile::forgetTemp() {
@@ -108,6 +151,81 @@ void AtomicFile::forgetTemp() {
 }
 AtomicFile::FdCall AtomicFile::syncCall = ::fsync;
 AtomicFile::FdCall AtomicFile::closeCall = ::close;
+AtomicFile::RenameCall AtomicFile::renameCall = ::rename;
+int AtomicFile::lockWaitMs = 10000;
+
+bool AtomicFile::lockTarget() {
+    QByteArray stem = nameOf(target_);
+    if (stem.size() > kMaxStem) stem.truncate(kMaxStem);
+    lock_ = folder_ + "/." + stem + ".lock";
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(lockWaitMs);
+    QString holder;
+    for (;;) {
+        bool again = false;
+        {
+            // A lock taken is known to the signal handlers at once.
+            EndingSignalsHeld held;
+            int fd = ::open(lock_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+            // Another user's lock file can be locked through a read-only descriptor.
+            if (fd < 0 && errno == EACCES) fd = ::open(lock_.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return fail(QStringLiteral("Cannot create a file beside"), errno);
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat locked {}, named {};
+                if (::fstat(fd, &locked) == 0 && ::lstat(lock_.constData(), &named) == 0 && sameFile(locked, named)) {
+                    lockFd_ = fd;
+                    if (gSignalsHandled && size_t(lock_.size()) < sizeof gLockPath) {
+                        std::memcpy(gLockPath, lock_.constData(), size_t(lock_.size()) + 1);
+                        gLockOwner = this;
+                        gLockKnown = 1;
+                    }
+                    const QByteArray me =
+                        QByteArray::number(qint64(::getpid())) + ' ' + program_invocation_short_name + '\n';
+                    // Only told to those who wait: a failed write changes nothing else.
+                    if (::ftruncate(fd, 0) == 0) {
+                        [[maybe_unused]] const ssize_t n = ::pwrite(fd, me.constData(), size_t(me.size()), 0);
+                    }
+                    return true;
+                }
+                // Its holder removed this lock file after we opened it: the
+                // one now under the name (if any) is the lock.
+                ::close(fd);
+                again = true;
+            } else {
+                const int err = errno;
+                if (err != EWOULDBLOCK && err != EINTR) {
+                    ::close(fd);
+                    return fail(QStringLiteral("Cannot lock"), err);
+                }
+                holder = holderOf(fd);
+                ::close(fd);
+            }
+        }
+        if (Clock::now() >= deadline) {
+            fail(QStringLiteral("Cannot write"), 0);
+            error_ += QStringLiteral(": %1 is writing it and did not finish within %2 seconds")
+                          .arg(holder.isEmpty() ? QStringLiteral("another program") : holder)
+                          .arg(lockWaitMs / 1000.0);
+            return false;
+        }
+        if (!again) pause(20);
+    }
+}
+
+void AtomicFile::unlockTarget() {
+    if (lockFd_ < 0) return;
+    EndingSignalsHeld held;
+    // Removed while still held, and only while the name leads to our file.
+    struct stat locked {}, named {};
+    if (::fstat(lockFd_, &locked) == 0 && ::lstat(lock_.constData(), &named) == 0 && sameFile(locked, named))
+        ::unlink(lock_.constData());
+    if (gLockOwner == this) {
+        gLockKnown = 0;
+        gLockOwner = nullptr;
+    }
+    ::close(lockFd_);
+    lockFd_ = -1;
+}
 
 AtomicFile::~AtomicFile() { discard(); }
 
@@ -135,7 +253,7 @@ bool AtomicFile::open(const QString& path) {
     folder_ = folderOf(target_);
 
     struct stat old {};
-    const bool exists = ::stat(target_.constData(), &old) == 0;
+    bool exists = ::stat(target_.constData(), &old) == 0;
     if (!exists && errno != ENOENT) return fail(QStringLiteral("Cannot examine"), errno);
     if (exists) {
         if (S_ISDIR(old.st_mode)) return fail(QStringLiteral("Cannot write"), EISDIR);
@@ -148,6 +266,11 @@ bool AtomicFile::open(const QString& path) {
         if (::faccessat(AT_FDCWD, target_.constData(), W_OK, AT_EACCESS) != 0)
             return fail(QStringLiteral("Cannot write"), errno);
     }
+
+    // A writer holding this file goes first; the mode kept is that of the
+    // file it leaves.
+    if (!lockTarget()) return false;
+    exists = ::stat(target_.constData(), &old) == 0 && S_ISREG(old.st_mode);
 
     // O_EXCL with a fresh name each try: the file is ours alone, created
     // with the usual mode under the umask.
@@ -214,7 +337,7 @@ bool AtomicFile::write(const char* data, qint64 size) {
     return true;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::commit(Signals after) {
     if (failed_ || fd_ < 0) {
         if (error_.isEmpty()) error_ = QStringLiteral("No file is open");
         discard();
@@ -230,9 +353,16 @@ bool AtomicFile::commit() {
     // After a close that reports an error the descriptor is gone all the
     // same; the data were synced above, so only a real error counts.
     if (closeCall(fd) != 0 && errno != EINTR) return fail(QStringLiteral("Cannot write"), errno);
-    if (::rename(temp_.constData(), target_.constData()) != 0) return fail(QStringLiteral("Cannot replace"), errno);
-    temp_.clear();
-    forgetTemp();
+    {
+        // A signal between the rename and forgetting the temporary file
+        // would end the program as if the old file were still there.
+        EndingSignalsHeld held;
+        if (renameCall(temp_.constData(), target_.constData()) != 0)
+            return fail(QStringLiteral("Cannot replace"), errno);
+        temp_.clear();
+        forgetTemp();
+        if (after == Signals::KeepHeld) held.keep();
+    }
 
     // The rename itself reaches the disk only with its folder.
     const int dir = ::open(folder_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -245,6 +375,7 @@ bool AtomicFile::commit() {
         if (r != 0 && err != EINVAL && err != ENOTSUP && err != EROFS)
             return fail(QStringLiteral("Cannot sync the folder of"), err);
     }
+    unlockTarget();
     return true;
 }
 
@@ -259,6 +390,7 @@ void AtomicFile::discard() {
         forgetTemp();
     }
     buffer_.clear();
+    unlockTarget();
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {

@@ -14,6 +14,18 @@
 // link stays. A target that exists but is not writable, a folder or a device
 // is refused. Paths go to the system through core::encodePath, so a name
 // that is not UTF-8 (decoded with core::decodePath) names its own file.
+//
+// Writers of one file take turns: open() takes the target's lock, an
+// advisory flock on ".NAME.lock" beside the target (symbolic links
+// followed), and the commit or the discard gives it back. The lock file, not
+// the target, is locked because the rename puts a new file (a new inode) in
+// the target's place and a lock on the old one would guard nothing. The
+// holder removes the lock file while it still holds the lock; whoever gets
+// a lock checks that the name still leads to the file it locked and else
+// locks the one now there, so a removed lock file never lets two writers
+// in. The holder writes its process number and program name into it. A
+// writer that finds the lock held waits up to lockWaitMs, then open() fails
+// naming the file and the holder.
 #include <QByteArray>
 #include <QString>
 
@@ -26,7 +38,9 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file for `path`. False with errorString() set.
+    // Takes the target's lock and creates the temporary file for `path`.
+    // False with errorString() set (a lock held elsewhere for longer than
+    // lockWaitMs included).
     bool open(const QString& path);
     bool isOpen() const { return fd_ >= 0; }
 
@@ -35,10 +49,18 @@ public:
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
 
+    // How the ending signals (removeTempFileOnSignals) stand once the new
+    // file has replaced the target: delivered again, or held until the
+    // process ends, for a program whose work is done with this file, so
+    // that it ends 0 with the new file in place.
+    enum class Signals { Restore, KeepHeld };
+
     // Writes the rest, syncs, closes and renames over the target. False with
     // errorString() set when any step fails; the target is then unchanged
-    // and the temporary file is gone.
-    bool commit();
+    // and the temporary file is gone. The ending signals are held from just
+    // before the rename until the temporary file is forgotten. The lock is
+    // given back at the end either way.
+    bool commit(Signals after = Signals::Restore);
     // Drops the temporary file; the target is untouched.
     void discard();
 
@@ -52,25 +74,35 @@ public:
     using FdCall = int (*)(int);
     static FdCall syncCall;
     static FdCall closeCall;
+    // The rename of the commit (::rename), for a test that makes something
+    // happen at that moment.
+    using RenameCall = int (*)(const char*, const char*);
+    static RenameCall renameCall;
+    // How long open() waits for a lock another writer holds.
+    static int lockWaitMs;
 
 private:
     void forgetTemp();
+    bool lockTarget();
+    void unlockTarget();
     bool fail(const QString& what, int err);
     bool flushBuffer();
 
     int fd_ = -1;
+    int lockFd_ = -1;
     bool failed_ = false;
-    QByteArray target_, temp_, folder_;
+    QByteArray target_, temp_, folder_, lock_;
     QString shownPath_;
     QString error_;
     QByteArray buffer_;
 };
 
 // For a program whose files may be cut short by SIGINT, SIGTERM or SIGHUP
-// (the command-line export): on each of them the temporary file of the
-// AtomicFile open at that moment is removed and the process ends with
-// 128 + the signal. The target is then as it was (or, past the rename,
-// complete).
+// (the command-line export): on each of them the temporary file (and the
+// lock file) of the AtomicFile open at that moment is removed and the
+// process ends with 128 + the signal; the target is then as it was. A
+// signal the process was started with ignored (nohup, a script's
+// background job) stays ignored.
 void removeTempFileOnSignals();
 
 // Writes the whole content through an AtomicFile: a failed write never

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/atomicfile.h"
 #include "core/cp1252.h"
 #include "core/dictionary.h"
 #include "core/filenames.h"
@@ -85,6 +86,30 @@ bool readWhole(const QByteArray& path, QByteArray& out) {
     }
     ::close(fd);
     return true;
+}
+
+// Writes the export's file with its lock held from the read of what is there
+// to the rename (core::AtomicFile): exports, appends and the window's saves
+// of one file take turns, and none loses another's rows. Once the new file
+// is in place the ending signals stay held, so the program ends 0.
+bool writeExport(const QString& path, bool append, const std::function<QByteArray(bool appending)>& text,
+                 QString* error) {
+    const QByteArray name = core::encodePath(path);
+    core::AtomicFile file;
+    if (!file.open(path)) {
+        *error = file.errorString();
+        return false;
+    }
+    struct stat st {};
+    const bool appending = append && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    QByteArray existing;
+    if (appending && !readWhole(name, existing)) {
+        *error = QStringLiteral("Cannot read %1 to append to it: %2").arg(path, qt_error_string(errno));
+        return false;
+    }
+    if (file.write(existing + text(appending)) && file.commit(core::AtomicFile::Signals::KeepHeld)) return true;
+    *error = file.errorString();
+    return false;
 }
 
 enum class Layout { A, B, C };
@@ -230,10 +255,14 @@ ExportResult commandLineExport(const QStringList& args, link::UnitState& unit, c
     if (!exists && errno != ENOENT)
         return failed(3, QStringLiteral("cannot write %1: %2").arg(file, qt_error_string(errno)));
     if (exists && S_ISDIR(st.st_mode)) return failed(3, QStringLiteral("cannot write %1: it is a folder").arg(file));
-    const bool appending = o->append && exists && S_ISREG(st.st_mode);
-    QByteArray existing;
-    if (appending && !readWhole(name, existing))
-        return failed(3, QStringLiteral("cannot read %1 to append to it: %2").arg(file, qt_error_string(errno)));
+    // A file to append to is read at the end, under its lock; here only
+    // whether it can be read.
+    if (o->append && exists && S_ISREG(st.st_mode)) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return failed(3, QStringLiteral("cannot read %1 to append to it: %2").arg(file, qt_error_string(errno)));
+        ::close(fd);
+    }
 
     ExportResult result{0, warning, {}};
     QuietUi quiet;
@@ -276,7 +305,8 @@ ExportResult commandLineExport(const QStringList& args, link::UnitState& unit, c
         } else {
             const QDateTime now = s.now ? s.now() : QDateTime::currentDateTime();
             QString error;
-            if (!core::writeFileAtomic(o->file, existing + exportText(*o, unit, ts, now, appending), &error)) {
+            if (!writeExport(o->file, o->append, [&](bool appending) { return exportText(*o, unit, ts, now, appending); },
+                             &error)) {
                 // The reason names the file already.
                 if (!error.isEmpty()) error[0] = error[0].toLower();
                 result = failed(3, error.isEmpty() ? QStringLiteral("cannot write ") + file : shown(error));

@@ -10,7 +10,10 @@
 // if any) and nothing written: 2 no "/o" or no file name, 3 a file that cannot be written, 4 no
 // unit (a port missing or busy), 5 the unit failed during the export (the
 // event-log download or the measurement cycle). An existing file never
-// loses its content.
+// loses its content. Exports, appends and the window's saves of one file
+// take turns (core::AtomicFile's lock, held from the read of an appended
+// file to the rename): one that finds the file's lock held too long fails
+// with 3, naming the file and the holder.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>

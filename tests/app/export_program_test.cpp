@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <memory>
 #include <sys/ptrace.h>
@@ -68,12 +69,15 @@ QProcessEnvironment programEnvironment(const QTemporaryDir& dir, const QString& 
 // (or on nothing); with `writeLimit`, no file the program writes may grow
 // past that many bytes.
 std::unique_ptr<QProcess> startProgram(const QTemporaryDir& dir, const QStringList& args, const QString& com1,
-                                       rlim_t writeLimit = 0) {
+                                       rlim_t writeLimit = 0, const std::function<void()>& inChild = {}) {
     prepareFolder(dir);
     auto p = std::make_unique<QProcess>();
     p->setProcessEnvironment(programEnvironment(dir, com1));
     p->setWorkingDirectory(dir.path());
-    if (writeLimit) p->setChildProcessModifier([writeLimit] { testfix::applyWriteLimit(writeLimit); });
+    p->setChildProcessModifier([writeLimit, inChild] {
+        if (writeLimit) testfix::applyWriteLimit(writeLimit);
+        if (inChild) inChild();
+    });
     p->start(dir.filePath(QStringLiteral("zbdt")), args);
     return p;
 }
@@ -147,6 +151,31 @@ ProgramRun finishRaw(const RawChild& c) {
 // The export's temporary files in the folder.
 QStringList tempFiles(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Lock files and temporary files left in the folder.
+QStringList leftBehind(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".*.tmp"), QStringLiteral(".*.lock")},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A first-family unit whose replies take the line's real time, with `n`
+// events of one code (1 a power outage, 32 a surge) in its log.
+unitsim::Config pacedUnit(int n, uint8_t code) {
+    unitsim::Config cfg = unitsim::makeConfig(unitsim::Family::TQ);
+    cfg.shaping.pace = true;
+    for (int i = 0; i < n; ++i) cfg.state.tsRecords.push_back({code, std::time_t(1703980800 + i * 5000), 0});
+    return cfg;
+}
+
+// Waits until the unit has been asked for its event log (or the program has ended).
+bool downloadStarted(const unitsim::Simulator& sim, QProcess& p) {
+    for (int i = 0; i < 12000 && p.state() != QProcess::NotRunning; ++i) {
+        for (const unitsim::CommandRecord& c : sim.commands())
+            if (c.command == "gE") return true;
+        ::usleep(10000);
+    }
+    return false;
 }
 
 } // namespace
@@ -360,8 +389,8 @@ TEST(Export, AFileNameIsTheBytesGiven) {
 
 // SIGINT, SIGTERM or SIGHUP while the export's file is being written: the
 // program is held (traced) as it syncs its temporary file, the signal comes,
-// and it ends with 128 + the signal, the temporary file gone and the old
-// file byte for byte.
+// and it ends with 128 + the signal, the temporary file and the lock file
+// gone and the old file byte for byte.
 TEST(Export, AnInterruptedExportRemovesItsTemporaryFile) {
 #if !defined(__x86_64__)
     GTEST_SKIP() << "the trace reads x86-64 registers";
@@ -410,7 +439,7 @@ TEST(Export, AnInterruptedExportRemovesItsTemporaryFile) {
         ASSERT_EQ(::ptrace(PTRACE_DETACH, c.pid, nullptr, nullptr), 0);
         const ProgramRun r = finishRaw(c);
         EXPECT_EQ(r.code, 128 + sig) << r.err.constData();
-        EXPECT_TRUE(tempFiles(dir.path()).isEmpty()) << tempFiles(dir.path()).join(' ').toStdString();
+        EXPECT_TRUE(leftBehind(dir.path()).isEmpty()) << leftBehind(dir.path()).join(' ').toStdString();
         EXPECT_EQ(readFile(out), old);
     }
 #endif
@@ -569,4 +598,77 @@ TEST(Export, TheProgramSaysWhichConfigValuesItCouldNotRead) {
     EXPECT_TRUE(fatal.err.contains("Unable to locate or read dictionary file.")) << fatal.err.constData();
     EXPECT_EQ(fatal.err.count('\n'), 1) << fatal.err.constData();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("fatal.txt"))));
+}
+
+// A signal the program was started with ignored (nohup, a script's background
+// job) stays ignored: SIGHUP or SIGINT in the middle of the download change
+// nothing, the export ends 0 with its file written. Not ignored, the same
+// signal ends it with 128 + the signal and the old file as it was.
+TEST(Export, ASignalIgnoredAtStartStaysIgnored) {
+    loadEnglish();
+    QTemporaryDir dir;
+    prepareFolder(dir);
+    const QString out = dir.filePath(QStringLiteral("out.csv"));
+    const QByteArray old = "old contents\r\n";
+    const struct { int sig; bool ignored; } cases[] = {
+        {SIGHUP, true}, {SIGINT, true}, {SIGHUP, false}, {SIGINT, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sig) + (c.ignored ? " ignored" : " not ignored"));
+        unitsim::Simulator sim(pacedUnit(40, 1));
+        ASSERT_TRUE(sim.start());
+        writeOld(out, old);
+        const bool ignored = c.ignored;
+        auto p = startProgram(dir, {"/o", out, "-t"}, QString::fromStdString(sim.slavePath()), 0, [ignored] {
+            for (int s : {SIGHUP, SIGINT}) std::signal(s, ignored ? SIG_IGN : SIG_DFL);
+        });
+        ASSERT_TRUE(downloadStarted(sim, *p)) << p->readAllStandardError().constData();
+        ASSERT_EQ(::kill(pid_t(p->processId()), c.sig), 0);
+        const ProgramRun r = finish(*p);
+        if (c.ignored) {
+            EXPECT_EQ(r.code, 0) << r.err.constData();
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+            const QByteArray written = readFile(out);
+            EXPECT_TRUE(written.contains("\r\nEvent Log\r\n")) << written.constData();
+            EXPECT_EQ(written.count(",Power Outage,"), 40) << written.constData();
+        } else {
+            EXPECT_EQ(r.code, 128 + c.sig) << r.err.constData();
+            EXPECT_EQ(readFile(out), old);
+        }
+        EXPECT_TRUE(leftBehind(dir.path()).isEmpty()) << leftBehind(dir.path()).join(' ').toStdString();
+    }
+}
+
+// Two exports appending to one file at the same moment, each from its own
+// unit: both end 0 and the file holds every row of both, as many lines as
+// the two run one after the other give (the second appending to what the
+// first wrote).
+TEST(Export, TwoExportsAppendingAtOnceKeepEveryRow) {
+    loadEnglish();
+    QTemporaryDir dir;
+    prepareFolder(dir);
+    unitsim::Simulator outages(pacedUnit(40, 1)), surges(pacedUnit(30, 32));
+    ASSERT_TRUE(outages.start());
+    ASSERT_TRUE(surges.start());
+    const QString a = QString::fromStdString(outages.slavePath()), b = QString::fromStdString(surges.slavePath());
+
+    const QString oneByOne = dir.filePath(QStringLiteral("one-by-one.csv"));
+    for (const QString& com1 : {a, b}) {
+        const ProgramRun r = runProgram(dir, {"/o", oneByOne, "-t", "-a"}, com1);
+        ASSERT_EQ(r.code, 0) << r.err.constData();
+    }
+    const qsizetype lines = readFile(oneByOne).count("\r\n");
+    EXPECT_EQ(lines, 8 + 40 + 30) << readFile(oneByOne).constData();
+
+    const QString same = dir.filePath(QStringLiteral("same.csv"));
+    auto first = startProgram(dir, {"/o", same, "-t", "-a"}, a);
+    auto second = startProgram(dir, {"/o", same, "-t", "-a"}, b);
+    const ProgramRun r1 = finish(*first), r2 = finish(*second);
+    EXPECT_EQ(r1.code, 0) << r1.err.constData();
+    EXPECT_EQ(r2.code, 0) << r2.err.constData();
+    const QByteArray both = readFile(same);
+    EXPECT_EQ(both.count("\r\n"), lines) << both.constData();
+    EXPECT_EQ(both.count(",Power Outage,"), 40) << both.constData();
+    EXPECT_EQ(both.count(",Surge,"), 30) << both.constData();
+    EXPECT_EQ(both.count("Event Log\r\n"), 1) << both.constData();
+    EXPECT_TRUE(leftBehind(dir.path()).isEmpty()) << leftBehind(dir.path()).join(' ').toStdString();
 }

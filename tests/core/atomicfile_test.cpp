@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <cerrno>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -305,4 +308,33 @@ TEST(AtomicFile, AFailedSyncCloseOrRenameFailsTheCommit) {
     EXPECT_TRUE(QFileInfo(p).isDir());
     EXPECT_EQ(fileBytes(p + "/inside"), "kept");
     EXPECT_EQ(entries(dir.path()), QStringList{"data.csv"});
+}
+
+// Writers of one file take turns: each reads the file while it holds the
+// open AtomicFile and writes it back one higher. Four threads, each with its
+// own descriptors as separate programs would have, lose no count although
+// every commit removes the lock file that the others wait on; none is left.
+TEST(AtomicFile, WritersOfOneFileTakeTurns) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("count.txt");
+    putFile(p, "0");
+    constexpr int kThreads = 4, kRounds = 50;
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                AtomicFile f;
+                if (!f.open(p)) {
+                    ++failures;
+                    continue;
+                }
+                const int n = fileBytes(p).toInt();
+                if (!f.write(QByteArray::number(n + 1)) || !f.commit()) ++failures;
+            }
+        });
+    for (std::thread& w : writers) w.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(fileBytes(p), QByteArray::number(kThreads * kRounds));
+    EXPECT_EQ(entries(dir.path()), QStringList{"count.txt"});
 }

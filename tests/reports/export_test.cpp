@@ -4,9 +4,17 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <future>
 #include <optional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "common/writelimit.h"
+#include "core/atomicfile.h"
 #include "platform/uiport.h"
 #include "reports/cliexport.h"
 #include "reportstest.h"
@@ -278,4 +286,160 @@ TEST(Export, AFailureMidwayWritesNothing) {
     EXPECT_TRUE(plain.warning.isEmpty());
     EXPECT_EQ(extra.warning, reports::ignoredWordsWarning({"extra"}));
     EXPECT_TRUE(extra.message.isEmpty());
+}
+
+namespace {
+
+// Services of a unit that always answers, with two events.
+reports::ExportServices answeringUnit() {
+    reports::ExportServices s;
+    s.connect = [] { return true; };
+    s.disconnect = [] {};
+    s.download = [](core::DataTable& ts) { ts = events(2, {4, 32}, {96, 7}); return true; };
+    s.measure = [] { return true; };
+    s.now = now;
+    s.device = [] { return QStringLiteral("/dev/ttyUSB4"); };
+    return s;
+}
+
+// Sets how long a writer waits for a file's lock, and puts it back.
+struct LockWait {
+    explicit LockWait(int ms) { core::AtomicFile::lockWaitMs = ms; }
+    ~LockWait() { core::AtomicFile::lockWaitMs = kept; }
+    int kept = core::AtomicFile::lockWaitMs;
+};
+
+QStringList folderEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+// Writers of one file take turns. While another writer (here a save of this
+// process) holds the file, an append waits: once the other's file is in
+// place it appends to that, so neither loses the other's rows. A writer that
+// holds on for longer than the wait ends the export with 3 and one line
+// naming the file and who holds it, the file as it was.
+TEST(Export, WritersOfOneFileTakeTurns) {
+    loadEnglish();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept\r\n");
+    }
+    const reports::ExportServices s = answeringUnit();
+    link::UnitState state = firstFamily();
+
+    {
+        LockWait wait(60000);
+        std::promise<void> holding;
+        std::thread other([&] {
+            core::AtomicFile save;
+            if (!save.open(file)) return holding.set_value();
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            save.write("other\r\n");
+            save.commit();
+        });
+        holding.get_future().wait();
+        const reports::ExportResult r = reports::commandLineExport({"/o", file, "-a", "-m"}, state, s);
+        other.join();
+        EXPECT_EQ(r.exitCode, 0) << r.message.toStdString();
+        EXPECT_EQ(readFile(file), "other\r\n" + kMeasRow);
+    }
+
+    const QByteArray before = readFile(file);
+    LockWait wait(300);
+    core::AtomicFile holder;
+    ASSERT_TRUE(holder.open(file));
+    for (const QStringList& args : {QStringList{"/o", file, "-a", "-m"}, QStringList{"/o", file}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const reports::ExportResult r = reports::commandLineExport(args, state, s);
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("zbdt: export failed: cannot write ") + file + QStringLiteral(": ")))
+            << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("%1 (process %2) is writing it")
+                                           .arg(QLatin1String(program_invocation_short_name))
+                                           .arg(::getpid())))
+            << r.message.toStdString();
+        EXPECT_FALSE(r.message.contains(QLatin1Char('\n')));
+        EXPECT_EQ(readFile(file), before);
+    }
+    holder.discard();
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{"out.txt"});
+}
+
+namespace {
+
+// What happens at the rename of the export's file: a signal arrives there.
+int renameThenSignal(const char* from, const char* to) {
+    const int r = ::rename(from, to);
+    ::raise(SIGTERM);
+    return r;
+}
+int signalAndFailRename(const char*, const char*) {
+    ::raise(SIGTERM);
+    errno = EXDEV;
+    return -1;
+}
+int closeThenSignal(int fd) {
+    const int r = ::close(fd);
+    ::raise(SIGTERM);
+    return r;
+}
+
+} // namespace
+
+// A signal that ends the export around the rename of its file, in a child
+// process that handles the ending signals as the program does: 128 + the
+// signal only with the old file as it was; once the new file is in place,
+// exit 0. Nothing is left beside the file.
+TEST(Export, ASignalAtTheRenameEndsAsTheFileStands) {
+    loadEnglish();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.txt"));
+    const QByteArray old = "old\r\n";
+    const struct {
+        const char* name;
+        core::AtomicFile::RenameCall rename;
+        core::AtomicFile::FdCall close;
+        int code;
+        bool replaced;
+    } cases[] = {
+        {"before the rename", ::rename, closeThenSignal, 128 + SIGTERM, false},
+        {"at a rename that fails", signalAndFailRename, ::close, 128 + SIGTERM, false},
+        {"at a rename that succeeds", renameThenSignal, ::close, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            core::removeTempFileOnSignals();
+            core::AtomicFile::renameCall = c.rename;
+            core::AtomicFile::closeCall = c.close;
+            link::UnitState state = firstFamily();
+            ::_exit(reports::commandLineExport({"/o", file, "-a", "-m"}, state, answeringUnit()).exitCode);
+        }
+        int status = 0;
+        for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 6000) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                FAIL() << "the child did not end";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.code);
+        EXPECT_EQ(readFile(file), c.replaced ? old + kMeasRow : old);
+        EXPECT_EQ(folderEntries(dir.path()), QStringList{"out.txt"});
+    }
 }

@@ -18,8 +18,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "core/atomicfile.h"
 
 using apptest::AppFixture;
 
@@ -401,4 +407,63 @@ TEST_F(SaveButton, AFailedSaveSaysWhyAndWhere) {
         }
     EXPECT_FALSE(QFile::exists(gone));
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A save of a file another writer holds (an export appending to it, here
+// played by this process) waits its turn, then replaces what that writer
+// left; one held for longer than the wait is refused with entry 47 naming
+// the file and its holder, the file as it was.
+TEST_F(SaveButton, ASaveTakesTurnsWithAnotherWriterOfTheFile) {
+    loadEvents();
+    const QString path = file("events.csv");
+    ui.saveFileAnswers.push_back(file("alone.csv"));
+    click(Qt::LeftButton);
+    const QByteArray alone = readAll(file("alone.csv"));
+    ASSERT_TRUE(alone.contains("03/15/24,10:05:07,")) << alone.constData();
+    const auto body = [](const QByteArray& b) { return b.mid(b.indexOf('\n')); };  // past the time it was written
+
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old\r\n");
+    }
+    ui.clear();
+    std::promise<void> holding;
+    std::thread other([&] {
+        core::AtomicFile held;
+        if (!held.open(path)) return holding.set_value();
+        holding.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        held.write("other\r\n");
+        held.commit();
+    });
+    holding.get_future().wait();
+    ui.saveFileAnswers.push_back(path);
+    ui.okCancelAnswers.push_back(true);
+    click(Qt::LeftButton);
+    other.join();
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+    EXPECT_EQ(body(readAll(path)), body(alone));
+
+    const QByteArray before = readAll(path);
+    const int wait = core::AtomicFile::lockWaitMs;
+    core::AtomicFile::lockWaitMs = 300;
+    core::AtomicFile holder;
+    ASSERT_TRUE(holder.open(path));
+    ui.clear();
+    ui.saveFileAnswers.push_back(path);
+    ui.okCancelAnswers.push_back(true);
+    click(Qt::LeftButton);
+    core::AtomicFile::lockWaitMs = wait;
+    holder.discard();
+    ASSERT_EQ(ui.messages().size(), 1);
+    const QString shown = ui.messages()[0];
+    EXPECT_TRUE(shown.startsWith(entry(47) + QStringLiteral("\n\n"))) << shown;
+    EXPECT_TRUE(shown.contains(path + QStringLiteral(": "))) << shown;
+    EXPECT_TRUE(shown.contains(QStringLiteral("%1 (process %2) is writing it")
+                                   .arg(QLatin1String(program_invocation_short_name))
+                                   .arg(::getpid())))
+        << shown;
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*.lock"), QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 }
