@@ -347,17 +347,18 @@ TEST_F(Download, OnePressStopsAnyDownload) {
 }
 
 // A log's progress is shown as soon as the first bytes of the image have
-// been read (the unit answers here after a pause longer than a step, so a
-// bar that waits for its first step would still show nothing), then at most
-// five times a second, and at its end as 100. The image comes at the line
-// rate, in three pieces, over about a second.
+// been read (the unit answers after a short pause, so a bar that showed its
+// first step before the reply, or only a step's time after the start, would
+// show nothing for them), then at most five times a second, and at its end
+// as 100. The image comes at the line rate, in three pieces, over about a
+// second.
 TEST_F(Download, ProgressShownAtTheFirstReadThenAtMostFiveTimesASecond) {
     unitsim::UnitState s = tqState();
     s.tsRecords = someEvents(600);
     startUnit(s);
     unitsim::Shaping shaping;
     shaping.pace = true;
-    shaping.delayMs = 300;
+    shaping.delayMs = 100;
     shaping.splitPieces = 3;
     shaping.splitGapMs = 150;
     sim->setShaping(shaping);

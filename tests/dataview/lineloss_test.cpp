@@ -144,9 +144,10 @@ TEST_F(LineLoss, IsSaidOnceNamingTheDevice) {
         }
 
         const QStringList shown = ui.messages();
-        ASSERT_EQ(shown.size(), 1) << said().toStdString();
-        EXPECT_TRUE(shown[0].startsWith(entry(46) + QStringLiteral("\n\nCOM Error: "))) << shown[0];
-        EXPECT_TRUE(shown[0].endsWith(hungUp())) << shown[0];
+        EXPECT_EQ(shown.size(), 1) << said().toStdString();
+        const QString error = shown.value(shown.size() - 1);
+        EXPECT_TRUE(error.startsWith(entry(46) + QStringLiteral("\n\nCOM Error: "))) << error;
+        EXPECT_TRUE(error.endsWith(hungUp())) << error;
         EXPECT_FALSE(link::commIsOpen(1));
         EXPECT_FALSE(m.unit.connected);
         EXPECT_FALSE(m.dataMode);
@@ -184,7 +185,7 @@ TEST_F(LineLoss, ClosingDuringADownloadStopsItAndClosesOnceTheLineIsQuiet) {
                     sinceClose.start();
                     m.close();
                 }
-            } else if (!m.link.shuttingDown) {
+            } else if (!m.link.shuttingDown && !whileClosing.contains(button->text())) {
                 whileClosing << button->text();
             }
         });
