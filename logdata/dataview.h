@@ -139,11 +139,11 @@ private:
     // The busy button becomes the stop button (and stops being it).
     void beginTransfer(CWButton* request);
     void endTransfer();
-    // A transfer stopped by its busy button (or the view left): the controls
-    // back at once, the rest of the reply drained, what was loaded before
-    // shown again. True, unless the line went (below).
-    // False when the line was found gone during the drain and the data view
-    // is active (the caller then runs errorSub).
+    // A transfer stopped by its busy button (or the view left, or the window
+    // closed): the controls back at once, the rest of the reply drained, what
+    // was loaded before shown again; true. When the drain found the line gone
+    // with the data view active, nothing is shown again and the result is
+    // false (the caller then runs errorSub).
     bool stopTransfer(CWButton* request, int restEntry, CWButton* clear, int limitMs);
     // The port found the line gone (hang-up, I/O error) since it was opened.
     bool lineGone() const;
