@@ -25,6 +25,7 @@
 #include "core/paths.h"
 #include "platform/uiport.h"
 #include "link/modcomm.h"
+#include "logdata/dataview.h"
 #include "platform/cablestore.h"
 #include "platform/fileexist.h"
 #include "platform/serialport.h"
@@ -752,10 +753,19 @@ void Main::shutDown() {
 
 void Main::closeEvent(QCloseEvent* e) {
     // Closing during an exchange waits for its end: the port is not closed
-    // under a command the unit is carrying out.
+    // under a command the unit is carrying out. A download is stopped as its
+    // busy button stops it ("Stopping..." while the rest of the reply is
+    // drained), so the window closes once the line is quiet, not once the
+    // whole log has come.
     if (link.turns.busy()) {
         e->ignore();
-        link.turns.hold([this] { close(); });
+        if (closePending_) return;
+        closePending_ = true;
+        if (logdata::DataView* view = dataView(*this)) view->stop();
+        link.turns.hold([this] {
+            closePending_ = false;
+            close();
+        });
         return;
     }
     link.turns.dropAll();

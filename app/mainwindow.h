@@ -479,6 +479,7 @@ private:
     std::unique_ptr<platform::CableStore> cableStore_;
     std::unique_ptr<views::ScopeView> scope_;
     bool shutDownDone_ = false;
+    bool closePending_ = false;  // a close waits for the end of an exchange
     bool loaded_ = false;
     bool complete_ = false;
     bool settingsRead_ = false;  // config.txt and the dictionary

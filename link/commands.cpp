@@ -247,7 +247,9 @@ bool setClrTSdata(Device& d) {
     if (d.unit.deviceModel == 1) {
         flush(d);
         send(d, "z", 0);
-        return true;
+        // No confirmation comes: the erase is taken as done unless the line
+        // was found gone.
+        return !commReadFailed(d.link.comPort);
     }
     return confirmed(d, "s>", 50, "Y", 100);
 }

@@ -202,7 +202,7 @@ void DataView::onRequest(Request which, bool value) {
     if (!value) return;
     if (transfer_) {
         // A press of the busy button stops its transfer; nothing else starts.
-        stopRequested_ = true;
+        stop();
         return;
     }
     // What is loaded now, kept for a file that is refused or a cancelled dialog.
@@ -210,6 +210,7 @@ void DataView::onRequest(Request which, bool value) {
     if (which == Request::ChartMemory) c_.chartData->clear();
     if (!*c_.dataMode) return;
     const link::ExchangeTurns::Turn turn(c_.link->turns);
+    stopRequested_ = false;
     setFiveEnabled(false);
     emptyStateFor();
     bool ok = true;
@@ -345,8 +346,8 @@ void DataView::beginTransfer(CWButton* request) {
     // The busy button is the stop button: one press stops the transfer. The
     // release of the press that started it may have been lost while the
     // button was disabled; it comes up first, so that the next press is a
-    // press (and the busy caption shows).
-    stopRequested_ = false;
+    // press (and the busy caption shows). A stop asked for before it (the
+    // window closed during the drain) stands.
     transfer_ = request;
     held_->setPassing(request);
     quietlySet(request, false);
@@ -367,14 +368,28 @@ bool DataView::stopTransfer(CWButton* request, int restEntry, CWButton* clear, i
     request->setOffText(stoppingCaption());
     request->repaint();
     c_.link->Timer1.stop();
-    drainRestOfReply(*c_.link, 250, limitMs);
+    const bool lineUp = drainRestOfReply(*c_.link, 250, limitMs);
     request->setOffText(restCaption(request, restEntry));
     hideProgress();
     if (clear) clear->show();
     setModeButtonsEnabled(true);
+    // The line gone meanwhile (the cable pulled, the unit switched off) ends
+    // as every loss of the link does: the caller gives it up with the one
+    // message that names the device.
+    if (!lineUp) return !*c_.dataMode;
     // Nothing new is loaded: what was loaded before the request comes back.
     if (*c_.dataMode) restoreLoaded();
     return true;
+}
+
+void DataView::stop() { stopRequested_ = true; }
+
+bool DataView::lineGone() const { return link::commReadFailed(c_.link->comPort); }
+
+int DataView::historyFailure() const {
+    // Entry 208 says the unit did not give its history as it should; a line
+    // that is gone is said once, by the link's own message (errorSub).
+    return lineGone() ? 0 : 208;
 }
 
 QString DataView::stoppingCaption() { return QStringLiteral("Stopping..."); }
@@ -403,6 +418,11 @@ bool DataView::getTSdata() {
             c_.TreeView1->setToolTip(entry(214));
             beginTransfer(btn);
             const bool ok = !c_.importPIC || c_.importPIC([this] { return stopRequested_; });
+            // A line found gone is a failure, a stop asked for or not.
+            if (!ok && lineGone()) {
+                endTransfer();
+                return failureExit(btn, 36, c_.clrTsDataBtn, c_.tsData);
+            }
             if (stopRequested_) return stopTransfer(btn, 36, nullptr, 2000);
             endTransfer();
             if (!ok) return failureExit(btn, 36, c_.clrTsDataBtn, c_.tsData);
@@ -458,7 +478,7 @@ bool DataView::getHistData() {
         DownloadSteps steps = transferSteps(btn, c_.clrHistDataBtn, 37);
         QByteArray image;
         switch (downloadLog(*c_.link, kHistoryLogKind, steps, image)) {
-        case DownloadEnd::Failed: return failureExit(btn, 37, c_.clrHistDataBtn, c_.histData, 208);
+        case DownloadEnd::Failed: return failureExit(btn, 37, c_.clrHistDataBtn, c_.histData, historyFailure());
         case DownloadEnd::Stopped:
             return stopTransfer(btn, 37, c_.clrHistDataBtn, kHistoryLogKind.limitMs);
         case DownloadEnd::Done: break;
@@ -472,7 +492,7 @@ bool DataView::getHistData() {
         showHistoryTree();
         return true;
     } catch (const std::exception&) {
-        return failureExit(btn, 37, c_.clrHistDataBtn, c_.histData, 208);
+        return failureExit(btn, 37, c_.clrHistDataBtn, c_.histData, historyFailure());
     }
 }
 

@@ -108,6 +108,11 @@ public:
     // The button of the transfer in progress (null when none). While a
     // transfer runs its button stays enabled and a press stops it.
     CWButton* transferButton() const { return transfer_; }
+    // Stops the request in progress as a press of its busy button does (the
+    // window's close): it ends at its next look (before its command is
+    // written, at the next read), the busy button says "Stopping..." while
+    // the rest of the reply is drained, and the request returns.
+    void stop();
     // The busy button's caption from a stop until the rest of the reply has
     // been read and the line is free.
     static QString stoppingCaption();
@@ -134,10 +139,17 @@ private:
     // The busy button becomes the stop button (and stops being it).
     void beginTransfer(CWButton* request);
     void endTransfer();
-    // A transfer stopped by its busy button (or the view left): the controls
-    // back at once, the rest of the reply drained, what was loaded before
-    // shown again. True.
+    // A transfer stopped by its busy button (or the view left, or the window
+    // closed): the controls back at once, the rest of the reply drained, what
+    // was loaded before shown again; true. When the drain found the line gone
+    // with the data view active, nothing is shown again and the result is
+    // false (the caller then runs errorSub).
     bool stopTransfer(CWButton* request, int restEntry, CWButton* clear, int limitMs);
+    // The port found the line gone (hang-up, I/O error) since it was opened.
+    bool lineGone() const;
+    // The message of a failed history download: entry 208, or none when the
+    // line is gone (errorSub names it).
+    int historyFailure() const;
     void hideProgress();
     // The exits of a failed request (the table of the kind is erased).
     bool failureExit(CWButton* request, int restEntry, CWButton* clear, core::DataTable* table,

@@ -26,14 +26,6 @@ double percent(qsizetype have, qsizetype total) {
     return p >= 100.0 ? 100.0 : p;
 }
 
-// Reads what has arrived into link.commBuffer after sleeping until it comes
-// (`wanted` bytes gathered as commAwaitInput does) or a window event (the
-// watchdog's tick is one) has run. -1 on a port failure.
-int readArrived(link::Link& link, int wanted = 1) {
-    link::commAwaitInput(link.comPort, link::Link::kWaitSliceMs, wanted);
-    return link::CommRead(link.comPort, link.commBuffer, link::kCommReadMax);
-}
-
 } // namespace
 
 QByteArray chartPageAddress(int page) {
@@ -44,27 +36,40 @@ QByteArray chartPageAddress(int page) {
     return out;
 }
 
-void drainRestOfReply(link::Link& link, int quietMs, int limitMs) {
-    QElapsedTimer total, quiet;
-    total.start();
+bool drainRestOfReply(link::Link& link, int quietMs, int limitMs) {
+    // Read through the link's one collecting loop, which ends at once at a
+    // hang-up or I/O error with the error recorded, and at the limit (the
+    // watchdog's tick, which also flushes what is queued).
+    link.timedOut = false;
+    link.Timer1.setInterval(limitMs);
+    link.Timer1.start();
+    QElapsedTimer quiet;
     quiet.start();
-    while (!link.shuttingDown && quiet.elapsed() < quietMs && total.elapsed() < limitMs) {
-        if (readArrived(link) < 0) break;
-        if (!link.commBuffer.isEmpty()) quiet.restart();
-    }
+    qsizetype seen = 0;
+    QByteArray dropped;
+    link.collect(dropped, [&](const QByteArray& got) {
+        if (got.size() != seen) {
+            seen = got.size();
+            quiet.restart();
+        }
+        return quiet.elapsed() >= quietMs ? 0 : 1;
+    }, link::kCommReadMax);
+    link.timedOut = false;
     link.commBuffer.clear();
+    return !link::commReadFailed(link.comPort);
 }
 
 bool drainPort(link::Link& link) {
+    // One watchdog interval of reads through the collecting loop; its tick
+    // is the drain's normal end. Ended otherwise (the port failed, the
+    // watchdog disarmed, the program closing), the drain failed.
     link.Timer1.setInterval(200);
     link.Timer1.start();
-    while (!link.timedOut) {
-        if (link.shuttingDown || readArrived(link) < 0 || !link.Timer1.isActive()) {
-            link.Timer1.stop();
-            return false;
-        }
-    }
+    QByteArray dropped;
+    if (!link.timedOut)
+        link.collect(dropped, [&](const QByteArray&) { return link.timedOut ? 0 : 1; }, link::kCommReadMax);
     link.Timer1.stop();
+    if (!link.timedOut || link.shuttingDown || link::commReadFailed(link.comPort)) return false;
     link.timedOut = false;
     link::CommFlush(link.comPort);
     link.wait(50);
@@ -86,6 +91,9 @@ DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSte
         link::CommFlush(link.comPort);
         link.wait(50);
     }
+    // A stop that came during the drain or the pre-steps is taken before
+    // the unit is asked for anything.
+    if (link.shuttingDown || !passes(steps.stillWanted)) return DownloadEnd::Stopped;
     link.commBuffer = kind.command;
     if (link::CommWrite(link.comPort, link.commBuffer) != kind.command.size()) return fail();
 
@@ -94,26 +102,27 @@ DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSte
     run(steps.busy);
     link.Timer1.setInterval(kind.limitMs);
     link.Timer1.start();
-    // Progress is shown for the first read, then at most every
-    // kProgressStepMs and at the end: each step shown costs the window a
-    // paint (and round trips to the display), and a bar that moves five
+    // Progress is shown for the first read that brings bytes, then at most
+    // every kProgressStepMs and at the end: each step shown costs the window
+    // a paint (and round trips to the display), and a bar that moves five
     // times a second is seen to move as well as one that moves fifty times.
     QElapsedTimer shown;
-    while (image.size() < kind.length) {
-        // A stop is taken before anything else, so that a press of the busy
-        // button ends a silent transfer as at once as one in full flow.
-        if (link.shuttingDown || !passes(steps.stillWanted)) {
-            link.Timer1.stop();
-            return DownloadEnd::Stopped;
-        }
-        if (readArrived(link, int(kind.length - image.size())) < 0) return fail();
-        image += link.commBuffer;
-        if (link.timedOut || !link.Timer1.isActive()) return fail();
-        if (steps.progress &&
-            (!shown.isValid() || shown.elapsed() >= kProgressStepMs || image.size() >= kind.length)) {
+    const auto stillWanted = [&](const QByteArray& got) {
+        if (steps.progress && !got.isEmpty() &&
+            (!shown.isValid() || shown.elapsed() >= kProgressStepMs || got.size() >= kind.length)) {
             shown.start();
-            steps.progress(percent(image.size(), kind.length));
+            steps.progress(percent(got.size(), kind.length));
         }
+        return int(kind.length - got.size());
+    };
+    // A stop is looked at before every read, so that a press of the busy
+    // button ends a silent transfer as at once as one in full flow.
+    const auto stopAsked = [&] { return !passes(steps.stillWanted); };
+    if (!link.collect(image, stillWanted, link::kCommReadMax, stopAsked)) {
+        // The line gone is a failure even when a stop had been asked for.
+        if (!link::commReadFailed(link.comPort) && (link.shuttingDown || stopAsked()))
+            return DownloadEnd::Stopped;
+        return fail();
     }
     image = image.right(kind.length);
     run(steps.restore);
@@ -167,7 +176,7 @@ DownloadEnd readChartMemory(link::Link& link, const DownloadSteps& steps, QByteA
                 if (++attempts >= 5) return fail();
                 // The unit may only have paused: what it still sends of this
                 // reply must not run into the page asked for again.
-                drainRestOfReply(link, 500, 10000);
+                if (!drainRestOfReply(link, 500, 10000)) return fail();
                 if (stopped()) return DownloadEnd::Stopped;
                 page.clear();
                 request = true;

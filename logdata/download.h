@@ -53,22 +53,28 @@ enum class DownloadEnd {
 
 // After a stopped transfer the unit goes on sending the rest of its reply:
 // reads and drops what arrives until the line has been quiet for `quietMs`
-// (at most `limitMs` in all), so that the next exchange starts on a clean
-// line. Window events run meanwhile.
-void drainRestOfReply(link::Link& link, int quietMs, int limitMs);
+// (at most `limitMs` in all, under Timer1), so that the next exchange starts
+// on a clean line. Window events run meanwhile. The reads go through
+// Link::collect: false when the line was found gone (hang-up, I/O error;
+// the error is recorded, commReadFailed), which ends the drain at once.
+bool drainRestOfReply(link::Link& link, int quietMs, int limitMs);
 
 // The drain before every download: reads and drops what comes for one 200 ms
-// watchdog interval, then flushes and pauses 50 ms. False when the watchdog
-// was found disarmed or the port failed.
+// watchdog interval (through Link::collect), then flushes and pauses 50 ms.
+// False when the watchdog was found disarmed, the port failed or the
+// program is closing.
 bool drainPort(link::Link& link);
 
 // One log download: cable check, drain, pre-steps, the command, then the
 // image read under one watchdog interval for the whole transfer. On Done
 // `image` holds the last kind.length bytes received and the controls are
-// restored (steps.restore); otherwise `image` holds what had arrived. A stop
-// (steps.stillWanted false) is noticed at the next turn of the read, however
-// silent the line; the caller puts the controls back and drains the rest of
-// the reply. Timer1 is off on every way out.
+// restored (steps.restore); otherwise `image` holds what had arrived. The
+// image is read through Link::collect. A stop (steps.stillWanted false) is
+// noticed before the command is written and at the next turn of the read,
+// however silent the line; the caller puts the controls back and drains the
+// rest of the reply. A line found gone is Failed, a stop asked for or not.
+// Progress is shown for the first read that brings bytes, then at most every
+// kProgressStepMs and at the end. Timer1 is off on every way out.
 DownloadEnd downloadLog(link::Link& link, const LogKind& kind, const DownloadSteps& steps,
                         QByteArray& image);
 

@@ -10,6 +10,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <thread>
 
 using namespace dvtest;
@@ -345,43 +346,63 @@ TEST_F(Download, OnePressStopsAnyDownload) {
     }
 }
 
-// The line dropped mid-download ends the request on the communication-error
-// path at once, never a hang.
-TEST_F(Download, DroppedLineEndsOnTheErrorPath) {
-    struct Case {
-        const char* command;
-        CWButton* app::Main::*button;
-        std::vector<int> messages;  // dictionary entries shown, in order
+// A log's progress is shown as soon as the first bytes of the image have
+// been read (the unit answers after a short pause, so a bar that showed its
+// first step before the reply, or only a step's time after the start, would
+// show nothing for them), then at most five times a second, and at its end
+// as 100. The image comes at the line rate, in three pieces, over about a
+// second.
+TEST_F(Download, ProgressShownAtTheFirstReadThenAtMostFiveTimesASecond) {
+    unitsim::UnitState s = tqState();
+    s.tsRecords = someEvents(600);
+    startUnit(s);
+    unitsim::Shaping shaping;
+    shaping.pace = true;
+    shaping.delayMs = 100;
+    shaping.splitPieces = 3;
+    shaping.splitGapMs = 150;
+    sim->setShaping(shaping);
+    link::Link lk;
+    ASSERT_EQ(link::CommOpen(1, QStringLiteral("COM1"),
+                             QStringLiteral("baud=115200 parity=N data=8 stop=1")), 0);
+
+    using Clock = std::chrono::steady_clock;
+    struct Shown {
+        Clock::time_point at;
+        double percent;
     };
-    const Case cases[] = {
-        {"gE", &app::Main::tsDataBtn, {46}},
-        {"gD", &app::Main::histDataBtn, {208, 46}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        unitsim::UnitState s = tqState();
-        s.tsRecords = someEvents(100);
-        s.histRecords = someHistory(100);
-        startUnit(s);
-        app::Main& m = openDataView();
-        sim->setFault({unitsim::FaultKind::HangUp, c.command});
-        click(m.*c.button);
-        // Each message is its entry; the communication error adds the port's
-        // own cause after a blank line.
-        const QStringList shown = ui.messages();
-        ASSERT_EQ(shown.size(), int(c.messages.size()));
-        for (size_t i = 0; i < c.messages.size(); ++i) {
-            const QString want = entry(c.messages[i]);
-            EXPECT_TRUE(shown[int(i)] == want || shown[int(i)].startsWith(want + "\n\n"))
-                << shown[int(i)].toStdString();
+    std::vector<Shown> shown;
+    bool busy = false;
+    qsizetype firstBytes = 0;   // what the first read that brought bytes brought
+    double shownThen = -1;      // the last step shown by the turn after it
+    logdata::DownloadSteps steps;
+    steps.busy = [&] { busy = true; };
+    steps.progress = [&](double p) { shown.push_back({Clock::now(), p}); };
+    steps.stillWanted = [&] {
+        // Asked at every turn of the read: the buffer holds what the read
+        // before it brought.
+        if (busy && firstBytes == 0 && !lk.commBuffer.isEmpty()) {
+            firstBytes = lk.commBuffer.size();
+            if (!shown.empty()) shownThen = shown.back().percent;
         }
-        EXPECT_FALSE(m.dataMode);
-        EXPECT_FALSE(m.unit.connected);
-        EXPECT_FALSE(m.dataBtn->value());
-        EXPECT_FALSE(m.link.Timer1.isActive());
-        EXPECT_TRUE(m.dataProgSlide->isHidden());
-        EXPECT_TRUE(m.measBtn->isEnabled());
-        restart();
+        return true;
+    };
+    QByteArray image;
+    ASSERT_EQ(logdata::downloadLog(lk, logdata::kEventLogKind, steps, image), logdata::DownloadEnd::Done);
+    link::CommClose(1);
+    ASSERT_EQ(image, QByteArray::fromStdString(unitsim::buildTsImage(s)));
+
+    // The first read that brought bytes was shown before the next read, as
+    // what had come by then.
+    ASSERT_GT(firstBytes, 0);
+    ASSERT_LT(firstBytes, logdata::kEventLogKind.length);
+    EXPECT_EQ(shownThen, double(firstBytes) / double(logdata::kEventLogKind.length) * 100.0);
+    // Then never two steps within 200 ms, but for the end.
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.back().percent, 100);
+    for (size_t i = 1; i + 1 < shown.size(); ++i) {
+        const auto gap = std::chrono::duration<double, std::milli>(shown[i].at - shown[i - 1].at).count();
+        EXPECT_GE(gap, logdata::kProgressStepMs - 1) << "step " << i;
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(HangUp, EveryViewsLoopEndsAtOnceWithOneNamedError) {
         {"event log download", unitsim::Family::TQ, {F::HangUp, "gE"}, &app::Main::dataBtn,
          &app::Main::tsDataBtn, {}},
         {"history download", unitsim::Family::TQ, {F::HangUp, "gD"}, &app::Main::dataBtn,
-         &app::Main::histDataBtn, {208}},
+         &app::Main::histDataBtn, {}},
         {"chart memory download", unitsim::Family::TQ, {F::HangUp, "g`"}, &app::Main::dataBtn,
          &app::Main::cmDataBtn, {}},
         {"memory image download", unitsim::Family::NU, {F::HangUp, "+"}, &app::Main::dataBtn,
