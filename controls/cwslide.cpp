@@ -255,6 +255,7 @@ CWSlide::Layout CWSlide::layout() const {
     tries.push_back({1, 0, false, false, 1});
 
     Layout out;
+    out.labelFont = font();
     for (size_t i = 0; i < tries.size(); ++i) {
         const Try& t = tries[i];
         const int track = breadth - 2 * t.pad - t.scale;
