@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QStyle>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <functional>
 
@@ -244,7 +245,12 @@ protected:
         for (const Size& s : sizes()) {
             m.resize(s.size);
             QApplication::processEvents();
-            m.grab();  // every visible control paints (and fits its text)
+            const QPixmap shot = m.grab();  // every visible control paints (and fits its text)
+            // ZBDT_SHOTS names a folder that keeps each view's picture at each size.
+            if (const QString shots = qEnvironmentVariable("ZBDT_SHOTS"); !shots.isEmpty())
+                shot.save(QStringLiteral("%1/%2-%3-%4.png")
+                              .arg(shots, shotPrefix, QString(view).replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")),
+                                   QString::fromLatin1(s.name).replace(u' ', u'_')));
             const QStringList cut = cutTexts(m) + cutTreeLines(m.TreeView1) + smallTexts(m) + overlaps(m) +
                                     unevenGroups(m);
             if (!cut.isEmpty()) failures << QStringLiteral("%1 @ %2: %3").arg(view, QLatin1String(s.name), cut.join(u"; "));
@@ -330,15 +336,18 @@ protected:
     }
 
     QStringList failures;
+    QString shotPrefix = QStringLiteral("window");
 };
 
 TEST_F(TextFit, EveryTextOfTheFirstFamilyFitsAtEverySize) {
+    shotPrefix = QStringLiteral("first");
     ASSERT_NO_FATAL_FAILURE(startWide(unitsim::Family::TQ));
     ASSERT_NO_FATAL_FAILURE(everyView(true));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
 TEST_F(TextFit, EveryTextOfTheSecondFamilyFitsAtEverySize) {
+    shotPrefix = QStringLiteral("second");
     ASSERT_NO_FATAL_FAILURE(startWide(unitsim::Family::NU));
     ASSERT_NO_FATAL_FAILURE(everyView(false));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
@@ -347,6 +356,7 @@ TEST_F(TextFit, EveryTextOfTheSecondFamilyFitsAtEverySize) {
 // With no unit the data view opens saved files: its buttons say so in longer
 // texts; the start screen and the COM setup view show without a unit too.
 TEST_F(TextFit, EveryTextWithoutAUnitFitsAtEverySize) {
+    shotPrefix = QStringLiteral("nounit");
     noUnit();
     ASSERT_FALSE(start().has_value());
     win->show();
@@ -372,9 +382,11 @@ TEST(TextFitControl, FittedSizeIsTheLargestThatFits) {
         QFont font(QStringLiteral("Carlito"));
         font.setPointSizeF(design);
         const int full = QFontMetrics(font).horizontalAdvance(text);
-        for (int w = full * 3 / 5; w < full; ++w) {  // above the smallest size a text takes
+        for (int w = full / 2; w < full; ++w) {
             const QSize room(w, 60);
             const QFont f = controls::fittedFont(font, text, room);
+            // No text is drawn smaller than that, fitting or not.
+            if (f.pointSizeF() == controls::smallestReadable(font).pointSizeF()) continue;
             ASSERT_TRUE(controls::textFits(f, text, room)) << "design " << design << " width " << w;
             ++checked;
             EXPECT_LT(f.pointSizeF(), design);
