@@ -171,7 +171,9 @@ bool FormControl::scaleControls() {
                 rightBannerDrop_ = g.intersects(leftBanner) ? leftBanner.bottom() - g.top() : 0.0;
                 g.translate(0, rightBannerDrop_);
             }
-            place(w, g);
+            // The picture's own size in pixels, however its edges round.
+            w->setGeometry(QRect(toPixels(g).topLeft(), w->size()));
+            remember(w, g);
         } else {
             place(w, QRectF(r.left * ratioX_, r.top * ratioY_, r.width * ratioX_,
                             r.height * ratioY_));

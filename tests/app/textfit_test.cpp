@@ -249,7 +249,7 @@ protected:
             // ZBDT_SHOTS names a folder that keeps each view's picture at each size.
             if (const QString shots = qEnvironmentVariable("ZBDT_SHOTS"); !shots.isEmpty())
                 shot.save(QStringLiteral("%1/%2-%3-%4.png")
-                              .arg(shots, shotPrefix, QString(view).replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")),
+                              .arg(shots, shotPrefix, view.toLower().replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")),
                                    QString::fromLatin1(s.name).replace(u' ', u'_')));
             const QStringList cut = cutTexts(m) + cutTreeLines(m.TreeView1) + smallTexts(m) + overlaps(m) +
                                     unevenGroups(m);

@@ -196,7 +196,7 @@ TEST(CWSlide, PaintsMetersAndTheStackedSlide) {
 // rather than cut off or left out; a taller slide shows it at its own size.
 TEST(CWSlide, AReadoutShrinksToATrackTooSmallForItsFont) {
     int ink[2] = {0, 0};
-    const int heights[2] = {45, 90};
+    const int heights[2] = {34, 90};
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(heights[k]);
         CWSlide s;
