@@ -260,7 +260,7 @@ void Main::buildStartControls() {
     controls::keepTextsAlike({measBtn, ScopeBtn, ChartBtn, outletsBtn, dataBtn, setupBtn, comBtn});
     expertBtn = button("expertBtn", 8299, 5400, 735, 720, false);
     saveBtn = button("saveBtn", 9120, 5400, 735, 720, false);
-    helpBtn = button("helpBtn", 9600, 0, 390, 300, false);
+    helpBtn = button("helpBtn", 9600, 0, 390, 345, false);
 
     adBanner998 = add(new QLabel(inner_), "adBanner", 148, 6315, 3150, 570);
     adBanner998->setProperty("bannerIndex", 998);
@@ -438,9 +438,10 @@ void Main::buildViewControls() {
         const double top = 360 + 840.0 * i;
         *chPtrs[i] = button(chNames[i], 7440, top, 1860, 495, true);
         (*chPtrs[i])->setTexts(QString::fromLatin1(chTexts[i]), QString::fromLatin1(chTexts[i]));
-        *upPtrs[i] = button(upNames[i], 9360, top - 60, 495, 300, false);
+        // The pair beside its channel button, the first below the help button.
+        *upPtrs[i] = button(upNames[i], 9360, top - 15, 495, 285, false);
         (*upPtrs[i])->setTexts(QStringLiteral("+"), QStringLiteral("+"));
-        *downPtrs[i] = button(downNames[i], 9360, top + 255, 495, 300, false);
+        *downPtrs[i] = button(downNames[i], 9360, top + 270, 495, 285, false);
         (*downPtrs[i])->setTexts(QStringLiteral("-"), QStringLiteral("-"));
     }
     oneShotVbtn = button("oneShotVbtn", 7440, 2880, 1185, 495, true);

@@ -88,8 +88,8 @@ public:
     QRect textRoom() const {
         return captionOnOneLine() ? rect().adjusted(2, 3, -2, -3) : rect().adjusted(3, 3, -3, -3);
     }
-    // The room of a caption below the picture: one line of the button's
-    // font, as wide as `content`.
+    // The room of a caption below the picture: one line as wide as
+    // `content`, its letters inside it.
     QSize captionRoom(const QRect& content) const;
 
 signals:

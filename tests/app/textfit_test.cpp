@@ -103,7 +103,7 @@ QFont drawnFont(QWidget* w) {
     if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
         return s->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)->font();
     if (auto* b = qobject_cast<CWButton*>(w); b && b->captionBelowImage() && b->imageVisible())
-        return controls::fittedFont(b->font(), b->text(), QSize(b->textRoom().width(), QFontMetrics(b->font()).height()));
+        return controls::fittedFont(b->font(), b->text(), b->captionRoom(b->textRoom()));
     return w->font();
 }
 
