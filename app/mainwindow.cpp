@@ -444,6 +444,7 @@ void Main::buildViewControls() {
         *downPtrs[i] = button(downNames[i], 9360, top + 270, 495, 285, false);
         (*downPtrs[i])->setTexts(QStringLiteral("-"), QStringLiteral("-"));
     }
+    controls::keepTextsAlike({CH1togBtn, CH2togBtn, CH3togBtn});
     oneShotVbtn = button("oneShotVbtn", 7440, 2880, 1185, 495, true);
     oneShotAbtn = button("oneShotAbtn", 8670, 2880, 1185, 495, true);
     XinBtn = button("XinBtn", 7440, 3600, 600, 495, false);

@@ -157,14 +157,15 @@ QStringList overlaps(app::Main& m) {
 }
 
 // The texts drawn at one size: the view buttons' captions, the meter
-// readings, the threshold labels, the chart's trace buttons, the history
-// graph buttons and their series toggles.
+// readings, the threshold labels, the chart's trace buttons, the scope's
+// channel buttons, the history graph buttons and their series toggles.
 QList<QList<QWidget*>> groups(app::Main& m) {
     return {
         {m.measBtn, m.ScopeBtn, m.ChartBtn, m.outletsBtn, m.dataBtn, m.setupBtn, m.comBtn},
         {m.VlnLbl, m.Ilbl, m.Plbl, m.VngLbl, m.fLbl, m.pfLbl, m.cfLbl},
         {m.OVcoLbl, m.OVreLbl, m.OVrslbl, m.UVrsLbl, m.UVreLbl, m.UVcoLbl, m.OLreLbl},
         {m.vlnChartBtn, m.aChartBtn, m.pChartBtn, m.vngChartBtn, m.fChartBtn, m.pfChartBtn, m.cfChartBtn, m.euChartBtn},
+        {m.CH1togBtn, m.CH2togBtn, m.CH3togBtn},
         {m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn},
         {m.vMaxBtn, m.vMinBtn, m.iMaxBtn, m.pMaxBtn},
     };
@@ -305,6 +306,8 @@ protected:
         }
 
         enter(m.outletsBtn);
+        // The outlet buttons' captions come with the first read of their state.
+        waitFor([&] { return !m.oOnBtn->text().isEmpty(); }, 10000);
         checkSizes(QStringLiteral("outlets"));
 
         enter(m.setupBtn);
