@@ -34,8 +34,12 @@ void FormControl::setUnitSize(QSizeF pixelsPerUnit) {
 }
 
 QRect FormControl::toPixels(const QRectF& u) const {
-    return QRect(int(std::lround(u.x() * ppuX_)), int(std::lround(u.y() * ppuY_)),
-                 int(std::lround(u.width() * ppuX_)), int(std::lround(u.height() * ppuY_)));
+    // Each edge rounded on its own: controls that meet in units meet in
+    // pixels, never one over the other.
+    const int left = int(std::lround(u.x() * ppuX_));
+    const int top = int(std::lround(u.y() * ppuY_));
+    return QRect(left, top, int(std::lround((u.x() + u.width()) * ppuX_)) - left,
+                 int(std::lround((u.y() + u.height()) * ppuY_)) - top);
 }
 
 QRectF FormControl::toUnits(const QRect& p) const {
@@ -117,7 +121,9 @@ void FormControl::captureLayout() {
     records_.clear();
     for (QWidget* w : controlsInOrder()) {
         const QRectF g = unitGeometry(w);
-        records_.append(Record{QPointer<QWidget>(w), g.x(), g.y(), g.width(), g.height()});
+        // The right banner is recorded at its own height, not below the left one.
+        const double drop = w == bannerRight_ ? rightBannerDrop_ : 0.0;
+        records_.append(Record{QPointer<QWidget>(w), g.x(), g.y() - drop, g.width(), g.height()});
     }
     saved_ = innerSizeUnits();
 }
@@ -145,14 +151,29 @@ bool FormControl::scaleControls() {
     ratioX_ = now.width() / saved_.width();
     ratioY_ = now.height() / saved_.height();
     const double W = now.width();
+    // The banners' new places: moved, not resized; the right one against the
+    // right edge, and below the left one where the window is too narrow for
+    // the two side by side.
+    const auto bannerPlace = [&](const Record& r) {
+        const QRectF cur = unitGeometry(r.widget.data());
+        const double left = r.widget == bannerRight_ ? W - (W * 0.02 + cur.width()) : r.left * ratioX_;
+        return QRectF(left, r.top * ratioY_, cur.width(), cur.height());
+    };
+    QRectF leftBanner;
+    for (const Record& r : records_)
+        if (r.widget && r.widget == bannerLeft_) leftBanner = bannerPlace(r);
     for (const Record& r : records_) {
         QWidget* w = r.widget.data();
         if (!w) continue;
         if (w == bannerLeft_ || w == bannerRight_) {
-            const QRectF cur = unitGeometry(w);
-            double left = r.left * ratioX_;
-            if (w == bannerRight_) left = W - (W * 0.02 + cur.width());
-            place(w, QRectF(left, r.top * ratioY_, cur.width(), cur.height()));
+            QRectF g = bannerPlace(r);
+            if (w == bannerRight_) {
+                rightBannerDrop_ = g.intersects(leftBanner) ? leftBanner.bottom() - g.top() : 0.0;
+                g.translate(0, rightBannerDrop_);
+            }
+            // The picture's own size in pixels, however its edges round.
+            w->setGeometry(QRect(toPixels(g).topLeft(), w->size()));
+            remember(w, g);
         } else {
             place(w, QRectF(r.left * ratioX_, r.top * ratioY_, r.width * ratioX_,
                             r.height * ratioY_));

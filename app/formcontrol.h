@@ -10,7 +10,7 @@
 // the area's size; scaleControls moves and sizes each recorded control by
 // the ratio of the present size to the recorded one. The two banner pictures
 // are moved, never resized; the right one keeps its right edge at 98 % of
-// the inner width. Fonts are never touched here;
+// the inner width (below the left one where the two would meet). Fonts are never touched here;
 // a text that no longer fits its control shrinks by itself (controls/textfit.h).
 //
 // Wiring in the window: declareUnits() after the start-up size is set, then
@@ -115,6 +115,9 @@ private:
     QSizeF saved_;
     double ratioX_ = 0, ratioY_ = 0;
     int lastState_ = 0;
+    // How far the right banner stands below its own place (units): under
+    // the left one in a window too narrow for both side by side.
+    double rightBannerDrop_ = 0;
     // The unit geometry last set on each control, so that a capture keeps the
     // exact doubles of a control nobody moved since (no drift by rounding).
     mutable QList<QPair<QPointer<QWidget>, QRectF>> lastSet_;

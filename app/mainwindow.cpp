@@ -254,13 +254,15 @@ void Main::buildStartControls() {
     const char* viewNames[] = {"measBtn", "ScopeBtn", "ChartBtn", "outletsBtn", "dataBtn", "setupBtn", "comBtn"};
     CWButton** viewPtrs[] = {&measBtn, &ScopeBtn, &ChartBtn, &outletsBtn, &dataBtn, &setupBtn, &comBtn};
     for (int i = 0; i < kViewButtonCount; ++i) {
-        *viewPtrs[i] = button(viewNames[i], 720.0 * i, 5400, 735, 720, i < 6);
+        // Side by side, none over its neighbour.
+        *viewPtrs[i] = button(viewNames[i], 735.0 * i, 5400, 735, 720, i < 6);
         (*viewPtrs[i])->setCaptionBelowImage(true);
         (*viewPtrs[i])->setFont(calibri(kViewCaptionPoints));
     }
+    controls::keepTextsAlike({measBtn, ScopeBtn, ChartBtn, outletsBtn, dataBtn, setupBtn, comBtn});
     expertBtn = button("expertBtn", 8299, 5400, 735, 720, false);
     saveBtn = button("saveBtn", 9120, 5400, 735, 720, false);
-    helpBtn = button("helpBtn", 9600, 0, 300, 270, false);
+    helpBtn = button("helpBtn", 9600, 0, 390, 345, false);
 
     adBanner998 = add(new QLabel(inner_), "adBanner", 148, 6315, 3150, 570);
     adBanner998->setProperty("bannerIndex", 998);
@@ -325,6 +327,7 @@ void Main::buildViewControls() {
     pfLbl = label("pfLbl", 60, 3915, 960, 375);
     cfSlide = meter("cfSlide", 1080, 4560, 5895, 615, 0, 2);
     cfLbl = label("cfLbl", 60, 4635, 960, 375);
+    controls::keepTextsAlike({VlnLbl, Ilbl, Plbl, VngLbl, fLbl, pfLbl, cfLbl});
     for (QLabel* l : {VlnLbl, Ilbl, Plbl, VngLbl, fLbl, pfLbl, cfLbl}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // Filled with the window's own background, a reading that changes
@@ -376,9 +379,9 @@ void Main::buildViewControls() {
                          QString::fromLatin1(kinds[i].caption));
         recSlide->pointers(kinds[i].pointer).setColor(fromBgr(kinds[i].back));
     }
-    clrCountBtn = button("clrCountBtn", 8040, 4944, 1215, 375, false);
+    clrCountBtn = button("clrCountBtn", 8040, 4925, 1215, 375, false);
 
-    EUtxt = textBox("EUtxt", 5280, 5400, 1095, 405);
+    EUtxt = textBox("EUtxt", 5160, 5400, 1260, 405);
     EUtxt->setAlignment(Qt::AlignCenter);
     EUtxt->setReadOnly(true);
     {
@@ -387,13 +390,17 @@ void Main::buildViewControls() {
         pal.setColor(QPalette::Text, Qt::black);
         EUtxt->setPalette(pal);
     }
-    clrEUbtn = button("clrEUbtn", 5280, 5810, 1095, 325, false);
-    EUlbl = label("EUlbl", 6521, 5503, 2727, 255);
-    EUlbl->setFont(calibri(7.5));  // the count start time fits beside the energy box
-    EnRateTxt = textBox("EnRateTxt", 7320, 5810, 790, 325);
+    clrEUbtn = button("clrEUbtn", 5160, 5810, 1260, 325, false);
+    // The count start time beside the energy box, on two lines where one
+    // would be too small to read; it ends before the Save button of the
+    // settings view, which shows the clock battery here.
+    EUlbl = label("EUlbl", 6440, 5300, 2665, 540);
+    EUlbl->setFont(calibri(7.5));
+    EUlbl->setWordWrap(true);
+    EnRateTxt = textBox("EnRateTxt", 7320, 5850, 790, 325);
     EnRateTxt->setAlignment(Qt::AlignCenter);
     EnRateTxt->setText(QStringLiteral("0.17"));
-    EnCostLbl = label("EnCostLbl", 8279, 5865, 930, 255);
+    EnCostLbl = label("EnCostLbl", 8150, 5905, 1450, 255);
     EnCostLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     {
         QFont f(QStringLiteral("Liberation Sans"));
@@ -410,6 +417,7 @@ void Main::buildViewControls() {
         *tracePtrs[i] = button(traceNames[i], 7440, 360 + 600.0 * i, 2415, 495, true);
         (*tracePtrs[i])->setValue(true);
     }
+    controls::keepTextsAlike({vlnChartBtn, aChartBtn, pChartBtn, vngChartBtn, fChartBtn, pfChartBtn, cfChartBtn, euChartBtn});
     chartIntervalSlide = add(new CWSlide(inner_), "chartIntervalSlide", 5160, 5420, 3040, 680);
     chartIntervalSlide->axis().setRange(0, 60);
     chartIntervalSlide->axis().setTicks(10, 5);
@@ -432,16 +440,18 @@ void Main::buildViewControls() {
         const double top = 360 + 840.0 * i;
         *chPtrs[i] = button(chNames[i], 7440, top, 1860, 495, true);
         (*chPtrs[i])->setTexts(QString::fromLatin1(chTexts[i]), QString::fromLatin1(chTexts[i]));
-        *upPtrs[i] = button(upNames[i], 9360, top - 60, 495, 300, false);
+        // The pair beside its channel button, the first below the help button.
+        *upPtrs[i] = button(upNames[i], 9360, top - 15, 495, 285, false);
         (*upPtrs[i])->setTexts(QStringLiteral("+"), QStringLiteral("+"));
-        *downPtrs[i] = button(downNames[i], 9360, top + 255, 495, 300, false);
+        *downPtrs[i] = button(downNames[i], 9360, top + 270, 495, 285, false);
         (*downPtrs[i])->setTexts(QStringLiteral("-"), QStringLiteral("-"));
     }
+    controls::keepTextsAlike({CH1togBtn, CH2togBtn, CH3togBtn});
     oneShotVbtn = button("oneShotVbtn", 7440, 2880, 1185, 495, true);
     oneShotAbtn = button("oneShotAbtn", 8670, 2880, 1185, 495, true);
     XinBtn = button("XinBtn", 7440, 3600, 600, 495, false);
     XinBtn->setTexts(QStringLiteral("<>"), QStringLiteral("<>"));
-    xTimeLbl = label("xTimeLbl", 8070, 3660, 1200, 375);
+    xTimeLbl = label("xTimeLbl", 8070, 3660, 1170, 375);
     xTimeLbl->setAlignment(Qt::AlignCenter);
     XoutBtn = button("XoutBtn", 9255, 3600, 600, 495, false);
     XoutBtn->setTexts(QStringLiteral("><"), QStringLiteral("><"));
@@ -470,6 +480,7 @@ void Main::buildViewControls() {
         *rows[i].l = label(rows[i].lbl, 240, top + 30, 2700, 375);
         *rows[i].e = numEdit(rows[i].edit, 3000, top, 1200, 435, rows[i].value, rows[i].lo, rows[i].hi);
     }
+    controls::keepTextsAlike({OVcoLbl, OVreLbl, OVrslbl, UVrsLbl, UVreLbl, UVcoLbl, OLreLbl});
     updateLimsBtn = button("updateLimsBtn", 240, 4620, 1900, 600, false);
     defaultBtn = button("defaultBtn", 2300, 4620, 1900, 600, false);
     defaultBtn->setTexts(QStringLiteral("Defaults"), QStringLiteral("Defaults"));
@@ -500,25 +511,28 @@ void Main::buildViewControls() {
     ctLbl = label("ctLbl", 7140, 4500, 1500, 375, QStringLiteral("Center Tap"));
 
     // Data view: request and erase buttons at the right edge, then the history
-    // graph buttons, one row each on the live chart's trace-button pitch (600),
-    // so that no button of the view lies over another in any state. The max/min
+    // graph buttons, one row each, so that no button of the view lies over
+    // another in any state. The request buttons have the height of two lines
+    // (the texts that open saved files wrap in a small window). The max/min
     // graph's four series toggles take the rows of the two average graphs; the
     // progress slide takes the place of the erase button of its transfer.
-    tsDataBtn = button("tsDataBtn", 7440, 360, 2415, 495, false);
-    clrTsDataBtn = button("clrTsDataBtn", 9000, 960, 840, 495, false);
-    dataProgSlide = add(new CWSlide(inner_), "dataProgSlide", 7440, 960, 2415, 495);
+    tsDataBtn = button("tsDataBtn", 7440, 360, 2415, 670, false);
+    clrTsDataBtn = button("clrTsDataBtn", 9000, 1080, 840, 495, false);
+    dataProgSlide = add(new CWSlide(inner_), "dataProgSlide", 7440, 1080, 2415, 495);
     dataProgSlide->axis().setRange(0, 100);
     dataProgSlide->setScaleLabelsVisible(false);
-    histDataBtn = button("histDataBtn", 7440, 1560, 2415, 495, false);
-    clrHistDataBtn = button("clrHistDataBtn", 9000, 2160, 840, 495, false);
-    cmDataBtn = button("cmDataBtn", 7440, 2760, 2415, 495, false);
-    PavgHistBtn = button("PavgHistBtn", 7440, 3360, 2415, 495, true);
-    VavgHistBtn = button("VavgHistBtn", 7440, 3960, 2415, 495, true);
-    maxMinHistBtn = button("maxMinHistBtn", 7440, 4560, 2415, 495, true);
-    vMaxBtn = button("vMaxBtn", 7440, 3360, 1185, 495, true);
-    vMinBtn = button("vMinBtn", 8665, 3360, 1185, 495, true);
-    iMaxBtn = button("iMaxBtn", 7440, 3960, 1185, 495, true);
-    pMaxBtn = button("pMaxBtn", 8665, 3960, 1185, 495, true);
+    histDataBtn = button("histDataBtn", 7440, 1625, 2415, 670, false);
+    clrHistDataBtn = button("clrHistDataBtn", 9000, 2345, 840, 495, false);
+    cmDataBtn = button("cmDataBtn", 7440, 2890, 2415, 670, false);
+    PavgHistBtn = button("PavgHistBtn", 7440, 3610, 2415, 495, true);
+    VavgHistBtn = button("VavgHistBtn", 7440, 4155, 2415, 495, true);
+    maxMinHistBtn = button("maxMinHistBtn", 7440, 4700, 2415, 495, true);
+    vMaxBtn = button("vMaxBtn", 7440, 3610, 1185, 495, true);
+    vMinBtn = button("vMinBtn", 8665, 3610, 1185, 495, true);
+    iMaxBtn = button("iMaxBtn", 7440, 4155, 1185, 495, true);
+    pMaxBtn = button("pMaxBtn", 8665, 4155, 1185, 495, true);
+    controls::keepTextsAlike({PavgHistBtn, VavgHistBtn, maxMinHistBtn});
+    controls::keepTextsAlike({vMaxBtn, vMinBtn, iMaxBtn, pMaxBtn});
     vMaxBtn->setTexts(QStringLiteral("V Max"), QStringLiteral("V Max"));
     vMinBtn->setTexts(QStringLiteral("V Min"), QStringLiteral("V Min"));
     iMaxBtn->setTexts(QStringLiteral("I Max"), QStringLiteral("I Max"));

@@ -11,7 +11,9 @@
 #include <QStyleOptionFocusRect>
 
 QSize CWButton::captionRoom(const QRect& content) const {
-    return QSize(content.width(), QFontMetrics(font()).height());
+    // Its width limits a caption on one line; its letters stand inside the
+    // button's room as any caption's do.
+    return content.size();
 }
 
 using controls::buttonCode;

@@ -81,10 +81,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Where the caption is drawn (wrapped at its blanks), the picture too.
-    QRect textRoom() const { return rect().adjusted(3, 3, -3, -3); }
-    // The room of a caption below the picture: one line of the button's
-    // font, as wide as `content`.
+    // Whether the caption stands on one line below the picture.
+    bool captionOnOneLine() const { return captionBelow_ && imageVisible_ && !offImage_.isNull(); }
+    // Where the caption is drawn (wrapped at its blanks), the picture too;
+    // a caption on one line below the picture takes all but the bevel across.
+    QRect textRoom() const {
+        return captionOnOneLine() ? rect().adjusted(2, 3, -2, -3) : rect().adjusted(3, 3, -3, -3);
+    }
+    // The room of a caption below the picture: one line as wide as
+    // `content`, its letters inside it.
     QSize captionRoom(const QRect& content) const;
 
 signals:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 // ---- pointer and axis handles ----
 
@@ -228,49 +229,62 @@ constexpr int kTickLength = 6;
 CWSlide::Layout CWSlide::layout() const {
     // The track keeps a visible share of the control's breadth (across the
     // track) whatever the font; the room around it gives way first: the
-    // margins, then the labels' spare room, then the labels, then the ticks.
+    // margins, then the labels' spare room, then the labels' size (down to
+    // the smallest readable one), then the labels, then the ticks.
     const bool horiz = orientation_ == Qt::Horizontal;
     const int breadth = horiz ? height() : width();
     const int minTrack = std::max(4, breadth / 5);
-    const QFontMetrics fm(font());
     const double lo = std::min(min_, max_), hi = std::max(min_, max_);
     const std::vector<double> labelValues = scaleLabels_ ? tickValues(lo, hi, major_) : std::vector<double>{};
-    const bool canLabel = !labelValues.empty();
-    int widestLabel = 0;
-    for (double v : labelValues) widestLabel = std::max(widestLabel, fm.horizontalAdvance(core::formatGeneral(v)));
 
-    // Room at the track's ends for the end labels.
-    const int ends = horiz ? fm.horizontalAdvance(QStringLiteral("0000")) / 2 : fm.height() / 2;
     struct Try { int pad; int scale; bool ticks; bool labels; int ends; };
-    std::vector<Try> tries;
-    if (canLabel) {
-        const int labelled = horiz ? fm.height() + kTickLength + 2
-                                   : fm.horizontalAdvance(QStringLiteral("00000")) + 8;
-        tries.push_back({4, labelled, true, true, ends});
-        tries.push_back({1, labelled, true, true, ends});
-        if (!horiz) tries.push_back({1, widestLabel + kTickLength + 3, true, true, ends});
-    }
-    tries.push_back({4, 8, true, false, ends});
-    tries.push_back({1, 8, true, false, 1});
-    tries.push_back({1, 0, false, false, 1});
-
-    Layout out;
-    for (size_t i = 0; i < tries.size(); ++i) {
-        const Try& t = tries[i];
+    // The layout of a try, or none when it leaves the track too little room
+    // (the last try is taken whatever it leaves).
+    auto place = [&](const Try& t, const QFont& labelFont, bool last) -> std::optional<Layout> {
         const int track = breadth - 2 * t.pad - t.scale;
-        if (track < minTrack && i + 1 < tries.size()) continue;
+        if (track < minTrack && !last) return std::nullopt;
         const int endRoom = std::max(t.ends, t.pad);
         QRect r;
         if (horiz) r = QRect(endRoom, t.pad, width() - 2 * endRoom, track);
         else r = QRect(t.pad, endRoom, track, height() - 2 * endRoom);
         if (r.width() < 1) r.setWidth(1);
         if (r.height() < 1) r.setHeight(1);
-        out.track = r;
-        out.ticks = t.ticks;
-        out.labels = t.labels;
-        break;
+        return Layout{r, t.ticks, t.labels, labelFont};
+    };
+
+    const QFont design = font();
+    if (!labelValues.empty()) {
+        const double smallest = design.pointSizeF() > 0 ? controls::smallestReadable(design).pointSizeF() : 0;
+        for (double size = std::max(design.pointSizeF(), smallest);; size -= 0.25) {
+            QFont lf = design;
+            if (smallest > 0) lf.setPointSizeF(std::max(size, smallest));
+            const QFontMetrics fm(lf);
+            int widestLabel = 0;
+            for (double v : labelValues) widestLabel = std::max(widestLabel, fm.horizontalAdvance(core::formatGeneral(v)));
+            // Room at the track's ends for the end labels.
+            const int ends = horiz ? fm.horizontalAdvance(QStringLiteral("0000")) / 2 : fm.height() / 2;
+            // Below a horizontal track, numbers need no room under their
+            // baseline (digits, a point and a sign stand on it).
+            const int labelled = horiz ? fm.ascent() + kTickLength + 2 : fm.horizontalAdvance(QStringLiteral("00000")) + 8;
+            std::vector<Try> tries = {{4, labelled, true, true, ends}, {1, labelled, true, true, ends}};
+            if (!horiz) tries.push_back({1, widestLabel + kTickLength + 3, true, true, ends});
+            for (const Try& t : tries) {
+                const std::optional<Layout> l = place(t, lf, false);
+                if (!l) continue;
+                // Neighbouring numbers keep a gap between them.
+                const int along = horiz ? l->track.width() : l->track.height();
+                const double step = labelValues.size() > 1 ? (along - 1) * major_ / (hi - lo) : along;
+                if (step >= (horiz ? widestLabel + 3 : fm.ascent())) return *l;
+            }
+            if (smallest <= 0 || size <= smallest) break;
+        }
     }
-    return out;
+    const int ends = horiz ? QFontMetrics(design).horizontalAdvance(QStringLiteral("0000")) / 2
+                           : QFontMetrics(design).height() / 2;
+    const Try last[] = {{4, 8, true, false, ends}, {1, 8, true, false, 1}, {1, 0, false, false, 1}};
+    for (size_t i = 0; i < std::size(last); ++i)
+        if (const std::optional<Layout> l = place(last[i], design, i + 1 == std::size(last))) return *l;
+    return Layout{};
 }
 
 QRect CWSlide::trackRect() const { return layout().track; }
@@ -346,7 +360,8 @@ const CWSlide::ScaleCache& CWSlide::scaleCache() {
     p.setFont(font());
     const double span = hi - lo;
     auto frac = [&](double v) { return span > 0 ? std::clamp((v - lo) / span, 0.0, 1.0) : 0.0; };
-    const QFontMetrics fm(font());
+    p.setFont(c.layout.labelFont);
+    const QFontMetrics fm(c.layout.labelFont);
     p.setPen(QPen(ink, 1));
     auto drawTicks = [&](const std::vector<double>& values, int len, bool labels) {
         for (double v : values) {

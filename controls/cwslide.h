@@ -133,6 +133,11 @@ public:
     bool scaleLabelsVisible() const { return scaleLabels_; }
     void setScaleLabelsVisible(bool on);
 
+    // Whether the scale's numbers are drawn at the present size, and in
+    // which font (the slide's own, or smaller where the slide is short of room).
+    bool scaleLabelsDrawn() const { return layout().labels; }
+    QFont scaleLabelFont() const { return layout().labelFont; }
+
     // Redraws at once (the window's Refresh) what changed since the last
     // paint; a slide that shows its state already is left alone.
     void refresh();
@@ -173,6 +178,7 @@ private:
         QRect track;
         bool ticks = true;
         bool labels = true;
+        QFont labelFont;
     };
     Layout layout() const;
     QRect trackRect() const;

@@ -20,7 +20,6 @@ namespace controls {
 
 namespace {
 
-constexpr double kSmallestPoints = 2.0;
 constexpr double kStep = 0.25;
 constexpr int kCacheLimit = 4096;
 
@@ -72,6 +71,8 @@ QFont withSize(const QFont& design, double size) {
     return f;
 }
 
+double sizeOf(const QFont& f) { return usesPixels(f) ? f.pixelSize() : f.pointSizeF(); }
+
 // The largest size in [smallest, design] (steps of `step` down from the
 // design) at which `fits` holds; `smallest` when none does.
 template <class Fits>
@@ -110,6 +111,24 @@ QRect lineEditRoom(const QLineEdit* e) {
 
 } // namespace
 
+bool readable(const QFont& font) {
+    return QFontMetricsF(font).capHeight() >= kSmallestCapHeight - 1e-6;
+}
+
+QFont smallestReadable(const QFont& design) {
+    static QHash<QString, double> known;  // by the font without its size
+    QFont probe = design;
+    probe.setPointSizeF(12);
+    const QString key = probe.key() + (usesPixels(design) ? QStringLiteral("/px") : QStringLiteral("/pt"));
+    const auto it = known.constFind(key);
+    if (it != known.constEnd()) return withSize(design, *it);
+    const double step = usesPixels(design) ? 1.0 : kStep;
+    double size = step;
+    while (size < 200 && !readable(withSize(design, size))) size += step;
+    known.insert(key, size);
+    return withSize(design, size);
+}
+
 bool textFits(const QFont& font, const QString& text, QSize room, bool wrap) {
     if (room.width() <= 0 || room.height() <= 0) return text.isEmpty();
     const QFontMetricsF fm(font);
@@ -140,8 +159,11 @@ QFont fittedFont(const QFont& design, const QString& text, QSize room, bool wrap
 
     QString measured = key.shape;
     measured.replace(QLatin1Char('0'), widestDigit(design));
-    const double designSize = pixels ? design.pixelSize() : design.pointSizeF();
-    const double size = largestFitting(designSize, pixels ? 1.0 : kSmallestPoints, pixels ? 1.0 : kStep,
+    // Never below the smallest readable size, a design font smaller than
+    // that included.
+    const double smallest = sizeOf(smallestReadable(design));
+    const double designSize = std::max(sizeOf(design), smallest);
+    const double size = largestFitting(designSize, smallest, pixels ? 1.0 : kStep,
                                        [&](double s) { return textFits(withSize(design, s), measured, room, wrap); });
     if (sizes.size() >= kCacheLimit) sizes.clear();
     sizes.insert(key, size);
@@ -195,7 +217,9 @@ QRect textRoom(const QWidget* w) {
 
 bool wrapsText(const QWidget* w) {
     if (auto* l = qobject_cast<const QLabel*>(w)) return l->wordWrap();
-    return qobject_cast<const CWButton*>(w) != nullptr;
+    // A caption below a picture stands on one line.
+    if (auto* b = qobject_cast<const CWButton*>(w)) return !b->captionOnOneLine();
+    return false;
 }
 
 namespace {
@@ -226,8 +250,23 @@ public:
         connect(w, &QObject::destroyed, this, [this, w, painter] {
             entries_.remove(w);
             owners_.remove(painter);
+            for (QList<QWidget*>& g : groups_) g.removeAll(w);
         });
         w->update();
+    }
+
+    void group(const QList<QWidget*>& members) {
+        const int id = int(groups_.size());
+        QList<QWidget*> kept;
+        for (QWidget* w : members) {
+            add(w);
+            const auto it = entries_.find(w);
+            if (it == entries_.end() || it->group >= 0) continue;
+            it->group = id;
+            kept << w;
+        }
+        groups_.append(kept);
+        for (QWidget* w : kept) w->update();
     }
 
 protected:
@@ -252,23 +291,42 @@ private:
         QFont design;
         double applied;  // the size last set (the design's until a fit)
         QWidget* painter;
+        int group = -1;  // index in groups_, or none
     };
 
-    static double sizeOf(const QFont& f) { return usesPixels(f) ? f.pixelSize() : f.pointSizeF(); }
+    double fittedSize(QWidget* w, const Entry& e) const {
+        return sizeOf(fittedFont(e.design, shownText(w), textRoom(w).size(), wrapsText(w)));
+    }
 
-    void fit(QWidget* w) {
-        const auto it = entries_.find(w);
-        if (it == entries_.end()) return;
-        const QFont f = fittedFont(it->design, shownText(w), textRoom(w).size(), wrapsText(w));
-        const double size = sizeOf(f);
-        if (size == it->applied) return;
-        it->applied = size;
+    void apply(QWidget* w, Entry& e, double size) {
+        if (size == e.applied) return;
+        e.applied = size;
         applying_ = true;
-        w->setFont(f);
+        w->setFont(withSize(e.design, size));
         applying_ = false;
     }
 
+    // A control alone takes the size its own text needs; the controls of a
+    // group take the smallest size one of its shown members needs, each in
+    // its own design font.
+    void fit(QWidget* w) {
+        const auto it = entries_.find(w);
+        if (it == entries_.end()) return;
+        if (it->group < 0) {
+            apply(w, *it, fittedSize(w, *it));
+            return;
+        }
+        const QList<QWidget*>& members = groups_.at(it->group);
+        double size = fittedSize(w, *it);
+        for (QWidget* m : members) {
+            if (m == w || m->isHidden() || shownText(m).isEmpty()) continue;
+            size = std::min(size, fittedSize(m, entries_[m]));
+        }
+        for (QWidget* m : members) apply(m, entries_[m], size);
+    }
+
     QHash<QWidget*, Entry> entries_;
+    QList<QList<QWidget*>> groups_;
     QHash<QWidget*, QWidget*> owners_;  // the widget that paints -> the control
     bool applying_ = false;
 };
@@ -277,6 +335,10 @@ private:
 
 void keepTextInside(QWidget* w) {
     if (w) Fitter::instance().add(w);
+}
+
+void keepTextsAlike(const QList<QWidget*>& group) {
+    Fitter::instance().group(group);
 }
 
 } // namespace controls

@@ -7,6 +7,10 @@
 // whole text fits, so a reading is never cut at either end. Once there is
 // room again the design font comes back.
 //
+// No text is drawn with capitals below kSmallestCapHeight pixels: a text
+// that does not fit at that size wraps where its control wraps texts, else
+// it keeps that size and its control must be given the room.
+//
 // fittedFont picks the font; its results are kept by font, room and the
 // text's shape (each digit counts as the font's widest digit), so a reading
 // that changes every few hundred milliseconds costs a table look-up, not a
@@ -16,7 +20,11 @@
 // down list or CWButton from then on: before each paint, the control's font
 // is set to the fitted one for its present text and size. A font that code
 // sets on the control afterwards becomes its new design font.
+// keepTextsAlike(group) draws the texts of a row of like controls at one
+// size, the smallest one of them needs, so that the row does not jump as
+// its texts change.
 #include <QFont>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -25,14 +33,23 @@ class QWidget;
 
 namespace controls {
 
+// The smallest capital height, in the window's pixels, of any text drawn.
+inline constexpr double kSmallestCapHeight = 6.0;
+
+// True when `font`'s capitals are at least kSmallestCapHeight high.
+bool readable(const QFont& font);
+// `design` at the smallest size (quarter points, or whole pixels for a font
+// sized in pixels) whose capitals are kSmallestCapHeight high.
+QFont smallestReadable(const QFont& design);
+
 // True when `text` fits `room` in `font`: each line (or, when `wrap`, the
 // text wrapped at its blanks) no wider than the room, all lines together no
 // taller.
 bool textFits(const QFont& font, const QString& text, QSize room, bool wrap = false);
 
 // The largest font no larger than `design` in which `text` fits `room`;
-// the smallest size tried (2 points) when none does. `design` itself when
-// the text is empty or the room has no area.
+// the smallest readable size when none does (and when `design` is smaller
+// than that). `design` itself when the text is empty or the room has no area.
 QFont fittedFont(const QFont& design, const QString& text, QSize room, bool wrap = false);
 
 // The text a control shows and the room it draws it in (its own
@@ -46,5 +63,8 @@ bool wrapsText(const QWidget* w);
 // Keeps the text of `w` inside it from now on (see above). Calling it again
 // for the same control does nothing; a control of another kind is left alone.
 void keepTextInside(QWidget* w);
+// Draws the texts of `group` at one size from now on (see above); each is
+// kept inside its control as well.
+void keepTextsAlike(const QList<QWidget*>& group);
 
 } // namespace controls

@@ -296,14 +296,15 @@ TEST_F(AppFixture, ViewButtonCaptionsAreWholeAndReadableAtEverySize) {
         for (CWButton* b : {win->measBtn, win->ScopeBtn, win->ChartBtn, win->outletsBtn, win->dataBtn,
                             win->setupBtn, win->comBtn}) {
             SCOPED_TRACE(b->text().toStdString());
-            const QRect content = b->rect().adjusted(3, 3, -3, -3);
+            const QRect content = b->textRoom();
             const Ink ink = viewButtonInk(b);
             ASSERT_FALSE(ink.caption.isEmpty());
             ASSERT_FALSE(ink.picture.isEmpty());
-            // Inside the button and not cut: a caption cut at the button's
-            // edges fills its line from one edge to the other.
+            // Inside the button and not cut: as wide as its text in the font
+            // it is drawn in.
             EXPECT_TRUE(content.contains(ink.caption));
-            EXPECT_LT(ink.caption.width(), content.width());
+            const QFont drawn = controls::fittedFont(b->font(), b->text(), b->captionRoom(content));
+            EXPECT_GE(ink.caption.width(), QFontMetrics(drawn).tightBoundingRect(b->text()).width() - 1);
             // Below the picture, in the lower half.
             EXPECT_GT(ink.caption.top(), ink.picture.bottom());
             EXPECT_GE(ink.caption.top(), content.top() + content.height() / 2);

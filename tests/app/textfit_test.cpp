@@ -4,6 +4,8 @@
 
 #include "app/formcontrol.h"
 #include "controls/cwbutton.h"
+#include "controls/cwgraph.h"
+#include "controls/cwslide.h"
 #include "controls/textfit.h"
 
 #include <QAbstractSpinBox>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QStyle>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <functional>
 
@@ -90,6 +93,104 @@ QStringList cutTexts(app::Main& m) {
     return cut;
 }
 
+// The smallest capital height a text of the window is drawn with, in the
+// window's pixels: below it letters cannot be told apart.
+constexpr double kReadableCapHeight = 6.0;
+
+// The font a control's text is drawn in: a numeric editor's is its edit
+// field's; a caption below a picture is drawn on one line at the bottom.
+QFont drawnFont(QWidget* w) {
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+        return s->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)->font();
+    if (auto* b = qobject_cast<CWButton*>(w); b && b->captionBelowImage() && b->imageVisible())
+        return controls::fittedFont(b->font(), b->text(), b->captionRoom(b->textRoom()));
+    return w->font();
+}
+
+bool readable(const QFont& f) { return QFontMetricsF(f).capHeight() >= kReadableCapHeight - 1e-6; }
+
+// Each visible text drawn in letters too small to read; each slide whose
+// scale numbers are left off or drawn too small.
+QStringList smallTexts(app::Main& m) {
+    QStringList small;
+    for (QWidget* w : m.inner()->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        if (qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
+        if (auto* s = qobject_cast<CWSlide*>(w)) {
+            if (!s->scaleLabelsVisible() || s->axis().majorTicks() <= 0) continue;
+            if (!s->scaleLabelsDrawn())
+                small << QStringLiteral("%1 without its scale numbers").arg(w->objectName());
+            else if (!readable(s->scaleLabelFont()))
+                small << QStringLiteral("%1 scale numbers at %2 px capitals")
+                             .arg(w->objectName()).arg(QFontMetricsF(s->scaleLabelFont()).capHeight(), 0, 'f', 2);
+            continue;
+        }
+        const QString text = controls::shownText(w);
+        if (text.isEmpty()) continue;
+        const QFont font = drawnFont(w);
+        if (!readable(font))
+            small << QStringLiteral("%1 '%2' at %3 px capitals")
+                         .arg(w->objectName(), text).arg(QFontMetricsF(font).capHeight(), 0, 'f', 2);
+    }
+    return small;
+}
+
+// Each two visible controls whose rectangles overlap. The graph and the tree
+// are the views' backgrounds: only another background may not overlap them.
+QStringList overlaps(app::Main& m) {
+    QList<QWidget*> shown;
+    for (QWidget* w : m.controlList())
+        if (w->isVisible() && w->parentWidget() == m.inner()) shown << w;
+    QStringList out;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        for (qsizetype j = i + 1; j < shown.size(); ++j) {
+            QWidget* a = shown[i];
+            QWidget* b = shown[j];
+            const auto background = [&m](QWidget* w) {
+                return w == static_cast<QWidget*>(m.CWGraph2) || w == static_cast<QWidget*>(m.TreeView1);
+            };
+            if (background(a) != background(b)) continue;
+            if (a->geometry().intersects(b->geometry()))
+                out << QStringLiteral("%1 over %2").arg(a->objectName(), b->objectName());
+        }
+    return out;
+}
+
+// The texts drawn at one size: the view buttons' captions, the meter
+// readings, the threshold labels, the chart's trace buttons, the scope's
+// channel buttons, the history graph buttons and their series toggles.
+QList<QList<QWidget*>> groups(app::Main& m) {
+    return {
+        {m.measBtn, m.ScopeBtn, m.ChartBtn, m.outletsBtn, m.dataBtn, m.setupBtn, m.comBtn},
+        {m.VlnLbl, m.Ilbl, m.Plbl, m.VngLbl, m.fLbl, m.pfLbl, m.cfLbl},
+        {m.OVcoLbl, m.OVreLbl, m.OVrslbl, m.UVrsLbl, m.UVreLbl, m.UVcoLbl, m.OLreLbl},
+        {m.vlnChartBtn, m.aChartBtn, m.pChartBtn, m.vngChartBtn, m.fChartBtn, m.pfChartBtn, m.cfChartBtn, m.euChartBtn},
+        {m.CH1togBtn, m.CH2togBtn, m.CH3togBtn},
+        {m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn},
+        {m.vMaxBtn, m.vMinBtn, m.iMaxBtn, m.pMaxBtn},
+    };
+}
+
+// Each group whose shown texts are drawn at different sizes.
+QStringList unevenGroups(app::Main& m) {
+    QStringList out;
+    for (const QList<QWidget*>& g : groups(m)) {
+        QStringList sizes;
+        double first = -1;
+        bool uneven = false;
+        for (QWidget* w : g) {
+            if (!w->isVisible() || controls::shownText(w).isEmpty()) continue;
+            // A caption below a picture is drawn in the font fitted to its line.
+            const double pt = drawnFont(w).pointSizeF();
+            if (first < 0) first = pt;
+            else if (std::abs(pt - first) > 1e-6) uneven = true;
+            sizes << QStringLiteral("%1 %2").arg(w->objectName()).arg(pt);
+        }
+        if (uneven) out << QStringLiteral("uneven {%1}").arg(sizes.join(u", "));
+    }
+    return out;
+}
+
 // Each shown line of the data view's tree whose text its row cannot hold
 // (the tree then shows it cut short, with an ellipsis).
 QStringList cutTreeLines(QTreeWidget* tree) {
@@ -145,8 +246,14 @@ protected:
         for (const Size& s : sizes()) {
             m.resize(s.size);
             QApplication::processEvents();
-            m.grab();  // every visible control paints (and fits its text)
-            const QStringList cut = cutTexts(m) + cutTreeLines(m.TreeView1);
+            const QPixmap shot = m.grab();  // every visible control paints (and fits its text)
+            // ZBDT_SHOTS names a folder that keeps each view's picture at each size.
+            if (const QString shots = qEnvironmentVariable("ZBDT_SHOTS"); !shots.isEmpty())
+                shot.save(QStringLiteral("%1/%2-%3-%4.png")
+                              .arg(shots, shotPrefix, view.toLower().replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")),
+                                   QString::fromLatin1(s.name).replace(u' ', u'_')));
+            const QStringList cut = cutTexts(m) + cutTreeLines(m.TreeView1) + smallTexts(m) + overlaps(m) +
+                                    unevenGroups(m);
             if (!cut.isEmpty()) failures << QStringLiteral("%1 @ %2: %3").arg(view, QLatin1String(s.name), cut.join(u"; "));
         }
         m.resize(659, 473);
@@ -199,6 +306,8 @@ protected:
         }
 
         enter(m.outletsBtn);
+        // The outlet buttons' captions come with the first read of their state.
+        waitFor([&] { return !m.oOnBtn->text().isEmpty(); }, 10000);
         checkSizes(QStringLiteral("outlets"));
 
         enter(m.setupBtn);
@@ -230,18 +339,67 @@ protected:
     }
 
     QStringList failures;
+    QString shotPrefix = QStringLiteral("window");
 };
 
 TEST_F(TextFit, EveryTextOfTheFirstFamilyFitsAtEverySize) {
+    shotPrefix = QStringLiteral("first");
     ASSERT_NO_FATAL_FAILURE(startWide(unitsim::Family::TQ));
     ASSERT_NO_FATAL_FAILURE(everyView(true));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
 TEST_F(TextFit, EveryTextOfTheSecondFamilyFitsAtEverySize) {
+    shotPrefix = QStringLiteral("second");
     ASSERT_NO_FATAL_FAILURE(startWide(unitsim::Family::NU));
     ASSERT_NO_FATAL_FAILURE(everyView(false));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// With no unit the data view opens saved files: its buttons say so in longer
+// texts; the start screen and the COM setup view show without a unit too.
+TEST_F(TextFit, EveryTextWithoutAUnitFitsAtEverySize) {
+    shotPrefix = QStringLiteral("nounit");
+    noUnit();
+    ASSERT_FALSE(start().has_value());
+    win->show();
+    QApplication::processEvents();
+    app::Main& m = *win;
+    m.dataBtn->setValue(true);
+    ASSERT_TRUE(m.dataMode);
+    ASSERT_FALSE(m.cmDataBtn->isHidden());
+    checkSizes(QStringLiteral("data, offline"));
+    m.dataBtn->setValue(false);
+    enter(m.comBtn);
+    checkSizes(QStringLiteral("COM setup, offline"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// The fitted size is the largest that fits, to the quarter point: for a
+// table of design sizes and room widths, the text fits the room in the fitted
+// font and a quarter point more does not.
+TEST(TextFitControl, FittedSizeIsTheLargestThatFits) {
+    const QString text = QStringLiteral("Average Power Graph");
+    int checked = 0;
+    for (double design : {14.0, 13.5, 12.25, 12.0}) {
+        QFont font(QStringLiteral("Carlito"));
+        font.setPointSizeF(design);
+        const int full = QFontMetrics(font).horizontalAdvance(text);
+        for (int w = full / 2; w < full; ++w) {
+            const QSize room(w, 60);
+            const QFont f = controls::fittedFont(font, text, room);
+            // No text is drawn smaller than that, fitting or not.
+            if (f.pointSizeF() == controls::smallestReadable(font).pointSizeF()) continue;
+            ASSERT_TRUE(controls::textFits(f, text, room)) << "design " << design << " width " << w;
+            ++checked;
+            EXPECT_LT(f.pointSizeF(), design);
+            QFont larger = f;
+            larger.setPointSizeF(f.pointSizeF() + 0.25);
+            EXPECT_FALSE(controls::textFits(larger, text, room))
+                << "design " << design << " width " << w << " fitted " << f.pointSizeF();
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 // The font keeps the size it was given while the text fits, shrinks no

@@ -1,6 +1,7 @@
 // Meter slide: clamping, pointers, events and painting.
 #include "controls/cwcolor.h"
 #include "controls/cwslide.h"
+#include "controls/textfit.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -196,7 +197,7 @@ TEST(CWSlide, PaintsMetersAndTheStackedSlide) {
 // rather than cut off or left out; a taller slide shows it at its own size.
 TEST(CWSlide, AReadoutShrinksToATrackTooSmallForItsFont) {
     int ink[2] = {0, 0};
-    const int heights[2] = {45, 90};
+    const int heights[2] = {34, 90};
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(heights[k]);
         CWSlide s;
@@ -398,4 +399,27 @@ TEST(CWSlide, ProgressInSmallStepsPaintsOnlyWhatMoves) {
         // The bar's last pixel (and "100 %") comes past 99.5: it was painted.
         EXPECT_GE(lastPainted, 99.5);
     }
+}
+
+// A slide short of room for its numbers in its own font draws them smaller,
+// down to the smallest readable size; only a slide too short even for that
+// goes without them.
+TEST(CWSlide, ScaleNumbersShrinkBeforeTheyGo) {
+    CWSlide s;
+    QFont f(QStringLiteral("Carlito"));
+    f.setPointSizeF(12);
+    s.setFont(f);
+    s.axis().setRange(0, 60);
+    s.axis().setTicks(10, 5);
+    s.resize(300, 60);
+    EXPECT_TRUE(s.scaleLabelsDrawn());
+    EXPECT_EQ(s.scaleLabelFont().pointSizeF(), 12.0);
+
+    s.resize(152, 30);
+    EXPECT_TRUE(s.scaleLabelsDrawn());
+    EXPECT_LT(s.scaleLabelFont().pointSizeF(), 12.0);
+    EXPECT_TRUE(controls::readable(s.scaleLabelFont()));
+
+    s.resize(152, 14);
+    EXPECT_FALSE(s.scaleLabelsDrawn());
 }
