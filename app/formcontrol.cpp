@@ -76,10 +76,14 @@ QRectF FormControl::unitGeometry(const QWidget* w) const {
     for (const auto& p : lastSet_) {
         if (p.first != w) continue;
         const QRect want = toPixels(p.second);
+        // A size counts as kept whether its edges or the size itself were
+        // rounded (a banner keeps its picture's own pixel size).
+        const bool sameWidth = want.width() == g.width() || std::lround(p.second.width() * ppuX_) == g.width();
+        const bool sameHeight = want.height() == g.height() || std::lround(p.second.height() * ppuY_) == g.height();
         return QRectF(want.x() == g.x() ? p.second.x() : now.x(),
                       want.y() == g.y() ? p.second.y() : now.y(),
-                      want.width() == g.width() ? p.second.width() : now.width(),
-                      want.height() == g.height() ? p.second.height() : now.height());
+                      sameWidth ? p.second.width() : now.width(),
+                      sameHeight ? p.second.height() : now.height());
     }
     return now;
 }
