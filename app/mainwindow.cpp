@@ -23,6 +23,7 @@
 #include "core/numfmt.h"
 #include "core/paths.h"
 #include "platform/uiport.h"
+#include "link/meterdisplay.h"
 #include "link/modcomm.h"
 #include "platform/cablestore.h"
 #include "platform/fileexist.h"
@@ -390,7 +391,7 @@ void Main::buildViewControls() {
     EUlbl->setFont(calibri(7.5));  // the count start time fits beside the energy box
     EnRateTxt = textBox("EnRateTxt", 7320, 5810, 790, 325);
     EnRateTxt->setAlignment(Qt::AlignCenter);
-    EnRateTxt->setText(QStringLiteral("0.17"));
+    EnRateTxt->setText(core::formatNumber(link::kStartEnergyRate, u"0.00"));
     EnCostLbl = label("EnCostLbl", 8279, 5865, 930, 255);
     EnCostLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     {
