@@ -24,6 +24,7 @@
 #include "core/numfmt.h"
 #include "core/paths.h"
 #include "platform/uiport.h"
+#include "link/meterdisplay.h"
 #include "link/modcomm.h"
 #include "logdata/dataview.h"
 #include "platform/cablestore.h"
@@ -399,7 +400,7 @@ void Main::buildViewControls() {
     EUlbl->setWordWrap(true);
     EnRateTxt = textBox("EnRateTxt", 7320, 5850, 790, 325);
     EnRateTxt->setAlignment(Qt::AlignCenter);
-    EnRateTxt->setText(QStringLiteral("0.17"));
+    EnRateTxt->setText(core::formatNumber(link::kStartEnergyRate, u"0.00"));
     EnCostLbl = label("EnCostLbl", 8150, 5905, 1450, 255);
     EnCostLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     {

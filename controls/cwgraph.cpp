@@ -402,7 +402,10 @@ void CWGraph::setXLabels(XLabels mode) {
 void CWGraph::applyPlotStyle(int i) {
     PlotState& p = plots_[size_t(i)];
     QCPGraph* g = p.graph;
-    g->setPen(QPen(p.color, 1)); // one pixel: wider pens defeat adaptive sampling
+    // One pixel: wider pens defeat adaptive sampling.
+    QPen pen(p.color, 1);
+    if (p.lineStyle == CWGraphPlot::kLineDash) pen.setDashPattern({2, 2});
+    g->setPen(pen);
     switch (p.lineStyle) {
     case CWGraphPlot::kLineNone: g->setLineStyle(QCPGraph::lsNone); break;
     case CWGraphPlot::kLineSteps: g->setLineStyle(QCPGraph::lsStepLeft); break;
@@ -411,7 +414,7 @@ void CWGraph::applyPlotStyle(int i) {
     switch (p.pointStyle) {
     case CWGraphPlot::kPointNone: g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone)); break;
     case CWGraphPlot::kPointCircle:
-        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(p.color, 1), Qt::NoBrush, 5));
+        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, pen, Qt::NoBrush, 5));
         break;
     default:
         g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(p.color, 1), QBrush(p.color), 3));

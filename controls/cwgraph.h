@@ -33,7 +33,8 @@
 // being reported as a press.
 //
 // Pens are one pixel wide: wider pens make QCustomPlot's adaptive sampling
-// far slower on long traces. The area fill of a dense trace (plot option 7,
+// far slower on long traces. A dashed plot (LineStyle 2) draws its line and
+// its circle markers in two-pixel dashes, so a plot beneath it shows through. The area fill of a dense trace (plot option 7,
 // a vertex or more per pixel column) is drawn column by column, the same
 // pixels as QCustomPlot's polygon fill in a fraction of its time.
 #include <qcustomplot.h>
@@ -57,6 +58,7 @@ public:
     // LineStyle codes.
     static constexpr int kLineNone = 0;
     static constexpr int kLineSolid = 1;
+    static constexpr int kLineDash = 2;    // a line of dashes: a curve beneath shows between them
     static constexpr int kLineSteps = 3;   // the data view's style: steps
     // PointStyle codes.
     static constexpr int kPointNone = 0;

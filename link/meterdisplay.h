@@ -58,6 +58,10 @@ struct CurrencySymbol {
 };
 CurrencySymbol currencySymbol(const QLocale& locale = QLocale());
 
+// The rate the rate box holds when the window opens; shown in the PC's
+// number form like every other number (0.17 or 0,17).
+inline constexpr double kStartEnergyRate = 0.17;
+
 // The energy rate typed into the rate box: the number at its start, with "."
 // or the locale's decimal separator as the decimal point; 0 when the text
 // does not start with a number.

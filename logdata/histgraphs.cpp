@@ -153,11 +153,13 @@ void DataView::drawMaxMin() {
     CWGraph* g = c_.CWGraph2;
     // The two voltage curves share one voltage axis, which keeps the
     // graph's own colour; the key names each in its colour. Every axis is
-    // twice its curve's top, so the tops meet half-way up: the current and
-    // then the power are drawn over the voltage markers, whose band would
-    // hide their peaks.
+    // twice its curve's top, so the tops meet half-way up: the power and
+    // then the current are drawn over the voltage markers, whose band would
+    // hide their peaks. The current follows the power (both axes are twice
+    // their tops), so its line and markers are dashed: the power shows
+    // between the dashes wherever the two lie on each other.
     showCurveAxes(g, {{7, "V", {7, 6}}, {3, "A", {2}}, {4, "W", {3}}});
-    g->setPlotsOnTop({2, 3});
+    g->setPlotsOnTop({3, 2});
     g->setLegend({{7, QStringLiteral("V Max")}, {6, QStringLiteral("V Min")}});
     g->axes(1).setAutoScale(true);
     g->show();
@@ -171,6 +173,7 @@ void DataView::drawMaxMin() {
     draw(7, s.maxVolts);
     draw(6, s.minVolts);
     g->axes(3).setRange(0, a.maxAmpsMax);
+    g->plots(2).setLineStyle(CWGraphPlot::kLineDash);
     draw(2, s.maxAmps);
     CWGraphPlot p3 = g->plots(3);
     p3.setLineStyle(CWGraphPlot::kLineSolid);

@@ -5,7 +5,11 @@
 // that includes this runs with the limits stretched threefold; a test about
 // the limits themselves sets its own scale for its span (ScopedStretch) and
 // judges the time against ReplyWatchdog::stretch().
+// A read loop that outlives its watchdog would hang its test instead of
+// failing it: a test that talks to a port holds a ReadLoopDeadline.
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include "link/link.h"
 
@@ -31,5 +35,29 @@ struct WatchdogStretchEnvironment : ::testing::Environment {
 };
 inline ::testing::Environment* const watchdogStretchEnvironment =
     ::testing::AddGlobalTestEnvironment(new WatchdogStretchEnvironment);
+
+// Ends what a reply watchdog failed to end. Held by a test (declared after
+// its link), it waits far beyond any reply limit, however stretched; if the
+// test still runs then, it records a failure that names the fault and asks
+// the link to shut down, so a read loop that never stopped ends at its next
+// turn and the test ends. It runs from the events the read loops pump.
+class ReadLoopDeadline {
+public:
+    static constexpr int kLimitMs = 60000;
+    explicit ReadLoopDeadline(link::Link& lk, int limitMs = kLimitMs) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [&lk, limitMs] {
+            ADD_FAILURE() << "still reading after " << limitMs / 1000
+                          << " s: the reply watchdog did not end the read loop";
+            lk.shuttingDown = true;
+        });
+        timer_.start(limitMs);
+    }
+    ReadLoopDeadline(const ReadLoopDeadline&) = delete;
+    ReadLoopDeadline& operator=(const ReadLoopDeadline&) = delete;
+
+private:
+    QTimer timer_;
+};
 
 } // namespace testfix

@@ -341,3 +341,70 @@ TEST_F(HistGraphs, MaxMinPeaksStayVisibleAndEachAxisShowsItsCurvesColours) {
     m.PavgHistBtn->setValue(true);
     EXPECT_FALSE(g->legend->visible());
 }
+
+// Where curves of the max/min graph coincide, each stays visible: the
+// current and the power rise and fall together (each axis is twice its
+// curve's top), and the two voltages share one axis. A month downloaded from
+// the unit, the window at its design size: around each day's highest and
+// lowest value of every curve, the curve keeps a quarter of the pixels it has
+// when drawn alone, and some on every day.
+TEST_F(HistGraphs, EveryMaxMinCurveStaysVisibleAtItsExtremes) {
+    unitsim::UnitState s = tqState();
+    s.setClock(1717200000 /* 2024-06-01 */);
+    unitsim::fillLogs(s, unitsim::LogPreset::Month, s.clockNow());
+    startUnit(s);
+    app::Main& m = openDataView();
+    m.show();
+    ASSERT_EQ(m.width(), std::lround(app::Main::kDesignWidthTwips / 15));
+    click(m.histDataBtn);
+    ASSERT_FALSE(m.maxMinHistBtn->isHidden());
+    m.maxMinHistBtn->setValue(true);
+    CWGraph* g = m.CWGraph2;
+    const auto shot = [g] {
+        g->replot();
+        return g->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage all = shot();
+    ASSERT_EQ(all.devicePixelRatio(), 1);
+
+    const struct { int plot; CWButton* toggle; const char* name; } curves[] = {
+        {7, m.vMaxBtn, "V Max"}, {6, m.vMinBtn, "V Min"}, {2, m.iMaxBtn, "I Max"}, {3, m.pMaxBtn, "P Max"}};
+    for (const auto& c : curves) {
+        SCOPED_TRACE(c.name);
+        for (const auto& o : curves)
+            if (o.plot != c.plot) o.toggle->setValue(false);
+        const QImage alone = shot();
+        for (const auto& o : curves)
+            if (o.plot != c.plot) o.toggle->setValue(true);
+
+        CWGraphPlot p = g->plots(c.plot);
+        const QVector<double> xs = p.xData(), ys = p.yData();
+        ASSERT_GE(ys.size(), 30 * 48);
+        for (const bool highest : {true, false}) {
+            SCOPED_TRACE(highest ? "highest" : "lowest");
+            int shown = 0, drawn = 0, days = 0;
+            for (qsizetype day = 0; day + 48 <= ys.size(); day += 48) {
+                const auto first = ys.begin() + day, last = first + 48;
+                const auto at = (highest ? std::max_element(first, last) : std::min_element(first, last)) - ys.begin();
+                const QPoint centre(int(std::lround(g->axes(1).qcpAxis()->coordToPixel(xs[at]))),
+                                    int(std::lround(g->axes(p.yAxis()).qcpAxis()->coordToPixel(ys[at]))));
+                int shownToday = 0, drawnToday = 0;
+                for (int dy = -3; dy <= 3; ++dy)
+                    for (int dx = -3; dx <= 3; ++dx) {
+                        const QPoint q = centre + QPoint(dx, dy);
+                        if (!all.rect().contains(q)) continue;
+                        shownToday += all.pixelColor(q) == p.color();
+                        drawnToday += alone.pixelColor(q) == p.color();
+                    }
+                // A value at the axis's end may lie under its line and ticks.
+                if (drawnToday == 0) continue;
+                ++days;
+                EXPECT_GT(shownToday, 0) << "day " << day / 48 << " at " << centre.x() << ", " << centre.y();
+                shown += shownToday;
+                drawn += drawnToday;
+            }
+            EXPECT_GE(days, 28);
+            EXPECT_GE(4 * shown, drawn) << shown << " of " << drawn << " pixels shown";
+        }
+    }
+}

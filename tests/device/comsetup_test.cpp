@@ -25,6 +25,7 @@ class ComScan : public ::testing::Test {
 protected:
     platform::ScriptedUi ui;
     link::Link lnk;
+    testfix::ReadLoopDeadline deadline{lnk};
     link::UnitState unit;
     NullHost host;
     link::Connection conn{lnk, unit, host};

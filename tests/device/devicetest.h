@@ -116,6 +116,7 @@ protected:
     unitsim::Config cfg = unitsim::makeConfig(unitsim::Family::TQ);
     std::unique_ptr<unitsim::Simulator> sim;
     link::Link lnk;
+    testfix::ReadLoopDeadline deadline{lnk};
     link::UnitState unit;
     link::DeviceView view;
     link::Device dev{lnk, unit, view};

@@ -16,6 +16,7 @@ protected:
     static constexpr int kPort = 11;
     devtest::ScriptedPeer peer;
     link::Link lnk;
+    testfix::ReadLoopDeadline deadline{lnk};
     link::UnitState unit;
     link::DeviceView view;
     link::Device dev{lnk, unit, view};

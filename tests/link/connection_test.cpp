@@ -15,6 +15,7 @@ struct ConnectionTest : ::testing::Test {
     ScopedUi ui;
     FakeHost host;
     link::Link lk;
+    testfix::ReadLoopDeadline deadline{lk};
     link::UnitState unit;
     link::Connection conn{lk, unit, host};
     std::unique_ptr<unitsim::Simulator> sim;

@@ -20,6 +20,7 @@ const QString kFast = QStringLiteral("baud=115200 parity=N data=8 stop=1");
 struct SimLink : ::testing::Test {
     unitsim::Simulator sim{unitsim::makeConfig(unitsim::Family::TQ)};
     link::Link lk;
+    testfix::ReadLoopDeadline deadline{lk};
     void SetUp() override {
         std::string err;
         ASSERT_TRUE(sim.start(&err)) << err;
@@ -37,6 +38,7 @@ struct SimLink : ::testing::Test {
 struct PeerLink : ::testing::Test {
     PtyPeer peer;
     link::Link lk;
+    testfix::ReadLoopDeadline deadline{lk};
     void SetUp() override {
         ASSERT_TRUE(peer.ok());
         mapCom(22, peer.path());

@@ -103,6 +103,7 @@ TEST(LineLoss, ErrorPathNamesTheLostLine) {
         ASSERT_TRUE(sim.start());
         mapCom(43, sim.slavePath());
         link::Link lk;
+        testfix::ReadLoopDeadline deadline(lk);
         link::UnitState unit;
         FakeHost host;
         host.comLabel = QStringLiteral("43");

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include "common/commalocale.h"
 #include "common/pcnumber.h"
+#include "core/numfmt.h"
 
 using viewtest::entry;
 using viewtest::LiveUnit;
@@ -265,6 +267,33 @@ TEST_F(Multimeter, ClicksTurnReadingsCountsAndEnergyOffAndOn) {
     ASSERT_TRUE(waitCycles("g9", 1));
     EXPECT_TRUE(win->Ilbl->text().endsWith(QStringLiteral(" A")));
     EXPECT_GT(countOf("g6"), g6);
+}
+
+// A user whose numbers have a decimal comma sees the rate box's starting
+// rate with a comma too, and a rate typed with a comma or a point is read
+// whole: 12.5 kWh at 0.17, then at 0.25 and 0.5 a kWh.
+TEST_F(Multimeter, EnergyRateShowsAndReadsInTheUsersLocale) {
+    testfix::CommaCLocale cLibrary;  // the C library as a German user's, where it can be set up
+    const core::NumLocale before = core::numLocale();
+    core::setNumLocale(core::NumLocale::comma());
+    struct Restore {
+        core::NumLocale loc;
+        ~Restore() { core::setNumLocale(loc); }
+    } restore{before};
+
+    startWindow(unitsim::Family::TQ);
+    EXPECT_EQ(win->EnRateTxt->text(), QStringLiteral("0,17"));
+    pressMeter();
+    const auto costIs = [&](const char* cost) {
+        return waitFor([&] { return win->EnCostLbl->text().endsWith(QLatin1Char(' ') + QLatin1String(cost)); });
+    };
+    EXPECT_TRUE(costIs("2,125")) << win->EnCostLbl->text().toStdString();
+    for (const auto& [typed, cost] : {std::pair{"0,25", "3,125"}, std::pair{"0.5", "6,25"}}) {
+        win->EnRateTxt->selectAll();
+        QTest::keyClicks(win->EnRateTxt, QLatin1String(typed));
+        ASSERT_EQ(win->EnRateTxt->text(), QLatin1String(typed));
+        EXPECT_TRUE(costIs(cost)) << typed << ": " << win->EnCostLbl->text().toStdString();
+    }
 }
 
 TEST_F(Multimeter, SecondFamilyCountsComeBackWithoutTheCountsItLacks) {
