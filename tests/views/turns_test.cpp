@@ -270,3 +270,134 @@ TEST_F(Turns, SaveAndExpertActAfterTheExchange) {
         }
     }
 }
+
+// ---------------------------------------------------------------------
+// Clicks as the mouse makes them: a press and its release, either of which
+// may fall in an exchange.
+// ---------------------------------------------------------------------
+
+namespace {
+
+enum class When { BothBefore, PressInReleaseAfter, PressBeforeReleaseIn, BothIn };
+
+const char* nameOf(When w) {
+    switch (w) {
+    case When::BothBefore: return "both before";
+    case When::PressInReleaseAfter: return "press in, release after";
+    case When::PressBeforeReleaseIn: return "press before, release in";
+    case When::BothIn: return "both in";
+    }
+    return "";
+}
+
+QPoint middleOf(const QWidget* w) { return QPoint(w->width() / 2, w->height() / 2); }
+void press(CWButton* b) { QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, middleOf(b)); }
+// Released over the button, or dragged off to its left first.
+void release(CWButton* b, bool over = true) {
+    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, over ? middleOf(b) : QPoint(-10, b->height() / 2));
+}
+
+// A watched button and the exchange its click meets.
+struct HeldCase {
+    const char* name;
+    bool firstFamilyOnly;
+    bool pressBefore;               // a press before the exchange can be made
+    std::function<void()> enter;    // the window where the button shows
+    std::function<void()> start;    // starts the exchange; empty: a poll that starts by itself
+    std::function<bool()> inside;   // true while the exchange waits for the unit
+    CWButton* app::Main::*button;
+    std::function<bool()> made;     // the click's effect
+};
+
+} // namespace
+
+TEST_F(Turns, AClickMeetingAnExchangeIsMadeOnceWhenBothHalvesHaveCome) {
+    size_t mark = 0;
+    ProbeUi probe;
+    const platform::ScopedUi scoped(probe);
+    const auto chartTick = [&] {
+        win->ChartBtn->setValue(true);
+        ASSERT_TRUE(waitFor([&] { return win->chartTimer.isActive(); }));
+        mark = commands();
+    };
+    const auto inChartTick = [&] { return commands() > mark && !win->chartTimer.isActive(); };
+    const HeldCase cases[] = {
+        {"Chart during a meter poll", false, true,
+         [&] {
+             win->measBtn->setValue(true);
+             ASSERT_TRUE(waitFor([&] { return win->measurementTimer.isActive(); }));
+             mark = commands();
+         },
+         {}, [&] { return commands() > mark && !win->measurementTimer.isActive(); }, &app::Main::ChartBtn,
+         [&] { return win->chartMode && !win->meterMode && win->chartTimer.isActive(); }},
+        // A unit that answers nothing: the connect fails and the start
+        // screen, where COM shows, comes back. COM acts on its press.
+        {"COM during a connect that fails", false, false,
+         [&] {
+             sim->setFault({unitsim::FaultKind::Silence, ""});
+             mark = commands();
+         },
+         [&] { QTimer::singleShot(0, win.get(), [&] { win->measBtn->setValue(true); }); },
+         [&] { return commands() > mark && !win->comBtn->isHidden(); }, &app::Main::comBtn,
+         [&] { return win->comSetupMode; }},
+        // The data view's last read (the chart memory's state) runs with
+        // the download buttons enabled.
+        {"a download button during the data view's last read", true, false, [&] { mark = commands(); },
+         [&] { QTimer::singleShot(0, win.get(), [&] { win->dataBtn->setValue(true); }); },
+         [&] { return countOf("ga") > 0 && win->tsDataBtn->isEnabled(); }, &app::Main::tsDataBtn,
+         [&] { return countOf("gE") > 0 && win->tsDataBtn->isEnabled() && !win->link.turns.busy(); }},
+        {"Expert during a chart tick", false, true, chartTick, {}, inChartTick, &app::Main::expertBtn,
+         [&] { return probe.opened > 0; }},
+        {"Save during a chart tick", false, true, chartTick, {}, inChartTick, &app::Main::saveBtn,
+         [&] { return probe.opened > 0; }},
+    };
+    for (Family f : {Family::TQ, Family::NU}) {
+        for (const HeldCase& c : cases) {
+            if (c.firstFamilyOnly && f != Family::TQ) continue;
+            for (When when : {When::BothBefore, When::PressInReleaseAfter, When::PressBeforeReleaseIn, When::BothIn}) {
+                const bool before = when == When::BothBefore || when == When::PressBeforeReleaseIn;
+                if (before && !c.pressBefore) continue;
+                if (getenv("ONLY") && !strstr(c.name, getenv("ONLY"))) continue;
+                SCOPED_TRACE(std::string(c.name) + ", " + nameOf(when) +
+                             (f == Family::TQ ? ", first family" : ", second family"));
+                ASSERT_NO_FATAL_FAILURE(startOn(f));
+                probe.opened = probe.openedInside = 0;
+                probe.exchangeRunning = [&] { return win && win->link.turns.busy(); };
+                ASSERT_NO_FATAL_FAILURE(c.enter());
+                slowReplies(first() ? 40 : 80);
+                CWButton* const b = win.get()->*c.button;
+                if (when == When::BothBefore) {
+                    // No exchange runs between the test's own waits.
+                    ASSERT_FALSE(win->link.turns.busy());
+                    press(b);
+                    release(b);
+                    EXPECT_TRUE(c.made());
+                    end();
+                    continue;
+                }
+                bool madeInside = false, ran = false;
+                if (when == When::PressBeforeReleaseIn) press(b);
+                whenInside(c.inside,
+                           [&] {
+                               if (when != When::PressBeforeReleaseIn) press(b);
+                               if (when != When::PressInReleaseAfter) release(b);
+                               madeInside = c.made();
+                               slowReplies(0);   // what follows, at the unit's own pace
+                           },
+                           &ran);
+                if (c.start) c.start();
+                if (when == When::PressInReleaseAfter) {
+                    // The exchange ends with the button still held: nothing yet.
+                    ASSERT_TRUE(waitFor([&] { return ran && !win->link.turns.busy(); }));
+                    EXPECT_FALSE(c.made());
+                    release(b);
+                }
+                EXPECT_TRUE(waitFor([&] { return ran && c.made(); }));
+                EXPECT_FALSE(madeInside);
+                EXPECT_EQ(probe.openedInside, 0);
+                EXPECT_FALSE(b->isDown());
+                end();
+            }
+        }
+    }
+}
