@@ -2,7 +2,7 @@
 // simulated unit of both families through the serial code a user runs. Each
 // view's exchange is held in the middle (the unit answers late) while the
 // user presses a view button, Save, Expert, COM or closes the window: the
-// press acts once the exchange has ended, the exchange is not broken by it
+// press acts once the exchange has ended (a click once its release has come), the exchange is not broken by it
 // (no "Communication with the unit failed", the link stays open, the unit's
 // answer is read) and the window ends in the view that was asked for.
 #include "liveunit.h"
@@ -311,6 +311,11 @@ struct HeldCase {
 
 } // namespace
 
+// A click whose press, release or both fall in an exchange is made once, when
+// both have come and the exchange has ended; never inside it, never before its
+// release. COM and the download buttons act on their press, so a press before
+// the exchange is a click already made; the download buttons are enabled
+// during an exchange only at the end of the first family's data view opening.
 TEST_F(Turns, AClickMeetingAnExchangeIsMadeOnceWhenBothHalvesHaveCome) {
     size_t mark = 0;
     ProbeUi probe;
