@@ -134,8 +134,9 @@ void wireModeButtons(Main& m) {
     QObject::connect(m.dataBtn, &CWButton::valueChanged, &m, inTurn(onDataBtn));
     QObject::connect(m.setupBtn, &CWButton::valueChanged, &m, inTurn(onSetupBtn));
     QObject::connect(m.comBtn, &CWButton::valueChanged, &m, inTurn(onComBtn));
-    // A click on a view button, Expert or Save that comes during an exchange
-    // is made once the exchange has ended, not inside it.
+    // A click on a view button, COM, Expert or Save whose press or release
+    // comes during an exchange is made once both have come and the exchange
+    // has ended, not inside it.
     auto* held = new link::HeldClicks(m.link.turns, &m);
     for (CWButton* b : {m.measBtn, m.ScopeBtn, m.ChartBtn, m.outletsBtn, m.dataBtn, m.setupBtn,
                         m.comBtn, m.expertBtn, m.saveBtn})

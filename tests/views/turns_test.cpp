@@ -2,7 +2,7 @@
 // simulated unit of both families through the serial code a user runs. Each
 // view's exchange is held in the middle (the unit answers late) while the
 // user presses a view button, Save, Expert, COM or closes the window: the
-// press acts once the exchange has ended, the exchange is not broken by it
+// press acts once the exchange has ended (a click once its release has come), the exchange is not broken by it
 // (no "Communication with the unit failed", the link stays open, the unit's
 // answer is read) and the window ends in the view that was asked for.
 #include "liveunit.h"
@@ -266,6 +266,306 @@ TEST_F(Turns, SaveAndExpertActAfterTheExchange) {
             EXPECT_TRUE(waitFor([&] { return ran && probe.opened > 0 && poll.isActive(); }));
             EXPECT_EQ(probe.openedInside, 0);
             EXPECT_FALSE(probe.messages().contains(entry(46))) << probe.messages().join(" | ").toStdString();
+            end();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------
+// Clicks as the mouse makes them: a press and its release, either of which
+// may fall in an exchange.
+// ---------------------------------------------------------------------
+
+namespace {
+
+enum class When { BothBefore, PressInReleaseAfter, PressBeforeReleaseIn, BothIn };
+
+const char* nameOf(When w) {
+    switch (w) {
+    case When::BothBefore: return "both before";
+    case When::PressInReleaseAfter: return "press in, release after";
+    case When::PressBeforeReleaseIn: return "press before, release in";
+    case When::BothIn: return "both in";
+    }
+    return "";
+}
+
+QPoint middleOf(const QWidget* w) { return QPoint(w->width() / 2, w->height() / 2); }
+void press(CWButton* b) { QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, middleOf(b)); }
+// Released over the button, or dragged off to its left first.
+void release(CWButton* b, bool over = true) {
+    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, over ? middleOf(b) : QPoint(-10, b->height() / 2));
+}
+
+// A watched button and the exchange its click meets.
+struct HeldCase {
+    const char* name;
+    bool firstFamilyOnly;
+    bool pressBefore;               // a press before the exchange can be made
+    std::function<void()> enter;    // the window where the button shows
+    std::function<void()> start;    // starts the exchange; empty: a poll that starts by itself
+    std::function<bool()> inside;   // true while the exchange waits for the unit
+    CWButton* app::Main::*button;
+    std::function<bool()> made;     // the click's effect
+};
+
+} // namespace
+
+// A click whose press, release or both fall in an exchange is made once, when
+// both have come and the exchange has ended; never inside it, never before its
+// release. COM and the download buttons act on their press, so a press before
+// the exchange is a click already made; the download buttons are enabled
+// during an exchange only at the end of the first family's data view opening.
+TEST_F(Turns, AClickMeetingAnExchangeIsMadeOnceWhenBothHalvesHaveCome) {
+    size_t mark = 0;
+    ProbeUi probe;
+    const platform::ScopedUi scoped(probe);
+    const auto chartTick = [&] {
+        win->ChartBtn->setValue(true);
+        ASSERT_TRUE(waitFor([&] { return win->chartTimer.isActive(); }));
+        mark = commands();
+    };
+    const auto inChartTick = [&] { return commands() > mark && !win->chartTimer.isActive(); };
+    const HeldCase cases[] = {
+        {"Chart during a meter poll", false, true,
+         [&] {
+             win->measBtn->setValue(true);
+             ASSERT_TRUE(waitFor([&] { return win->measurementTimer.isActive(); }));
+             mark = commands();
+         },
+         {}, [&] { return commands() > mark && !win->measurementTimer.isActive(); }, &app::Main::ChartBtn,
+         [&] { return win->chartMode && !win->meterMode && win->chartTimer.isActive(); }},
+        // A unit that answers nothing: the connect fails and the start
+        // screen, where COM shows, comes back. COM acts on its press.
+        {"COM during a connect that fails", false, false,
+         [&] {
+             sim->setFault({unitsim::FaultKind::Silence, ""});
+             mark = commands();
+         },
+         [&] { QTimer::singleShot(0, win.get(), [&] { win->measBtn->setValue(true); }); },
+         [&] { return commands() > mark && !win->comBtn->isHidden(); }, &app::Main::comBtn,
+         [&] { return win->comSetupMode; }},
+        // The data view's last read (the chart memory's state) runs with
+        // the download buttons enabled.
+        {"a download button during the data view's last read", true, false, [&] { mark = commands(); },
+         [&] { QTimer::singleShot(0, win.get(), [&] { win->dataBtn->setValue(true); }); },
+         [&] { return countOf("ga") > 0 && win->tsDataBtn->isEnabled(); }, &app::Main::tsDataBtn,
+         [&] { return countOf("gE") > 0 && win->tsDataBtn->isEnabled() && !win->link.turns.busy(); }},
+        {"Expert during a chart tick", false, true, chartTick, {}, inChartTick, &app::Main::expertBtn,
+         [&] { return probe.opened > 0; }},
+        {"Save during a chart tick", false, true, chartTick, {}, inChartTick, &app::Main::saveBtn,
+         [&] { return probe.opened > 0; }},
+    };
+    for (Family f : {Family::TQ, Family::NU}) {
+        for (const HeldCase& c : cases) {
+            if (c.firstFamilyOnly && f != Family::TQ) continue;
+            for (When when : {When::BothBefore, When::PressInReleaseAfter, When::PressBeforeReleaseIn, When::BothIn}) {
+                const bool before = when == When::BothBefore || when == When::PressBeforeReleaseIn;
+                if (before && !c.pressBefore) continue;
+                SCOPED_TRACE(std::string(c.name) + ", " + nameOf(when) +
+                             (f == Family::TQ ? ", first family" : ", second family"));
+                ASSERT_NO_FATAL_FAILURE(startOn(f));
+                probe.opened = probe.openedInside = 0;
+                probe.exchangeRunning = [&] { return win && win->link.turns.busy(); };
+                ASSERT_NO_FATAL_FAILURE(c.enter());
+                slowReplies(first() ? 40 : 80);
+                CWButton* const b = win.get()->*c.button;
+                if (when == When::BothBefore) {
+                    // No exchange runs between the test's own waits.
+                    ASSERT_FALSE(win->link.turns.busy());
+                    press(b);
+                    release(b);
+                    EXPECT_TRUE(c.made());
+                    end();
+                    continue;
+                }
+                bool madeInside = false, ran = false;
+                if (when == When::PressBeforeReleaseIn) press(b);
+                whenInside(c.inside,
+                           [&] {
+                               if (when != When::PressBeforeReleaseIn) press(b);
+                               if (when != When::PressInReleaseAfter) release(b);
+                               madeInside = c.made();
+                               slowReplies(0);   // what follows, at the unit's own pace
+                           },
+                           &ran);
+                if (c.start) c.start();
+                if (when == When::PressInReleaseAfter) {
+                    // The exchange ends with the button still held: nothing yet.
+                    ASSERT_TRUE(waitFor([&] { return ran && !win->link.turns.busy(); }));
+                    EXPECT_FALSE(c.made());
+                    release(b);
+                }
+                EXPECT_TRUE(waitFor([&] { return ran && c.made(); }));
+                EXPECT_FALSE(madeInside);
+                EXPECT_EQ(probe.openedInside, 0);
+                EXPECT_FALSE(b->isDown());
+                end();
+            }
+        }
+    }
+}
+
+// A press dragged off its button and let go elsewhere makes nothing, whether
+// the release comes in the exchange or after it; so does a click on a view
+// button greyed by a download.
+TEST_F(Turns, ADraggedOffPressOrAGreyedButtonMakesNothing) {
+    size_t mark = 0;
+    ProbeUi probe;
+    const platform::ScopedUi scoped(probe);
+    struct Case {
+        const char* name;
+        When when;
+        bool over;
+        std::function<void()> enter;
+        std::function<void()> start;
+        std::function<bool()> inside;
+        CWButton* app::Main::*button;
+        std::function<bool()> unchanged;   // nothing was made
+    };
+    const auto meter = [&] {
+        win->measBtn->setValue(true);
+        ASSERT_TRUE(waitFor([&] { return win->measurementTimer.isActive(); }));
+        mark = commands();
+    };
+    const auto inPoll = [&] { return commands() > mark && !win->measurementTimer.isActive(); };
+    const auto stillMeter = [&] {
+        return win->meterMode && !win->chartMode && win->measBtn->value() && !win->ChartBtn->value();
+    };
+    const auto chart = [&] {
+        win->ChartBtn->setValue(true);
+        ASSERT_TRUE(waitFor([&] { return win->chartTimer.isActive(); }));
+        mark = commands();
+    };
+    const auto inTick = [&] { return commands() > mark && !win->chartTimer.isActive(); };
+    const auto data = [&] {
+        win->dataBtn->setValue(true);
+        ASSERT_TRUE(waitFor([&] { return win->tsDataBtn->isEnabled() && !win->link.turns.busy(); }));
+        mark = commands();
+    };
+    const auto download = [&] { QTimer::singleShot(0, win.get(), [&] { press(win->tsDataBtn); }); };
+    const auto inDownload = [&] { return commands() > mark && !win->measBtn->isEnabled(); };
+    const auto stillData = [&] {
+        return win->dataMode && !win->meterMode && !win->measBtn->value() && countOf("g6") == 0;
+    };
+    const Case cases[] = {
+        {"Chart dragged off in a meter poll", When::BothIn, false, meter, {}, inPoll, &app::Main::ChartBtn, stillMeter},
+        {"Chart dragged off after a meter poll", When::PressInReleaseAfter, false, meter, {}, inPoll,
+         &app::Main::ChartBtn, stillMeter},
+        {"Chart pressed before a meter poll, dragged off in it", When::PressBeforeReleaseIn, false, meter, {},
+         inPoll, &app::Main::ChartBtn, stillMeter},
+        {"Save dragged off in a chart tick", When::BothIn, false, chart, {}, inTick, &app::Main::saveBtn,
+         [&] { return probe.opened == 0; }},
+        {"Save dragged off after a chart tick", When::PressInReleaseAfter, false, chart, {}, inTick,
+         &app::Main::saveBtn, [&] { return probe.opened == 0; }},
+        {"greyed Meter clicked in a download", When::BothIn, true, data, download, inDownload,
+         &app::Main::measBtn, stillData},
+        {"greyed Meter pressed in a download, released after", When::PressInReleaseAfter, true, data, download,
+         inDownload, &app::Main::measBtn, stillData},
+    };
+    for (Family f : {Family::TQ, Family::NU}) {
+        for (const Case& c : cases) {
+            // The second family's log import leaves the view buttons enabled.
+            if (c.start && f != Family::TQ) continue;
+            SCOPED_TRACE(std::string(c.name) + (f == Family::TQ ? ", first family" : ", second family"));
+            ASSERT_NO_FATAL_FAILURE(startOn(f));
+            probe.opened = 0;
+            ASSERT_NO_FATAL_FAILURE(c.enter());
+            slowReplies(first() ? 40 : 80);
+            CWButton* const b = win.get()->*c.button;
+            bool ran = false;
+            if (c.when == When::PressBeforeReleaseIn) press(b);
+            whenInside(c.inside,
+                       [&] {
+                           if (c.when != When::PressBeforeReleaseIn) press(b);
+                           if (c.when != When::PressInReleaseAfter) release(b, c.over);
+                           slowReplies(0);
+                       },
+                       &ran);
+            if (c.start) c.start();
+            ASSERT_TRUE(waitFor([&] { return ran && !win->link.turns.busy(); }));
+            if (c.when == When::PressInReleaseAfter) release(b, c.over);
+            // The button rests up; once the exchange after has ended too,
+            // nothing has been made.
+            if (c.start) ASSERT_TRUE(waitFor([&] { return win->tsDataBtn->isEnabled(); }));
+            else ASSERT_TRUE(waitFor([&] { return commands() > mark + 4 && !win->link.turns.busy(); }));
+            EXPECT_FALSE(b->isDown());
+            EXPECT_TRUE(c.unchanged());
+            EXPECT_FALSE(communicationErrorShown()) << said().toStdString();
+            end();
+        }
+    }
+}
+
+// A held click keeps its place among what waits: Write Thresholds clicked
+// and then Meter during one exchange, the thresholds are written before the
+// meter's first query, also when Meter is let go only during the write. And
+// a view button pressed in a slow write and let go after it shows its view.
+TEST_F(Turns, AHeldClickKeepsItsPlaceAmongWaitingActions) {
+    const auto isWrite = [&](const std::string& name) {
+        if (!first()) return name == "a" || name == "b";
+        return name.size() == 2 && name[0] == 's' && std::string("789456B").find(name[1]) != std::string::npos;
+    };
+    const auto writesBefore = [&](size_t end) {
+        size_t n = 0;
+        const auto sent = sim->commands();
+        for (size_t i = 0; i < std::min(end, sent.size()); ++i) n += isWrite(sent[i].command);
+        return n;
+    };
+    const auto writesInAll = [&] { return writesBefore(commands()); };
+    enum class Release { InTheRead, InTheWrite, AfterTheWrite };
+    for (Family f : {Family::TQ, Family::NU}) {
+        for (Release r : {Release::InTheRead, Release::InTheWrite, Release::AfterTheWrite}) {
+            SCOPED_TRACE(std::string(r == Release::InTheRead    ? "released in the read"
+                                     : r == Release::InTheWrite ? "released in the write"
+                                                                : "pressed in a slow write, released after it") +
+                         (f == Family::TQ ? ", first family" : ", second family"));
+            ASSERT_NO_FATAL_FAILURE(startOn(f));
+            const size_t whole = first() ? 7 : 2;
+            size_t settingsAt = 0, viewAt = 0;
+            const app::View wanted = r == Release::AfterTheWrite ? app::View::Chart : app::View::Meter;
+            CWButton* const target = r == Release::AfterTheWrite ? win->ChartBtn : win->measBtn;
+            const auto shown = QObject::connect(win.get(), &app::Main::viewShown, [&](app::View v) {
+                if (v == app::View::Settings) settingsAt = commands();
+                if (v == wanted && !viewAt) viewAt = commands();
+            });
+            bool ran = false;
+            if (r == Release::AfterTheWrite) {
+                win->setupBtn->setValue(true);
+                ASSERT_TRUE(waitFor([&] { return win->updateLimsBtn->isEnabled() && !win->link.turns.busy(); }));
+                slowReplies(300);
+                // Chart pressed while the unit takes its first setting
+                // command; the write runs inside the click on Write
+                // Thresholds, and Chart is let go once it has ended.
+                whenInside([&] { return writesInAll() > 0; }, [&] { press(target); }, &ran);
+                click(win->updateLimsBtn);
+                ASSERT_TRUE(ran);
+                ASSERT_EQ(writesInAll(), whole);
+                ASSERT_FALSE(win->chartMode);
+                slowReplies(0);
+                release(target);
+                ASSERT_TRUE(waitFor([&] { return viewAt > 0 && win->chartTimer.isActive(); }));
+                EXPECT_TRUE(win->ChartBtn->value());
+            } else {
+                slowReplies(first() ? 40 : 80);
+                // The settings view's first read, Write Thresholds enabled.
+                whenInside([&] { return settingsAt > 0 && commands() > settingsAt && win->updateLimsBtn->isEnabled(); },
+                           [&] {
+                               click(win->updateLimsBtn);
+                               press(target);
+                               if (r == Release::InTheRead) release(target);
+                           },
+                           &ran);
+                bool inWrite = false;
+                if (r == Release::InTheWrite)
+                    whenInside([&] { return ran && writesInAll() > 0; }, [&] { release(target); }, &inWrite);
+                win->setupBtn->setValue(true);
+                ASSERT_TRUE(waitFor([&] { return ran && (r == Release::InTheRead || inWrite) && viewAt > 0; }));
+            }
+            QObject::disconnect(shown);
+            EXPECT_EQ(writesBefore(viewAt), whole);
+            EXPECT_EQ(writesInAll(), whole);
+            EXPECT_FALSE(communicationErrorShown()) << said().toStdString();
             end();
         }
     }
