@@ -122,9 +122,16 @@ QFont smallestReadable(const QFont& design) {
     const QString key = probe.key() + (usesPixels(design) ? QStringLiteral("/px") : QStringLiteral("/pt"));
     const auto it = known.constFind(key);
     if (it != known.constEnd()) return withSize(design, *it);
+    // Capitals grow with the size: start from the size that one measure at
+    // a middle size gives, then step to the exact edge (a font's metrics are
+    // made anew for each size, so a climb from the smallest is slow).
     const double step = usesPixels(design) ? 1.0 : kStep;
-    double size = step;
+    const double middle = usesPixels(design) ? 16.0 : 12.0;
+    const double capAtMiddle = QFontMetricsF(withSize(design, middle)).capHeight();
+    double size = capAtMiddle > 0 ? std::ceil(kSmallestCapHeight * middle / capAtMiddle / step) * step : step;
+    size = std::clamp(size, step, 200.0);
     while (size < 200 && !readable(withSize(design, size))) size += step;
+    while (size > step && readable(withSize(design, size - step))) size -= step;
     known.insert(key, size);
     return withSize(design, size);
 }

@@ -402,6 +402,37 @@ TEST(TextFitControl, FittedSizeIsTheLargestThatFits) {
     EXPECT_GT(checked, 100);
 }
 
+// The smallest readable size is the first step whose capitals reach the
+// floor: readable there, not one step below, whatever the face, weight or
+// unit of the design font.
+TEST(TextFitControl, SmallestReadableIsTheFirstStepAtTheFloor) {
+    struct Case {
+        const char* family;
+        bool bold;
+        double points;  // 0: sized in pixels
+        int pixels;
+    };
+    const Case cases[] = {{"Carlito", false, 12, 0},          {"Carlito", true, 7, 0},
+                          {"Liberation Sans", false, 10, 0},  {"Liberation Sans", true, 14, 0},
+                          {"Liberation Mono", false, 9, 0},   {"Carlito", false, 0, 20},
+                          {"Liberation Sans", false, 0, 11}};
+    for (const Case& c : cases) {
+        QFont font{QString::fromLatin1(c.family)};
+        font.setBold(c.bold);
+        if (c.points > 0) font.setPointSizeF(c.points);
+        else font.setPixelSize(c.pixels);
+        const QFont f = controls::smallestReadable(font);
+        SCOPED_TRACE(font.toString().toStdString());
+        EXPECT_TRUE(controls::readable(f));
+        QFont below = f;
+        if (c.points > 0) below.setPointSizeF(f.pointSizeF() - 0.25);
+        else below.setPixelSize(f.pixelSize() - 1);
+        EXPECT_FALSE(controls::readable(below));
+        EXPECT_EQ(f.family(), font.family());
+        EXPECT_EQ(f.bold(), c.bold);
+    }
+}
+
 // The font keeps the size it was given while the text fits, shrinks no
 // further than it must, and comes back once the room does; a font set by
 // code afterwards is the new design.
