@@ -356,7 +356,13 @@ void DataView::beginTransfer(CWButton* request) {
 
 void DataView::endTransfer() {
     held_->setPassing(nullptr);
-    if (CWButton* b = std::exchange(transfer_, nullptr)) b->setEnabled(false);
+    if (CWButton* b = std::exchange(transfer_, nullptr)) {
+        // Up first: the release of a stop pressed by hand comes after this,
+        // to a disabled button, and a button held down would show its
+        // request's caption instead of what the drain says.
+        quietlySet(b, false);
+        b->setEnabled(false);
+    }
 }
 
 bool DataView::stopTransfer(CWButton* request, int restEntry, CWButton* clear, int limitMs) {

@@ -246,7 +246,8 @@ TEST_F(Download, StopMidDownloadRestoresTheControls) {
 // the unit sending its reply at the line rate or silent after the command.
 // The clicks come as a user's do: the press that starts the request runs it,
 // its release arrives while the data buttons are still disabled, and the
-// busy button is clicked once as soon as it reads busy. Stopped, nothing
+// busy button is clicked once as soon as it reads busy (and, as a hand
+// clicks, once held down until the stop has been taken). Stopped, nothing
 // failed: no message, the link up, the controls back, nothing loaded, and
 // the rest of the reply is gone from the line before the next request.
 TEST_F(Download, OnePressStopsAnyDownload) {
@@ -257,9 +258,12 @@ TEST_F(Download, OnePressStopsAnyDownload) {
         CWButton* app::Main::*button;
         int restEntry;
         Line line;
+        bool held = false;  // the stop's release comes once the stop is taken
     };
     using F = unitsim::Family;
     const Case cases[] = {
+        {F::TQ, "gD", &app::Main::histDataBtn, 37, Line::Paced, true},
+        {F::NU, "+", &app::Main::tsDataBtn, 36, Line::Silent, true},
         {F::TQ, "gE", &app::Main::tsDataBtn, 36, Line::Paced},
         {F::TQ, "gD", &app::Main::histDataBtn, 37, Line::Paced},
         {F::TQ, "g`", &app::Main::cmDataBtn, 38, Line::Paced},
@@ -270,7 +274,8 @@ TEST_F(Download, OnePressStopsAnyDownload) {
         {F::NU, "+", &app::Main::tsDataBtn, 36, Line::Silent},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + (c.line == Line::Paced ? " paced" : " silent"));
+        SCOPED_TRACE(std::string(c.command) + (c.line == Line::Paced ? " paced" : " silent") +
+                     (c.held ? ", held" : ""));
         unitsim::Config cfg = unitsim::makeConfig(c.family);
         if (c.family == F::TQ) {
             cfg.state.tsRecords = someEvents(600);
@@ -302,13 +307,15 @@ TEST_F(Download, OnePressStopsAnyDownload) {
                 // From the moment the transfer has taken the stop.
                 if (view().transferButton()) return;
                 after << request->text() + (request->isEnabled() ? QStringLiteral(" (enabled)") : QString());
+                if (c.held && after.size() == 2) QTest::mouseRelease(request, Qt::LeftButton);
             } else if (!released) {
                 released = true;
                 QTest::mouseRelease(request, Qt::LeftButton);
             } else if (clicks == 0 && request->offText() == entry(79)) {
                 ++clicks;
                 caption = request->text();
-                QTest::mouseClick(request, Qt::LeftButton);
+                if (c.held) QTest::mousePress(request, Qt::LeftButton);
+                else QTest::mouseClick(request, Qt::LeftButton);
             }
         });
         user.start();
