@@ -1,6 +1,7 @@
 #pragma once
-// A line edit's validator that takes only characters Windows-1252 has a code
-// for (the unit's code page): anything else, typed, pasted or dropped, is
+// A line edit's validator that takes only the printable characters of
+// Windows-1252 (the unit's code page, core::inCp1252): anything else, a
+// control character (C0, DEL, C1) included, typed, pasted or dropped, is
 // refused whole and the text stays as it was. Such characters are each one
 // UTF-16 unit, so a line edit's maximum length then counts characters.
 #include <QValidator>

@@ -48,12 +48,26 @@ QByteArray toCp1252(const QString& text) {
     return out;
 }
 
-bool inCp1252(QChar ch) { return cp1252Code(ch) >= 0; }
+bool inCp1252(QChar ch) {
+    const int code = cp1252Code(ch);
+    if (code < 0x20 || code == 0x7F) return false;
+    // An unassigned code stands for its own C1 control.
+    return !(code >= 0x80 && code < 0xA0 && kHigh[code - 0x80] == code);
+}
 
 bool inCp1252(const QString& text) {
     for (QChar ch : text)
         if (!inCp1252(ch)) return false;
     return true;
+}
+
+QString controlsBlanked(const QString& text) {
+    QString out = text;
+    for (QChar& ch : out) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0)) ch = QLatin1Char(' ');
+    }
+    return out;
 }
 
 QByteArray::size_type splitLines(const QByteArray& bytes, QList<QByteArray>& out) {

@@ -17,10 +17,19 @@ QString fromCp1252(const QByteArray& bytes);
 // A string to Windows-1252 bytes; characters without a code become '?'.
 QByteArray toCp1252(const QString& text);
 
-// Whether Windows-1252 has a code for a character (a UTF-16 unit: half of a
-// surrogate pair has none), and for every character of a text.
+// Whether a character is one the unit's code page can show (a UTF-16 unit:
+// half of a surrogate pair is none), and every character of a text: Windows-1252
+// has a code for it and that code is printable, no control code (0x00 to
+// 0x1F, 0x7F) and none of the five codes the code page leaves unassigned
+// (their characters are C1 controls).
 bool inCp1252(QChar ch);
 bool inCp1252(const QString& text);
+
+// A text with each control character (C0, DEL and C1: U+0000 to U+001F and
+// U+007F to U+009F) shown as a blank: a text from the unit as the program
+// writes it into a file's header line, a report or the window's title, so
+// that it stays on its line.
+QString controlsBlanked(const QString& text);
 
 // Splits text into lines at CR LF or LF. A final line without an ending is
 // kept; a final empty piece after the last line end is not a line.

@@ -9,6 +9,9 @@
 #include "core/cp1252.h"
 #include "link/datetime.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTimer>
 #include <array>
@@ -467,6 +470,7 @@ struct ClockCase {
     const char* typed;
     const char* sent;     // the seven clock bytes as hex, or nullptr: refused
     bool exists = false;  // refused: a local time that exists (its UTC does not fit)
+    const char* clampedTo = nullptr;  // refused: outside the editor's range, Enter shows this
 };
 
 struct ZoneCases {
@@ -490,9 +494,10 @@ std::string hex(const std::string& bytes) {
 // the editor shows it. One that does not exist in the PC's zone (the hour
 // the clocks skip in spring) is refused as an impossible date is: Enter
 // keeps the earlier time, and Set Clock with the text still typed sends
-// nothing and says why, the link staying up. The edges of the skipped hour
-// and the repeated autumn hour are taken; a time whose UTC lies outside the
-// unit's two-digit years is refused too.
+// nothing and says why, naming the zone, the link staying up. The edges of
+// the skipped hour and the repeated autumn hour are taken; a time whose UTC
+// lies outside the unit's two-digit years is refused too, and so is one
+// typed outside the editor's range (Enter shows the nearest it takes).
 TEST_F(Settings, TypedClockTimesInBothZonesGoOutAsShownAndTheSkippedHourIsRefused) {
     const ZoneCases zones[] = {
         {"Europe/Berlin",
@@ -502,13 +507,16 @@ TEST_F(Settings, TypedClockTimesInBothZonesGoOutAsShownAndTheSkippedHourIsRefuse
           {"03/29/26 03:00:00", "02 00 00 03 29 26 00"},
           {"10/25/26 02:30:00", "01 30 00 10 25 26 00"},
           {"01/01/00 00:30:00", nullptr, true},  // 1999 in UTC
-          {"01/01/00 01:00:00", "00 00 00 01 01 00 06"}}},
+          {"01/01/00 01:00:00", "00 00 00 01 01 00 06"},
+          // Past the editor's last second, which the unit's clock could keep.
+          {"01/01/2100 00:30:00", nullptr, false, "12/31/99 23:59:59"}}},
         {"America/New_York",
          {{"03/08/26 02:30:00", nullptr},
           {"03/08/26 01:59:59", "06 59 59 03 08 26 00"},
           {"03/08/26 03:00:00", "08 00 00 03 08 26 00"},
           {"11/01/26 01:30:00", "06 30 00 11 01 26 00"},
-          {"12/31/99 23:30:00", nullptr, true}}},  // 2100 in UTC
+          {"12/31/99 23:30:00", nullptr, true},  // 2100 in UTC
+          {"12/31/1999 12:00:00", nullptr, false, "01/01/00 00:00:00"}}},
     };
     const HeldPcClock pc;
     for (const ZoneCases& z : zones) {
@@ -529,6 +537,10 @@ TEST_F(Settings, TypedClockTimesInBothZonesGoOutAsShownAndTheSkippedHourIsRefuse
                 types(e, c.typed, true);
                 if (c.exists) {
                     EXPECT_EQ(shown(e), QString::fromLatin1(c.typed));
+                } else if (c.clampedTo) {
+                    // Enter: the editor's nearest time; typed again, Set Clock pressed.
+                    EXPECT_EQ(shown(e), QString::fromLatin1(c.clampedTo));
+                    types(e, c.typed, false);
                 } else {
                     // Enter: the earlier time stays, nothing is sent.
                     EXPECT_EQ(shown(e), before);
@@ -538,13 +550,17 @@ TEST_F(Settings, TypedClockTimesInBothZonesGoOutAsShownAndTheSkippedHourIsRefuse
                 click(win->setTimeBtn);
                 EXPECT_EQ(countOf("s;"), 0u);
                 ASSERT_EQ(ui.messages().size(), 1);
-                EXPECT_TRUE(ui.messages().front().contains(QString::fromLatin1(c.typed)))
-                    << ui.messages().front().toStdString();
+                const QString& said = ui.messages().front();
+                EXPECT_TRUE(said.contains(QString::fromLatin1(c.typed))) << said.toStdString();
+                // A time the zone skips: the message names the zone.
+                EXPECT_EQ(said.contains(QLatin1String(z.zone)), !c.exists && !c.clampedTo) << said.toStdString();
+                if (c.clampedTo) EXPECT_TRUE(said.contains(QStringLiteral("outside"))) << said.toStdString();
                 EXPECT_FALSE(communicationErrorShown());
                 EXPECT_TRUE(win->unit.connected);
                 EXPECT_EQ(win->setTimeBtn->offText(), entry(34));
                 EXPECT_TRUE(win->setTimeBtn->isEnabled());
-                EXPECT_EQ(shown(e), c.exists ? QString::fromLatin1(c.typed) : before);
+                EXPECT_EQ(shown(e), c.exists ? QString::fromLatin1(c.typed)
+                                    : c.clampedTo ? QString::fromLatin1(c.clampedTo) : before);
                 continue;
             }
             types(e, c.typed, false);
@@ -629,6 +645,71 @@ TEST_F(Settings, UserIdTakesTheUnitsCodePageAndTenCharactersAndIsWrittenAsShown)
                 EXPECT_EQ(countOf("s:"), 0u);  // the second family keeps it here
                 EXPECT_EQ(win->unit.userId, shownId);
                 EXPECT_TRUE(win->windowTitle().endsWith(shownId)) << win->windowTitle().toStdString();
+            }
+        }
+        win->shutDown();
+        win.reset();
+        sim->stop();
+        ui.clear();
+    }
+}
+
+namespace {
+
+// Texts with control characters, as a paste brings them: tab, line ends,
+// C0 codes, DEL and C1 controls (the five the code page leaves unassigned
+// read back as their own C1 control; the others it has no code for).
+const struct {
+    const char* what;
+    QString pasted;
+} kControlPastes[] = {
+    {"a tab", QStringLiteral("AB\tCD")},
+    {"line ends", QStringLiteral("AB\r\nCD")},
+    {"a C0 code", QStringLiteral("AB\x01" "CD")},
+    {"DEL and escape", QStringLiteral("\x7f\x1bZ")},
+    {"C1 controls without a code", QChar(0x80) + QStringLiteral("A") + QChar(0x85) + QStringLiteral("B") + QChar(0x9F)},
+    {"C1 controls of the unassigned codes", QStringLiteral("AB") + QChar(0x81) + QChar(0x9D)},
+};
+
+} // namespace
+
+// A control character, pasted or typed, is refused by the user ID box like
+// any character the unit cannot hold: the box keeps its text and Update ID
+// sends that, no control byte.
+TEST_F(Settings, UserIdRefusesControlCharactersPastedOrTyped) {
+    for (const unitsim::Family family : {unitsim::Family::TQ, unitsim::Family::NU}) {
+        const bool first = family == unitsim::Family::TQ;
+        SCOPED_TRACE(first ? "first family" : "second family");
+        startWindow(family);
+        pressSettings();
+        QLineEdit* box = win->userIDtxt;
+        for (const auto& c : kControlPastes) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(waitFor([&] { return !win->Timer2.isActive() && win->updateIDBtn->isEnabled(); }));
+            box->clear();
+            typeText(box, QStringLiteral("OK"));
+            QGuiApplication::clipboard()->setText(c.pasted);
+            ASSERT_EQ(QGuiApplication::clipboard()->text(), c.pasted);
+            box->setFocus();
+            QTest::keySequence(box, QKeySequence::Paste);
+            EXPECT_EQ(box->text(), QStringLiteral("OK"));
+            typeText(box, c.pasted);  // typed, only the printable characters stay
+            QString printable;
+            for (QChar ch : c.pasted)
+                if (ch.isPrint()) printable += ch;
+            const QString shownId = QStringLiteral("OK") + printable;
+            EXPECT_EQ(box->text(), shownId);
+            sim->clearLog();
+            click(win->updateIDBtn);
+            EXPECT_EQ(win->updateIDBtn->offText(), entry(31));
+            EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
+            if (first) {
+                QByteArray want = core::toCp1252(shownId);
+                want += QByteArray(10 - want.size(), ' ');
+                EXPECT_EQ(hex(sim->state().userId), hex(want.toStdString()));
+            } else {
+                EXPECT_EQ(countOf("s:"), 0u);
+                EXPECT_EQ(win->unit.userId, shownId);
             }
         }
         win->shutDown();
