@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QLineEdit>
+#include <QTimeZone>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -339,6 +340,17 @@ void Settings::writeUserId() {
                      [this] { return link_.conn.getUserID(); }, {{c_.updateIDBtn, 33}});
 }
 
+namespace {
+
+// The PC's time zone by name (", Europe/Berlin"), so that a PC set to
+// another zone than the user expects shows why; empty when it has none.
+QString pcZoneName() {
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    return id.isEmpty() ? QString() : QStringLiteral(", ") + QString::fromUtf8(id);
+}
+
+} // namespace
+
 std::optional<QString> Settings::takeTypedClock() {
     CWNumEdit* e = c_.timeNumEdit;
     const QLineEdit* line = e->findChild<QLineEdit*>();
@@ -352,8 +364,9 @@ std::optional<QString> Settings::takeTypedClock() {
     const QString why = isTime
         ? QStringLiteral("it lies outside %1 to %2")
               .arg(e->textForValue(e->minimum()), e->textForValue(e->maximum()))
-        : QStringLiteral("it is not a date and time that exists in this PC's time zone (month/day/year "
-                         "hours:minutes:seconds; the hour the clocks skip when they go forward does not exist)");
+        : QStringLiteral("it is not a date and time that exists in this PC's time zone%1 (month/day/year "
+                         "hours:minutes:seconds; the hour the clocks skip when they go forward does not exist)")
+              .arg(pcZoneName());
     return QStringLiteral("%1: \"%2\" cannot be sent to the unit: %3. The box now shows %4. "
                           "Nothing was sent; press %1 again to write the time shown.")
         .arg(link::dict(34), typed, why, e->textForValue(e->value()));
