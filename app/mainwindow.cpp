@@ -21,6 +21,7 @@
 #include "controls/cwgraph.h"
 #include "controls/cp1252validator.h"
 #include "controls/serialday.h"
+#include "core/cp1252.h"
 #include "core/numfmt.h"
 #include "core/paths.h"
 #include "platform/uiport.h"
@@ -866,9 +867,12 @@ bool Main::setBannerPicture(int slot, const QString& path) {
     return true;
 }
 
-void Main::setWindowCaption(const QString& caption) { setWindowTitle(caption); }
+// An ID read from the unit may hold control characters (set by other
+// means): shown as blanks, so the title stays one line and the box shows
+// what Update ID would send.
+void Main::setWindowCaption(const QString& caption) { setWindowTitle(core::controlsBlanked(caption)); }
 
-void Main::setUserIdText(const QString& text) { userIDtxt->setText(text); }
+void Main::setUserIdText(const QString& text) { userIDtxt->setText(core::controlsBlanked(text)); }
 
 void Main::setYorCTbuttonValue(bool value) { YorCTbutton->setValue(value); }
 

@@ -184,7 +184,7 @@ QString ignoredWordsWarning(const QStringList& words) {
 
 QStringList exportHeaderLines(const link::UnitState& u, const QDateTime& now) {
     return {now.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")),
-            QStringLiteral("ID: ") + u.userId,
+            QStringLiteral("ID: ") + core::controlsBlanked(u.userId),
             dict(22) + QStringLiteral(": ") + u.firmwareVersion,
             dict(199) + QStringLiteral(": 4.4"),
             dict(23) + QStringLiteral(": ") + u.chipId,

@@ -1,5 +1,6 @@
 #include "reports/reportframe.h"
 
+#include "core/cp1252.h"
 #include "core/dictionary.h"
 #include "core/paths.h"
 #include "platform/uiport.h"
@@ -118,7 +119,7 @@ void ReportFrame::header() {
     identityLine(90, dict(54) + QStringLiteral(": "), dateText_, 155);
     // The user ID comes from the unit or a file: a text that cannot be
     // written leaves its value out and the page goes on.
-    identityLine(105, QStringLiteral("ID: "), setup_.identity.userId, 45, true);
+    identityLine(105, QStringLiteral("ID: "), core::controlsBlanked(setup_.identity.userId), 45, true);
     identityLine(120, dict(22) + QStringLiteral(": "),
                  setup_.identity.firmwareVersion + QStringLiteral(" , ") + classText_, firmwareValueX());
     identityLine(135, dict(23) + QStringLiteral(": "), setup_.identity.chipId, chipValueX());

@@ -94,7 +94,7 @@ QString dotPattern(double v, QStringView pattern, const core::NumLocale& loc) {
 QStringList fileHeader(const Identity& id, const link::SystemTime& now, const core::Dictionary& dict) {
     const QString sep = QStringLiteral(": ");
     return {dateTimeText(now),
-            QStringLiteral("ID: ") + id.userId,
+            QStringLiteral("ID: ") + core::controlsBlanked(id.userId),
             dict.text(22) + sep + id.firmwareVersion,
             dict.text(199) + sep + QLatin1String(kSoftwareVersion),
             dict.text(23) + sep + id.chipId,
@@ -118,14 +118,16 @@ std::optional<QByteArray> rawDataFile(RawKind kind, const Identity& id, const li
         if (error) *error = why;
         return std::nullopt;
     };
-    // Texts that would break the header's line structure.
-    for (const QString* s : {&id.userId, &id.firmwareVersion, &id.chipId})
+    // Texts that would break the header's line structure. The user ID shows
+    // its control characters as blanks, as the table headers do.
+    const QString userId = core::controlsBlanked(id.userId);
+    for (const QString* s : {&id.firmwareVersion, &id.chipId})
         if (hasLineBreak(*s)) return refuse(QStringLiteral("an identity text holds a line break"));
     for (const QString& l : kindLines)
         if (hasLineBreak(l)) return refuse(QStringLiteral("a header line holds a line break"));
 
     QStringList lines{dateTimeText(now),
-                      QLatin1String(kIdLabel.label) + id.userId,
+                      QLatin1String(kIdLabel.label) + userId,
                       QLatin1String(kFirmwareLabel.label) + id.firmwareVersion,
                       QStringLiteral("Software Version: ") + QLatin1String(kSoftwareVersion),
                       QLatin1String(kChipLabel.label) + id.chipId,
@@ -142,7 +144,7 @@ std::optional<QByteArray> rawDataFile(RawKind kind, const Identity& id, const li
     const QString chipBack = readBack(file, kChipLabel, idAt < 0 ? 0 : idAt, &chipAt);
     const QString fwBack = readBack(file, kFirmwareLabel, 0, nullptr);
     const QString ratingBack = readBack(file, kRatingLabel, 0, nullptr);
-    if (userBack != id.userId.left(kIdLabel.width) || chipBack != id.chipId.left(kChipLabel.width) ||
+    if (userBack != userId.left(kIdLabel.width) || chipBack != id.chipId.left(kChipLabel.width) ||
         fwBack != id.firmwareVersion.left(kFirmwareLabel.width) ||
         ratingBack != QString::number(id.voltageRating).left(kRatingLabel.width))
         return refuse(QStringLiteral("the identity lines would not read back as written"));

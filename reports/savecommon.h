@@ -55,7 +55,7 @@ QString dotGeneral(double v, const core::NumLocale& loc = core::numLocale());
 QString dotPattern(double v, QStringView pattern, const core::NumLocale& loc = core::numLocale());
 
 // The six identification lines that begin every table file: date and time,
-// "ID: " and the user ID, then entries 22, 199, 23 and 136 each followed by
+// "ID: " and the user ID (each control character shown as a blank), then entries 22, 199, 23 and 136 each followed by
 // ": " and the firmware version, "4.4", the chip ID and the rating.
 QStringList fileHeader(const Identity& id, const link::SystemTime& now,
                        const core::Dictionary& dict = core::dictionary());
@@ -66,10 +66,11 @@ QString rawKindLine(RawKind kind);
 
 // The raw image file: six identity lines with fixed English labels, the
 // kind line, the kind's own lines, an empty line, then the image bytes
-// unchanged and one CR LF. Refused (nullopt, reason in *error) when the file
-// would not read back as written: an identity text that would break the
-// header's lines or be found in place of a later label, or an image that the
-// kind's reader would not take.
+// unchanged and one CR LF; the user ID as in fileHeader. Refused (nullopt,
+// reason in *error) when the file would not read back as written: a firmware
+// or chip text that would break the header's lines, an identity text found
+// in place of a later label, or an image that the kind's reader would not
+// take.
 std::optional<QByteArray> rawDataFile(RawKind kind, const Identity& id, const link::SystemTime& now,
                                       const QStringList& kindLines, const QByteArray& image,
                                       QString* error = nullptr);

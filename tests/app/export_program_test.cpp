@@ -470,6 +470,25 @@ TEST(Export, ADeviceNameIsTheBytesGiven) {
     ::unlink(named.constData());   // QTemporaryDir cannot name it
 }
 
+// A unit whose user ID holds control characters (set by other means): the
+// export's header states it on its one line, each control character shown
+// as a blank, so the file keeps its form (the column line is line 7).
+TEST(Export, AnIdWithControlCharactersStaysOnItsLine) {
+    loadEnglish();
+    QTemporaryDir dir;
+    unitsim::Config cfg = unitsim::makeConfig(unitsim::Family::TQ);
+    cfg.state.userId = "AB\nCD\t\x01\x7f" "EF";
+    unitsim::Simulator sim(cfg);
+    ASSERT_TRUE(sim.start());
+    const QString out = dir.filePath(QStringLiteral("out.txt"));
+    const ProgramRun r = runProgram(dir, {"/o", out, "-m"}, QString::fromStdString(sim.slavePath()));
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    const QList<QByteArray> lines = readFile(out).split('\n');
+    ASSERT_GE(lines.size(), 8) << readFile(out).constData();
+    EXPECT_EQ(lines[1], QByteArray("ID: AB CD   EF\r"));
+    EXPECT_TRUE(lines[6].startsWith("Date,Time,Line Voltage")) << readFile(out).constData();
+}
+
 // A target whose folder cannot be examined (a part of its path is a file, a
 // path or a name past the system's length limits) fails at once, before
 // the unit is asked, with the system's reason; only a folder that is not

@@ -328,3 +328,122 @@ TEST_F(LoadedLogs, AnEventTableOpensAsItsUnitsFamily) {
         EXPECT_TRUE(analysis.contains(QLatin1String(c.title) + d.text(166))) << analysis.toStdString();
     }
 }
+
+// A user ID that holds a control character, set by other means (a first
+// family's unit answers it; the second family's is the tool's own, kept from
+// an earlier run's settings view), stays in the unit state as it came and
+// is written with each control character shown as a blank: the title stays
+// one line, and every file the window saves (tables, raw images, reports,
+// the settings summary) states it on its one line. Every file the data view
+// reads opens again, with the family it was saved from.
+TEST_F(LoadedLogs, AnIdWithALineBreakIsSavedWithABlankAndEveryFileOpensAgain) {
+    testtables::copyReportFonts(folder);
+    ui.desktop = folder;
+    const QString prefix = QStringLiteral("Zarn Brontil Diagnostic Tool:    ");
+    struct Saved {
+        QString name;
+        CWButton* app::Main::*open;  // the data view's button that reads it; null: no reader
+        int idLine;                  // the line that states the ID (from 0); -1: a PDF
+    };
+    struct Case {
+        const char* what;
+        unitsim::Family family;
+        QString id;     // as the unit or the tool holds it
+        QString shown;  // as files, reports and the title show it
+    };
+    const Case cases[] = {
+        {"first family, from the unit", unitsim::Family::TQ, QStringLiteral("AB\nCD\t\x01     "),
+         QStringLiteral("AB CD       ")},
+        {"second family, the tool's own", unitsim::Family::NU, QStringLiteral("AB\nFirm"), QStringLiteral("AB Firm")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool first = c.family == unitsim::Family::TQ;
+        const QString shown = c.shown.left(10);
+        restart();
+        unitsim::Config cfg = unitsim::makeConfig(c.family);
+        if (first) {
+            cfg.state.userId = c.id.toStdString();
+            cfg.state.tsRecords = someEvents(12);
+            cfg.state.histRecords = someHistory(48);
+            cfg.state.chartLogging = 'Y';
+            cfg.state.chartBlocks = someChart(300);
+        }
+        sim = std::make_unique<unitsim::Simulator>(cfg);
+        ASSERT_TRUE(sim->start());
+        setenv("ZBDT_COM1", sim->slavePath().c_str(), 1);
+        ASSERT_FALSE(start().has_value());
+        app::Main& m = *win;
+        if (!first) m.unit.userId = c.id;
+        m.dataBtn->setValue(true);
+        ASSERT_TRUE(m.unit.connected) << ui.messages().join(u'|').toStdString();
+        EXPECT_EQ(m.unit.userId, first ? c.id.left(10) : c.id);  // kept as it came
+        EXPECT_EQ(m.windowTitle(), prefix + shown);
+        EXPECT_EQ(m.userIDtxt->text(), shown);
+
+        std::vector<Saved> saved;
+        const auto save = [&](const QString& name, CWButton* app::Main::*open, int idLine, bool raw = false,
+                              CWButton* button = nullptr) {
+            const QString path = folder + QLatin1Char('/') + name;
+            QFile::remove(path);
+            if (raw) QTest::mouseClick(m.saveBtn, Qt::RightButton);
+            ui.saveFileAnswers.push_back(path);
+            QTest::mouseClick(button ? button : m.saveBtn, Qt::LeftButton);
+            if (raw) QTest::mouseClick(m.saveBtn, Qt::RightButton);
+            EXPECT_TRUE(QFile::exists(path)) << name.toStdString() << ": " << ui.messages().join(u'|').toStdString();
+            saved.push_back({name, open, idLine});
+        };
+        click(m.tsDataBtn);
+        ASSERT_GT(m.tsData.size() ? m.tsData[0].size() : 0, 0);
+        save(QStringLiteral("events.csv"), &app::Main::tsDataBtn, 1);
+        save(QStringLiteral("events.pdf"), nullptr, -1);
+        save(QStringLiteral("expert.pdf"), nullptr, -1, false, m.expertBtn);
+        if (first) {
+            save(QStringLiteral("events.dat"), &app::Main::tsDataBtn, 1, true);
+            click(m.histDataBtn);
+            ASSERT_GT(m.histData.size() ? m.histData[0].size() : 0, 1);
+            save(QStringLiteral("history.csv"), &app::Main::histDataBtn, 1);
+            save(QStringLiteral("history.dat"), &app::Main::histDataBtn, 1, true);
+            click(m.cmDataBtn);
+            ASSERT_GT(m.chartData.samples(), 0);
+            save(QStringLiteral("memory.csv"), &app::Main::cmDataBtn, 1);
+            save(QStringLiteral("memory.dat"), &app::Main::cmDataBtn, 1, true);
+        }
+        m.dataBtn->setValue(false);
+        m.ChartBtn->setValue(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m.chartData.samples() >= 1 || !m.chartMode; }, 60000));
+        m.ChartBtn->setValue(false);
+        save(QStringLiteral("chart.csv"), &app::Main::cmDataBtn, 1);
+        m.setupBtn->setValue(true);
+        ASSERT_TRUE(m.settingsMode);
+        save(QStringLiteral("summary.txt"), nullptr, 2);
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+        EXPECT_EQ(m.windowTitle(), prefix + shown);
+
+        const int family = m.unit.deviceModel;
+        restart();
+        noUnit();
+        app::Main& off = openDataView();
+        for (const Saved& f : saved) {
+            SCOPED_TRACE(f.name.toStdString());
+            const QString path = folder + QLatin1Char('/') + f.name;
+            if (f.idLine < 0) {
+                EXPECT_TRUE(testtables::pdfText(path).contains(QStringLiteral("ID: ") + shown.trimmed()));
+                continue;
+            }
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = file.readAll().split('\n');
+            ASSERT_GT(lines.size(), f.idLine + 1);
+            EXPECT_EQ(lines[f.idLine], "ID: " + shown.toLatin1() + "\r");
+            if (!f.open) continue;
+            ui.clear();
+            ui.openFileAnswers.push_back(path);
+            click(off.*f.open);
+            EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
+            EXPECT_EQ(off.unit.userId, shown);
+            EXPECT_EQ(off.unit.deviceModel, family);
+            EXPECT_FALSE(off.windowTitle().contains(u'\n'));
+        }
+    }
+}

@@ -131,6 +131,14 @@ TEST(SaveNumbers, DotRuleInACommaLocale) {
 
 TEST_F(SaveFixture, FileHeaderBytes) {
     EXPECT_EQ(ansiLines(fileHeader(savetest::unitIdentity(), clock.t)), savetest::kFileHeader);
+    // A user ID's control characters (C0, DEL, C1) are shown as blanks, in
+    // the table header and the raw file alike.
+    reports::Identity id = savetest::unitIdentity();
+    id.userId = QStringLiteral("A\r\nB\t\x7f") + QChar(0x81) + QChar(0x9F) + QStringLiteral("\u20ac");
+    EXPECT_EQ(fileHeader(id, clock.t)[1], QStringLiteral("ID: A  B    \u20ac"));
+    const auto raw = rawDataFile(RawKind::Scope, id, clock.t, {}, "x");
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(raw->contains("\r\nID: A  B    \x80\r\n")) << raw->constData();
 }
 
 TEST_F(SaveFixture, RawDataFileBytes) {
@@ -158,7 +166,8 @@ TEST_F(SaveFixture, RawFilesThatWouldNotReadBackAreRefused) {
         {"second family image as an event log", RawKind::TimeStamp, "SIMULATED ", 512, false},
         {"history image", RawKind::History, "SIMULATED ", 110599, true},
         {"cut history image", RawKind::History, "SIMULATED ", 110598, false},
-        {"user ID with a line break", RawKind::ChartMemory, "AB\r\nCD", 10, false},
+        // Shown with blanks, on its line.
+        {"user ID with a line break", RawKind::ChartMemory, "AB\r\nCD", 10, true},
         {"user ID that reads as the chip ID label", RawKind::Scope, "Chip ID: 9", 10, false},
     };
     for (const Case& c : cases) {
@@ -173,7 +182,7 @@ TEST_F(SaveFixture, RawFilesThatWouldNotReadBackAreRefused) {
 
     // Through the save sequence: a message, no dialog, no file.
     reports::Identity id = savetest::unitIdentity();
-    id.userId = QStringLiteral("A\nB");
+    id.firmwareVersion = QStringLiteral("1.K\nD");
     ScopeCapture cap;
     cap.mode = 1;
     EXPECT_EQ(saveScopeData(cap, id, true), SaveResult::Failed);
