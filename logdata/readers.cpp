@@ -15,6 +15,7 @@
 #include <QVarLengthArray>
 
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 
@@ -64,21 +65,28 @@ double statedNumber(const QString& text) {
 // its firmware text has the second family's form, the four characters the
 // unit sent ("1.67", "1*14", "2.00"); the first family's has five (its
 // unit's four with a "." after the first: "1.GB0"). A file that states
-// neither is taken for the first family.
-int familyOf(const FileIdentity& id) {
-    if (id.userId && id.userId->contains(QLatin1String(kModelMarker))) return 1;
+// neither is taken for the first family. The ID is looked at as the file
+// states it, before its cap: the marker may follow other text.
+int familyOf(bool markerStated, const FileIdentity& id) {
+    if (markerStated) return 1;
     return id.firmwareVersion && id.firmwareVersion->size() == 4 ? 1 : 0;
 }
 
-void setUserId(FileIdentity& id, const QString& userId) {
+bool holdsMarker(const QString& statedId) { return statedId.contains(QLatin1String(kModelMarker)); }
+
+// `userId` is the ID as kept (capped); `stated` the whole text the file
+// gives for it.
+void setUserId(FileIdentity& id, const QString& userId, const QString& stated) {
     id.userId = userId;
-    id.deviceModel = familyOf(id);
+    id.deviceModel = familyOf(holdsMarker(stated), id);
 }
 
 void setFirmware(FileIdentity& id, const QString& firmware) {
     id.firmwareVersion = firmware;
-    id.deviceModel = familyOf(id);
+    id.deviceModel = familyOf(id.deviceModel == 1, id);
 }
+
+constexpr int kWhole = std::numeric_limits<int>::max();
 
 // Identity lines 2, 3, 5 and 6 of a table file (`lines` holds at least
 // six); `comma`: only the text before the first "," of each line counts.
@@ -86,7 +94,7 @@ void setFirmware(FileIdentity& id, const QString& firmware) {
 // a second family's file.
 void tableIdentity(const QStringList& lines, FileIdentity& id, bool comma, int secondFamilyFirmwareCap = 5) {
     auto line = [&](int n) { return comma ? beforeComma(lines[n - 1]) : lines[n - 1]; };
-    setUserId(id, afterLabel(line(2), 10));
+    setUserId(id, afterLabel(line(2), 10), afterLabel(line(2), kWhole));
     setFirmware(id, afterLabel(line(3), 5));
     if (id.deviceModel == 1) id.firmwareVersion = id.firmwareVersion->left(secondFamilyFirmwareCap);
     id.chipId = afterLabel(line(5), 8);
@@ -278,7 +286,7 @@ void datIdentity(const QByteArray& header, FileIdentity& id) {
     };
     const qsizetype idAt = header.indexOf("ID:");
     if (idAt < 0) return;
-    setUserId(id, valueAt(idAt + 3, 10));
+    setUserId(id, valueAt(idAt + 3, 10), valueAt(idAt + 3, kWhole));
     const qsizetype chipAt = header.indexOf("Chip ID:", idAt + 4);
     if (chipAt < 0) return;
     id.chipId = valueAt(chipAt + 8, 8);
@@ -490,7 +498,8 @@ HistoryFile readHistoryCsv(const QByteArray& bytes) {
     if (!headerLines(in, 1, head)) return refused(r, notOfKind(kHistoryTable));
     bool stated = false;
     if (head[0].contains(QLatin1String("Historical"))) {
-        setUserId(r.id, head[0].left(10).trimmed());
+        const QString userId = head[0].left(10).trimmed();  // no label: the ID ends at its cap
+        setUserId(r.id, userId, userId);
         r.id.firmwareVersion = QStringLiteral("n.nnn");
         r.id.chipId = QStringLiteral("FF.FF.FF");
         if (!headerLines(in, 1, head)) return refused(r, notOfKind(kHistoryTable));
@@ -602,7 +611,8 @@ ChartFile readChartCsv(const QByteArray& bytes) {
     bool stated = false;
     ChartColumns layout = ChartColumns::FirstModel;
     if (head[0].contains(QLatin1String("Chart"))) {
-        setUserId(r.id, head[0].left(10).trimmed());
+        const QString userId = head[0].left(10).trimmed();  // no label: the ID ends at its cap
+        setUserId(r.id, userId, userId);
         r.id.firmwareVersion = QStringLiteral("n.nnn");
         r.id.chipId = QStringLiteral("FF.FF.FF");
         if (!headerLines(in, 1, head)) return refused(r, notOfKind(kChartTable));

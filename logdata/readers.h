@@ -20,7 +20,7 @@
 // written, blanks included, capped (user ID 10, firmware 5, chip ID 8
 // characters), so that a file saved again states them byte for byte.
 // `deviceModel` is 1 (the second family) when the user ID holds "VantrelZQM"
-// or, where it does not (its user may change it), when the firmware text is
+// (anywhere in the text after its label, also past the cap) or, where it does not (its user may change it), when the firmware text is
 // the four characters a second family's unit sends ("1.67", "1*14"); the
 // first family's is five ("1.GB0"). Otherwise 0. A stated rating of 120 or
 // 240 wins over a guess from the data.

@@ -111,6 +111,10 @@ TEST(EventFiles, StatedRatingAndModel) {
         {"UNIT 7", "1.KD1", "115", 120, 0, "UNIT 7", "1.KD1"},
         {"UNIT 7", "1.KD1", "abc", 120, 0, "UNIT 7", "1.KD1"},
         {"VantrelZQM", "2.00", "120", 120, 1, "VantrelZQM", "2.00"},
+        // The second family's own ID after other text tells the family (the
+        // file states no firmware text), though the ID kept is capped.
+        {"Shop 4 VantrelZQM", "", "120", 120, 1, "Shop 4 Van", ""},
+        {"Shop 4 VantrelZQ", "", "120", 120, 0, "Shop 4 Van", ""},
         // Values are the text after the label as written, blanks kept, capped.
         {"  A LONG USER ID  ", "1.KD1 build 7", "240 V", 240, 0, "  A LONG U", "1.KD1"},
         {"SIMULATED ", " 1.KD", " 240", 240, 0, "SIMULATED ", " 1.KD"},
@@ -413,6 +417,11 @@ TEST(ChartFiles, RoundTripThroughBothLayouts) {
     EXPECT_EQ(dat.memory.chart.table, decoded.chart.table);
     EXPECT_EQ(dat.memory.chart.source, core::ChartSource::File);
     expectIdentity(dat.id, "UNIT 7", "1.KD1", "0A.41.FF", 240, 0);
+    // In a raw file too the second family's own ID tells the family where it
+    // follows other text, whatever the firmware text's form.
+    const ChartFile second = readChartDat(rawFile("Internal Chart Data", image, QStringLiteral("Shop 4 VantrelZQM")));
+    ASSERT_EQ(second.error, 0) << second.reason.toStdString();
+    expectIdentity(second.id, "Shop 4 Van", "1.KD1", "0A.41.FF", 240, 1);
 }
 
 TEST(ChartFiles, FilesThatDoNotFit) {
