@@ -230,7 +230,7 @@ struct Simulator::Impl {
                 std::lock_guard<std::mutex> lk(mu);
                 next = engine.nextDue();
                 if (!out.empty()) next = std::min(next, out.front().due);
-                else if (unaskedLeft != 0 && !writing) next = Clock::now();
+                else if (unaskedLeft != 0 && !writing && !dropped) next = Clock::now();
                 if (!inbox.empty()) next = std::min(next, inbox.front().seenAt(inbox.front().seen));
                 paced = cfg.shaping.pace;
             }
