@@ -33,6 +33,20 @@ bool confirmed(Device& d, const char* cmd, double pause1, const char* arg, doubl
     return d.link.getOK();
 }
 
+// How long a command the unit does not answer looks at the line before its
+// turn ends (stretched as the reply limits are).
+constexpr double kUnansweredLookMs = 300;
+
+// A command without a reply still ends by looking at the line: a hang-up
+// right after it (the cable pulled as the unit erases) is found here and
+// said as any other, not left behind for the next press to stumble on.
+// Whatever arrives meanwhile is dropped. False when the line is gone.
+bool lineStillThere(Device& d) {
+    d.link.wait(kUnansweredLookMs * ReplyWatchdog::stretch());
+    QByteArray dropped;
+    return CommRead(d.link.comPort, dropped, kCommReadMax) >= 0 && !commReadFailed(d.link.comPort);
+}
+
 uint8_t bcd(int v) { return uint8_t((v / 10) * 16 + v % 10); }
 
 struct DigitRow { int digit; int v240; int v120; };
@@ -248,8 +262,8 @@ bool setClrTSdata(Device& d) {
         flush(d);
         send(d, "z", 0);
         // No confirmation comes: the erase is taken as done unless the line
-        // was found gone.
-        return !commReadFailed(d.link.comPort);
+        // is found gone.
+        return lineStillThere(d);
     }
     return confirmed(d, "s>", 50, "Y", 100);
 }

@@ -46,6 +46,7 @@ bool detectComPort(Connection& c, DeviceView& v, int lastPort) {
     setDetectText(v, 41);
     bool found = false;
     QStringList denied; // ports this user may not open: a unit may sit there
+    QStringList busy;   // ports whose line never fell quiet, said as such
     try {
         l.comPort = 0;
         u.deviceModel = 0;
@@ -55,7 +56,8 @@ bool detectComPort(Connection& c, DeviceView& v, int lastPort) {
             if (l.comPort < lastPort && u.deviceModel == 0) {
                 ++l.comPort;
             } else if (u.deviceModel != 1) {
-                platform::ui().message(dict(42) + deniedText(denied));
+                platform::ui().message(dict(42) + deniedText(denied) +
+                                       (busy.isEmpty() ? QString() : QStringLiteral("\n\n") + busy.join(QLatin1Char('\n'))));
                 setDetectText(v, 39);
                 break;
             }
@@ -69,6 +71,18 @@ bool detectComPort(Connection& c, DeviceView& v, int lastPort) {
             }
             CommSetLine(l.comPort, 3, true);
             CommSetLine(l.comPort, 2, true);
+            // At a port's first opening what a unit is still sending to an
+            // earlier program is let go by first; a line that never falls
+            // quiet is not asked (at either rate) and is named at the end.
+            if (u.deviceModel == 0) {
+                const Connection::LineQuiet quiet = c.waitForQuietLine(115200);
+                if (quiet == Connection::LineQuiet::StillSending) busy << c.stillSendingText(115200);
+                if (quiet != Connection::LineQuiet::Quiet) {
+                    CommClose(l.comPort);
+                    if (l.shuttingDown) break;
+                    continue;
+                }
+            }
             if (c.getFirmwareVersion()) {
                 v.comNumber = l.comPort;
                 v.changed(What::ComNumber);

@@ -15,7 +15,9 @@ void saveComBtn(DeviceView& view);
 // the first family's probe and then at 9600 baud with the second's. True when
 // a unit answered: comNumEdit shows its port, the link's comPort and the unit's
 // deviceModel are the port and family found, and the port is closed again.
-// Does nothing (false) while the link is open.
+// Each port that opens is first let fall quiet (Connection::waitForQuietLine);
+// one still sending is passed over and named in the message that no unit was
+// found. Does nothing (false) while the link is open.
 bool detectComPort(Connection& c, DeviceView& view, int lastPort = 256);
 
 // Release of configComBtn: writes the latency timer (2) and configuration

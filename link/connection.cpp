@@ -8,6 +8,8 @@
 #include "platform/uiport.h"
 
 #include <QDir>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace zb::link {
@@ -57,6 +59,17 @@ bool Connection::connectSub() {
 
     noAnswer_.clear();
     bool opened = openPort(rate);
+    // Once per connection, at the first rate: bytes still on the line reach
+    // the port at either rate (a foreign rate's as garbled bytes), so a line
+    // quiet at one is quiet at the other.
+    if (opened) {
+        switch (waitForQuietLine(rate.toInt())) {
+        case LineQuiet::Quiet: break;
+        case LineQuiet::StillSending: noAnswer_ = stillSendingText(rate.toInt()); return false;
+        case LineQuiet::Lost:    // errorSub names the loss
+        case LineQuiet::Closed: return false;
+        }
+    }
     if (opened && !getFirmwareVersion()) {
         // A line found gone is not asked again at the other rate; the port
         // stays open for the caller's errorSub, which names the loss.
@@ -115,6 +128,54 @@ bool Connection::connectSub() {
         if (getYorCT() == 0) return false;
     }
     return true;
+}
+
+namespace {
+
+// The longest reply of a unit talking at a rate, in bytes: the first
+// family's half-hour history (115200 baud), the second family's memory
+// image (9600 baud).
+int longestReplyBytes(int baud) { return baud >= 115200 ? 110599 : 512; }
+
+} // namespace
+
+int Connection::quietLineMs() { return int(std::ceil(kQuietLineMs * ReplyWatchdog::stretch())); }
+
+int Connection::quietLineBoundMs(int baud) {
+    const double wireMs = longestReplyBytes(baud) * 10.0 * 1000.0 / std::max(baud, 1);
+    return int(std::ceil((kQuietLineMs + wireMs * 1.25) * ReplyWatchdog::stretch()));
+}
+
+Connection::LineQuiet Connection::waitForQuietLine(int baud) {
+    using Clock = std::chrono::steady_clock;
+    const int port = link_.comPort;
+    const auto start = Clock::now();
+    const auto bound = start + std::chrono::milliseconds(quietLineBoundMs(baud));
+    const auto quiet = std::chrono::milliseconds(quietLineMs());
+    auto lastInput = start;
+    QByteArray dropped;
+    for (;;) {
+        if (link_.shuttingDown || !commIsOpen(port)) return LineQuiet::Closed;
+        // What has come is read before the time is judged, so a wait that
+        // ended late (a busy machine) never takes a line for quiet that was not.
+        const int n = CommRead(port, dropped, kCommReadMax);
+        if (n < 0) return LineQuiet::Lost;
+        const auto now = Clock::now();
+        if (n > 0) lastInput = now;
+        else if (now - lastInput >= quiet) return LineQuiet::Quiet;
+        if (now >= bound) return LineQuiet::StillSending;
+        const auto left = std::min(lastInput + quiet, bound) - now;
+        // Woken for a few dozen bytes at a time, not for each.
+        commAwaitInput(port, std::max(1, int(std::chrono::ceil<std::chrono::milliseconds>(left).count())), 64);
+    }
+}
+
+QString Connection::stillSendingText(int baud) const {
+    return QStringLiteral("%1 is still sending: the line did not fall quiet for %2 ms within %3 s at %4 baud, "
+                          "so nothing it sent was taken for the unit's answers (another program may still "
+                          "be reading the unit).")
+        .arg(commDevicePath(QStringLiteral("COM") + QString::number(link_.comPort)), QString::number(quietLineMs()),
+             core::formatNumber(quietLineBoundMs(baud) / 1000.0, u"0.0"), QString::number(baud));
 }
 
 void Connection::disconnectSub() {

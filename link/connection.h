@@ -99,8 +99,9 @@ class Connection {
 public:
     Connection(Link& link, UnitState& unit, LinkHost& host);
 
-    // Opens the port at the rate of the family last seen, probes, tries the
-    // other family once, then identifies the unit. True when identified.
+    // Opens the port at the rate of the family last seen, lets the line
+    // fall quiet (waitForQuietLine, once), probes, tries the other family
+    // once, then identifies the unit. True when identified.
     // On false the port may stay open; the caller runs errorSub or
     // disconnectSub, which close it.
     bool connectSub();
@@ -111,8 +112,9 @@ public:
     // the lost line's error, or the device and rates a silent unit was asked at.
     void errorSub();
     // "No unit answered on <device> at <rate> or <rate> baud." after a
-    // connectSub that no unit answered at either rate (with
-    // openFailureInErrorSub, the port's open failure); empty otherwise.
+    // connectSub that no unit answered at either rate, stillSendingText after
+    // one whose line never fell quiet (with openFailureInErrorSub, the port's
+    // open failure); empty otherwise.
     const QString& noAnswerText() const { return noAnswer_; }
     // The window runs errorSub after every connectSub that fails (but for
     // the data view, which opens offline in silence): a port that cannot be
@@ -122,6 +124,28 @@ public:
 
     void showComButton();
     void hideComButton();
+
+    // A port just opened for a unit: what arrives is read and dropped until
+    // the line has been quiet for kQuietLineMs, so the rest of a reply the
+    // unit is still sending to an earlier program (one stopped in the middle
+    // of a log's download) is never taken for its answers. The wait is
+    // bounded by the longest reply's time on the wire at `baud`, with a
+    // margin. Both times are stretched as the reply limits are
+    // (ReplyWatchdog::stretch).
+    enum class LineQuiet {
+        Quiet,         // the line fell quiet: the unit may be asked
+        StillSending,  // it never did (stillSendingText says so)
+        Lost,          // the line hung up meanwhile (the error is recorded)
+        Closed,        // the program is closing, or the port was closed meanwhile
+    };
+    LineQuiet waitForQuietLine(int baud);
+    static constexpr int kQuietLineMs = 100;
+    // The quiet asked for, and the longest wait at a rate, in milliseconds.
+    static int quietLineMs();
+    static int quietLineBoundMs(int baud);
+    // "<device> is still sending: ..." for a port of the link that never
+    // fell quiet at `baud`.
+    QString stillSendingText(int baud) const;
 
     // Identity queries; each leaves Timer1 off.
     bool getFirmwareVersion();

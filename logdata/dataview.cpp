@@ -237,7 +237,12 @@ void DataView::onRequest(Request which, bool value) {
 
 void DataView::onErase(bool history, bool value) {
     if (!value) return;
-    if (!platform::ui().askYesNo(QStringLiteral("Clear?"))) return;
+    const bool yes = platform::ui().askYesNo(QStringLiteral("Clear?"));
+    // The question took the press's release: the button comes up here,
+    // whatever the answer and however the erase ends.
+    CWButton* const pressed = history ? c_.clrHistDataBtn : c_.clrTsDataBtn;
+    if (pressed->value()) quietlySet(pressed, false);
+    if (!yes) return;
     if (!*c_.dataMode) return;
     // Without a unit there is nothing to erase: say so and send nothing.
     if (!c_.unit->connected || !link::commIsOpen(c_.link->comPort)) {

@@ -1,12 +1,14 @@
 // The command-line export run as the real program against the simulated unit
 // of both families, and against no unit at all.
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <dirent.h>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <fcntl.h>
 #include <memory>
@@ -690,4 +692,86 @@ TEST(Export, TwoExportsAppendingAtOnceKeepEveryRow) {
     EXPECT_EQ(both.count(",Surge,"), 30) << both.constData();
     EXPECT_EQ(both.count("Event Log\r\n"), 1) << both.constData();
     EXPECT_TRUE(leftBehind(dir.path()).isEmpty()) << leftBehind(dir.path()).join(' ').toStdString();
+}
+
+namespace {
+
+// An export's lines with the times taken from the host's clock blanked (the
+// first line, the measurement and count rows, and the second family's event
+// rows, counted back from it), so exports a moment apart compare.
+QList<QByteArray> withoutHostTimes(const QByteArray& file, bool eventTimesFromHost) {
+    QList<QByteArray> lines = file.split('\n');
+    const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d,\\d\\d:\\d\\d:\\d\\d,"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i == 7 || i == 10 || (i >= 13 && eventTimesFromHost))
+            lines[i] = QString::fromLatin1(lines[i]).replace(stamp, QStringLiteral("(time),")).toLatin1();
+    }
+    if (!lines.isEmpty()) lines[0] = "(time)";
+    return lines;
+}
+
+} // namespace
+
+// The rest of a long reply the unit is still sending to an earlier export
+// (one stopped in the middle of its event-log download) is let go by: an
+// export started then writes what a later one on a quiet line writes, for
+// both families. On a line that never falls quiet the export fails with
+// exit status 4 and one line naming the device, asks the unit nothing and
+// writes nothing. The runs go on at once, each on a unit of its own.
+TEST(Export, TheLineIsQuietBeforeTheExportSpeaks) {
+    loadEnglish();
+    QTemporaryDir dir;
+    prepareFolder(dir);
+    unitsim::Config busy = unitsim::makeConfig(unitsim::Family::TQ);
+    busy.shaping.pace = true;
+    unitsim::Simulator never(busy);
+    ASSERT_TRUE(never.start());
+    ASSERT_TRUE(never.sendUnasked("gE", -1));
+    const QString neverOut = dir.filePath(QStringLiteral("never.txt"));
+    auto neverRun = startProgram(dir, {"/o", neverOut}, QString::fromStdString(never.slavePath()));
+
+    struct Case {
+        unitsim::Family family;
+        const char* command;
+        int times;
+        QString name;
+    };
+    const Case cases[] = {{unitsim::Family::TQ, "gE", 2, QStringLiteral("tq")},
+                          {unitsim::Family::NU, "+", 3, QStringLiteral("nu")}};
+    std::vector<std::unique_ptr<unitsim::Simulator>> sims;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const Case& c : cases) {
+        unitsim::Config cfg = unitsim::makeConfig(c.family);
+        unitsim::fillLogs(cfg.state, unitsim::LogPreset::Month, std::time(nullptr));
+        cfg.shaping.pace = true;
+        sims.push_back(std::make_unique<unitsim::Simulator>(cfg));
+        ASSERT_TRUE(sims.back()->start());
+        ASSERT_TRUE(sims.back()->sendUnasked(c.command, c.times));
+        while (sims.back()->sentLog().empty()) ::usleep(1000);
+        runs.push_back(startProgram(dir, {"/o", dir.filePath(c.name + QStringLiteral("-busy.txt"))},
+                                    QString::fromStdString(sims.back()->slavePath())));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name.toStdString());
+        const ProgramRun r = finish(*runs[i]);
+        EXPECT_EQ(r.code, 0) << r.err.constData();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        const QString clean = dir.filePath(c.name + QStringLiteral("-clean.txt"));
+        const ProgramRun q = runProgram(dir, {"/o", clean}, QString::fromStdString(sims[i]->slavePath()));
+        ASSERT_EQ(q.code, 0) << q.err.constData();
+        const bool hostTimes = c.family == unitsim::Family::NU;
+        const QList<QByteArray> written = withoutHostTimes(readFile(dir.filePath(c.name + QStringLiteral("-busy.txt"))), hostTimes);
+        EXPECT_GT(written.size(), 20);
+        EXPECT_EQ(written, withoutHostTimes(readFile(clean), hostTimes));
+    }
+
+    const ProgramRun r = finish(*neverRun);
+    const QByteArray pty(never.slavePath().c_str());
+    EXPECT_EQ(r.code, 4) << r.err.constData();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+    EXPECT_TRUE(r.err.startsWith("zbdt: export failed: " + pty + " is still sending: ")) << r.err.constData();
+    EXPECT_TRUE(r.err.endsWith("; nothing was written to " + QFile::encodeName(neverOut) + "\n")) << r.err.constData();
+    EXPECT_TRUE(never.commands().empty());
+    EXPECT_FALSE(QFile::exists(neverOut));
 }

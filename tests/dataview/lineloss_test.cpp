@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <ctime>
 
 using namespace dvtest;
@@ -200,6 +201,65 @@ TEST_F(LineLoss, ClosingDuringADownloadStopsItAndClosesOnceTheLineIsQuiet) {
         EXPECT_TRUE(whileClosing.contains(logdata::DataView::stoppingCaption()))
             << whileClosing.join(QStringLiteral(", ")).toStdString();
         EXPECT_LT(closing, qint64(k.drainLimitMs * link::ReplyWatchdog::stretch()));
+        restart();
+    }
+}
+
+// The second family's erase has no reply: a line that hangs up right after
+// its "z" (50 ms after it, the unit's own hang-up; 180 ms after it, a hand
+// pulling the cable) is still said once, naming the device, with the erase
+// button up (the question took its release), the view buttons up and the
+// link closed. A pull that comes
+// after the erase has ended is said by the next view button pressed, not
+// taken for a silent close.
+TEST_F(LineLoss, APullRightAfterTheSecondFamilysEraseIsSaid) {
+    using Clock = std::chrono::steady_clock;
+    enum class Pull { UnitHangsUp, HandPulls, AfterTheErase };
+    for (Pull pull : {Pull::UnitHangsUp, Pull::HandPulls, Pull::AfterTheErase}) {
+        const char* names[] = {"the unit hangs up 50 ms after z", "pulled 180 ms after z", "pulled after the erase"};
+        SCOPED_TRACE(names[int(pull)]);
+        app::Main& m = openOn(unitsim::Family::NU, true);
+        ASSERT_TRUE(m.unit.connected);
+        ui.defaultYesNo = true;  // "Clear?"
+        std::unique_ptr<Hand> hand;
+        Clock::time_point erased{};
+        bool pulled = false;
+        if (pull == Pull::UnitHangsUp) sim->setFault({unitsim::FaultKind::HangUp, "z"});
+        if (pull == Pull::HandPulls) {
+            hand = std::make_unique<Hand>([&] {
+                if (erased == Clock::time_point{} && countOf("z") > 0) erased = Clock::now();
+                if (!pulled && erased != Clock::time_point{} && Clock::now() - erased >= std::chrono::milliseconds(180)) {
+                    pulled = true;
+                    sim->stop();
+                }
+            });
+        }
+        // The press alone: the question "Clear?" takes its release, as it
+        // does under a real mouse. Returns when the erase has ended.
+        m.clrTsDataBtn->setValue(true);
+        hand.reset();
+        if (pull == Pull::HandPulls) EXPECT_TRUE(pulled);
+        if (pull == Pull::AfterTheErase) {
+            EXPECT_TRUE(ui.messages().isEmpty()) << said().toStdString();
+            EXPECT_TRUE(m.unit.connected);
+            EXPECT_FALSE(m.clrTsDataBtn->value());
+            EXPECT_TRUE(m.clrTsDataBtn->isEnabled());
+            ASSERT_TRUE(sim->waitForCommands(sim->commands().size() + (countOf("z") ? 0 : 1), 5000));
+            EXPECT_EQ(countOf("z"), 1u);
+            sim->stop();
+            m.measBtn->setValue(true);
+        }
+        QCoreApplication::processEvents();
+
+        const QStringList shown = ui.messages();
+        ASSERT_EQ(shown.size(), 1) << said().toStdString();
+        EXPECT_TRUE(shown[0].startsWith(entry(46) + QStringLiteral("\n\nCOM Error: "))) << shown[0];
+        EXPECT_TRUE(shown[0].endsWith(hungUp())) << shown[0];
+        EXPECT_FALSE(link::commIsOpen(1));
+        EXPECT_FALSE(m.unit.connected);
+        EXPECT_FALSE(m.clrTsDataBtn->value());
+        for (CWButton* b : {m.measBtn, m.ScopeBtn, m.ChartBtn, m.outletsBtn, m.dataBtn, m.setupBtn})
+            EXPECT_FALSE(b->value()) << b->objectName().toStdString();
         restart();
     }
 }

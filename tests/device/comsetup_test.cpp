@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <thread>
 
 #include "common/wrotenothing.h"
+#include "core/numfmt.h"
 #include "devicetest.h"
 #include "platform/serialport.h"
 #include "link/comsetup.h"
@@ -116,6 +118,43 @@ TEST_F(ComScan, NothingAnswersOrTheLinkIsOpen) {
     EXPECT_FALSE(detectComPort(conn, view, 4));
     EXPECT_EQ(view.button(Btn::detectComBtn).offText, "idle");
     EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+// A unit still sending the rest of a long reply to an earlier program when
+// the scan opens its port: the scan lets it go by before asking, so the
+// second family's reply is not taken for the first's answer at 115200 baud.
+// A port whose line never falls quiet is not asked and is named at the end.
+TEST_F(ComScan, ALineStillSendingIsLetGoByOrNamed) {
+    auto cfg = unitsim::makeConfig(unitsim::Family::NU);
+    cfg.shaping.pace = true;
+    sim = std::make_unique<unitsim::Simulator>(cfg);
+    ASSERT_TRUE(sim->start());
+    devtest::mapCom(3, sim->slavePath());
+    ASSERT_TRUE(sim->sendUnasked("+", 2));
+    while (sim->sentLog().empty()) std::this_thread::yield();
+    ASSERT_TRUE(detectComPort(conn, view, 4));
+    EXPECT_EQ(view.comNumber, 3);
+    EXPECT_EQ(unit.deviceModel, 1);
+    EXPECT_EQ(unit.firmwareVersion, "2.00");
+    EXPECT_TRUE(ui.messages().isEmpty());
+    const auto cmds = sim->commands();
+    ASSERT_EQ(cmds.size(), 2u);
+    EXPECT_EQ(cmds[0].command, "gN");
+    EXPECT_EQ(cmds[1].command, "r");
+
+    // The unit never falls quiet: the scan passes over it.
+    sim->clearLog();
+    ASSERT_TRUE(sim->sendUnasked("+", -1));
+    EXPECT_FALSE(detectComPort(conn, view, 4));
+    EXPECT_TRUE(sim->commands().empty());
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_EQ(ui.messages()[0], E(42) + "\n\n" + QString::fromStdString(sim->slavePath()) +
+                                    " is still sending: the line did not fall quiet for " +
+                                    QString::number(Connection::quietLineMs()) + " ms within " +
+                                    core::formatNumber(Connection::quietLineBoundMs(115200) / 1000.0, u"0.0") +
+                                    " s at 115200 baud, so nothing it sent was taken for the unit's answers (another "
+                                    "program may still be reading the unit).");
+    EXPECT_FALSE(commIsOpen(3));
 }
 
 // ---- cable settings

@@ -1,7 +1,13 @@
 // Connecting, identifying and giving up the link, against the simulated unit
 // through the real serial module, with the window replaced by a test double.
 #include "link/connection.h"
+#include "core/numfmt.h"
 #include "linktest.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <chrono>
+#include <thread>
 
 
 using namespace linktest;
@@ -313,4 +319,92 @@ TEST_F(ConnectionTest, ReleasePathThatDisconnectsInsideErrorSub) {
     conn.errorSub();
     EXPECT_FALSE(link::commIsOpen(kPort));
     EXPECT_EQ(ui.ui.messages(), QStringList{"E46"});
+}
+
+// A unit still sending the rest of a long reply to an earlier program (one
+// stopped in the middle of a log's download) when the port is opened: what
+// arrives is let go by, the unit is asked only once the line has been quiet,
+// and it is identified as on a quiet line, whichever family was seen last.
+TEST_F(ConnectionTest, TheRestOfAnEarlierReplyIsLetGoByFirst) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        Family family;
+        const char* command;  // the long reply still going out
+        int times;
+        int lastSeen;         // the family of the first rate tried
+    };
+    const Case cases[] = {
+        {Family::TQ, "gE", 2, 0}, {Family::TQ, "gE", 2, 1}, {Family::NU, "+", 2, 0}, {Family::NU, "+", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.lastSeen ? ", 9600 baud first" : ", 115200 baud first"));
+        auto cfg = unitsim::makeConfig(c.family);
+        cfg.shaping.pace = true;
+        startUnit(cfg);
+        ASSERT_TRUE(sim->sendUnasked(c.command, c.times));
+        while (sim->sentLog().empty()) std::this_thread::yield();
+        const Clock::time_point opened = Clock::now();
+        unit = link::UnitState{};
+        unit.deviceModel = c.lastSeen;
+
+        ASSERT_TRUE(conn.connectSub()) << conn.noAnswerText().toStdString();
+        EXPECT_EQ(unit.deviceModel, c.family == Family::TQ ? 0 : 1);
+        EXPECT_EQ(unit.firmwareVersion, c.family == Family::TQ ? "1.KD1" : "2.00");
+        EXPECT_EQ(unit.chipId, "0A.41.FF");
+        EXPECT_EQ(unit.userId, c.family == Family::TQ ? "SIMULATED " : "VantrelZQM");
+        EXPECT_EQ(unit.voltageRating, 120);
+        // The port was opened in the middle of the reply, and the first
+        // command went out once the line had been quiet after its end.
+        const auto cmds = sim->commands();
+        ASSERT_FALSE(cmds.empty());
+        Clock::time_point lastUnasked{};
+        for (const auto& sent : sim->sentLog())
+            if (sent.time < cmds[0].time) lastUnasked = sent.time;
+        EXPECT_GT(lastUnasked - opened, std::chrono::milliseconds(400));
+        EXPECT_GE(cmds[0].time - lastUnasked, std::chrono::milliseconds(link::Connection::quietLineMs()));
+        conn.disconnectSub();
+    }
+}
+
+// A line that never falls quiet is not asked at all: the connection fails
+// within the longest reply's time with one message naming the device, and
+// nothing is identified from its bytes. One that hangs up meanwhile is said
+// as a hang-up.
+TEST_F(ConnectionTest, ALineThatNeverFallsQuietIsNotAsked) {
+    for (bool hangsUp : {false, true}) {
+        SCOPED_TRACE(hangsUp ? "hangs up while sending" : "never quiet");
+        auto cfg = unitsim::makeConfig(Family::NU);
+        cfg.shaping.pace = true;
+        startUnit(cfg);
+        ASSERT_TRUE(sim->sendUnasked("+", -1));
+        unit = link::UnitState{};
+        unit.deviceModel = 1;  // 9600 baud first: the second family's longest reply bounds the wait
+        host.log.clear();
+        ui.ui.clear();
+        if (hangsUp) QTimer::singleShot(200, [this] { sim->stop(); });
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(conn.connectSub());
+        const qint64 took = t.elapsed();
+        EXPECT_TRUE(sim->commands().empty());
+        EXPECT_TRUE(unit.firmwareVersion.isEmpty()) << unit.firmwareVersion.toStdString();
+        EXPECT_FALSE(unit.connected);
+        conn.errorSub();
+        ASSERT_EQ(ui.ui.messages().size(), 1) << ui.ui.messages().join(" | ").toStdString();
+        const QString shown = ui.ui.messages()[0];
+        const QString device = QString::fromStdString(sim->slavePath());
+        if (hangsUp) {
+            EXPECT_TRUE(shown.startsWith("E46\n\nCOM Error: ")) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(device + " hung up: the cable was pulled or the unit lost power.")) << shown.toStdString();
+            EXPECT_LT(took, link::Connection::quietLineBoundMs(9600));
+        } else {
+            EXPECT_EQ(shown, "E46\n\n" + device + " is still sending: the line did not fall quiet for " +
+                                 QString::number(link::Connection::quietLineMs()) + " ms within " +
+                                 core::formatNumber(link::Connection::quietLineBoundMs(9600) / 1000.0, u"0.0") +
+                                 " s at 9600 baud, so nothing it sent was taken for the unit's answers (another "
+                                 "program may still be reading the unit).");
+            EXPECT_GE(took, link::Connection::quietLineBoundMs(9600));
+        }
+        EXPECT_FALSE(link::commIsOpen(kPort));
+    }
 }

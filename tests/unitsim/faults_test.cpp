@@ -332,3 +332,44 @@ TEST(UnitsimProgram, LiveUnitTakesTheLinesTime) {
     EXPECT_GE(steady_clock::now() - before, microseconds(513 * 10 * 1000000LL / 9600));
     EXPECT_EQ(prog.stop(), 0);
 }
+
+// A unit that talks unasked, as after a program that asked it for a long
+// reply went away: the reply goes out the times asked, back to back at the
+// family's rate, in the sent log but not among the commands; over and over
+// until told to stop. The program sends it at SIGUSR2 (--unasked) or for
+// ever (--never-quiet); a command that is no query is refused.
+TEST(UnitsimShaping, RepliesSentUnasked) {
+    Config cfg = makeConfig(Family::NU);
+    cfg.shaping.pace = true;
+    Rig rig(cfg);
+    EXPECT_FALSE(rig.sim.sendUnasked("x"));
+    const auto before = steady_clock::now();
+    ASSERT_TRUE(rig.sim.sendUnasked("+", 2));
+    const std::string twice = rig.port->read(1024, 5000);
+    ASSERT_EQ(twice.size(), 1024u);
+    EXPECT_GE(steady_clock::now() - before, microseconds(1023 * 10 * 1000000LL / 9600));
+    EXPECT_EQ(twice.substr(0, 512), twice.substr(512));
+    EXPECT_TRUE(rig.sim.waitIdle(2000));
+    EXPECT_EQ(rig.port->readAvailable(), "");
+    EXPECT_TRUE(rig.sim.commands().empty());
+
+    ASSERT_TRUE(rig.sim.sendUnasked("+", -1));
+    EXPECT_EQ(rig.port->read(1536, 5000).size(), 1536u);
+    ASSERT_TRUE(rig.sim.sendUnasked("", 0));
+    EXPECT_TRUE(rig.sim.waitIdle(2000));  // the reply going out ends it
+
+    Program usr2({"--family", "tq", "--pace", "--unasked", "gN:2"});
+    ASSERT_FALSE(usr2.path.empty());
+    Port p(usr2.path, B115200);
+    EXPECT_EQ(p.read(1, 100), "");
+    ::kill(usr2.pid, SIGUSR2);
+    EXPECT_EQ(p.read(8, 2000), "1KD11KD1");
+    EXPECT_EQ(usr2.stop(), 0);
+    Program never({"--family", "tq", "--pace", "--never-quiet", "gN"});
+    Port q(never.path, B115200);
+    EXPECT_EQ(q.read(40, 2000), "1KD11KD11KD11KD11KD11KD11KD11KD11KD11KD1");
+    EXPECT_EQ(never.stop(), 0);
+    Program refused({"--never-quiet", "s7"});
+    EXPECT_TRUE(refused.path.empty());
+    EXPECT_EQ(refused.stop(), 2);
+}

@@ -32,6 +32,9 @@ void usage() {
         "  --live                quantities change over time (load, sags, surges, energy)\n"
         "  --log FILE            write the received bytes with time stamps at exit\n"
         "  --logs NAME           fill the logs: none, month, wrapped or full\n"
+        "  --unasked CMD[:N]     at each SIGUSR2 send the reply to query CMD N times (default 1)\n"
+        "                        unasked, as after a program that asked for it went away\n"
+        "  --never-quiet CMD     send the reply to query CMD over and over, unasked\n"
         "SIGUSR1 puts a surge on the next scope frame.\n");
 }
 
@@ -61,6 +64,8 @@ int main(int argc, char** argv) {
     unitsim::Config cfg = unitsim::makeConfig(family, rating == 240 ? 240 : 120);
     std::string logPath;
     unitsim::LogPreset logs = unitsim::LogPreset::None;
+    std::string unasked, neverQuiet;  // queries whose replies go out unasked
+    int unaskedTimes = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -113,6 +118,13 @@ int main(int argc, char** argv) {
             cfg.shaping.pace = true;  // a unit that looks alive takes a real line's time
         }
         else if (a == "--log") logPath = next();
+        else if (a == "--unasked") {
+            unasked = next();
+            if (const auto c = unasked.find(':'); c != std::string::npos && c > 0) {
+                if (!toInt(unasked.substr(c + 1).c_str(), &unaskedTimes) || unaskedTimes < 1) { usage(); return 2; }
+                unasked.resize(c);
+            }
+        } else if (a == "--never-quiet") neverQuiet = next();
         else if (a == "--logs") {
             unitsim::LogPreset preset;
             if (!unitsim::parseLogPreset(next(), &preset)) { usage(); return 2; }
@@ -132,6 +144,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSet, SIGTERM);
     sigaddset(&stopSet, SIGINT);
     sigaddset(&stopSet, SIGUSR1);
+    sigaddset(&stopSet, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &stopSet, nullptr);
 
     unitsim::Simulator sim(cfg);
@@ -140,6 +153,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unitsim: %s\n", error.c_str());
         return 1;
     }
+    // A query the family does not have cannot be sent unasked.
+    if ((!unasked.empty() && !sim.sendUnasked(unasked, 0)) || (!neverQuiet.empty() && !sim.sendUnasked(neverQuiet, -1))) {
+        std::fprintf(stderr, "unitsim: %s is no query of this family\n", (unasked.empty() ? neverQuiet : unasked).c_str());
+        return 2;
+    }
     std::cout << sim.slavePath() << std::endl;
 
     timespec tick{0, 200 * 1000 * 1000};
@@ -147,6 +165,7 @@ int main(int argc, char** argv) {
         int sig = sigtimedwait(&stopSet, nullptr, &tick);
         if (sig == SIGTERM || sig == SIGINT) break;
         if (sig == SIGUSR1) sim.update([](unitsim::UnitState& s) { ++s.scopeSurges; });
+        if (sig == SIGUSR2 && !unasked.empty()) sim.sendUnasked(unasked, unaskedTimes);
         if (!sim.running()) break;  // the line was hung up on purpose
     }
     sim.stop();

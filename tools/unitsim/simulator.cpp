@@ -91,6 +91,8 @@ struct Simulator::Impl {
     bool writing = false;             // taken off `out` but not yet in txLog
     Clock::time_point lastDue{};      // when the last queued byte goes out
     bool dropped = false;             // DropLine: silent until the fault changes
+    std::string unaskedCommand;       // sendUnasked: the query whose reply goes out unasked
+    int unaskedLeft = 0;              // replies of it still to send (-1: for ever)
     int faultSkipped = 0, faultApplied = 0;
 
     std::vector<ByteChunk> rxLog, txLog;
@@ -228,6 +230,7 @@ struct Simulator::Impl {
                 std::lock_guard<std::mutex> lk(mu);
                 next = engine.nextDue();
                 if (!out.empty()) next = std::min(next, out.front().due);
+                else if (unaskedLeft != 0 && !writing && !dropped) next = Clock::now();
                 if (!inbox.empty()) next = std::min(next, inbox.front().seenAt(inbox.front().seen));
                 paced = cfg.shaping.pace;
             }
@@ -357,6 +360,11 @@ struct Simulator::Impl {
                 const int baud = baudNow();
                 cmdLog.push_back(CommandRecord{now, r.command, r.args, baud, true});
                 queueReply(r.bytes, r.fault, baud, now);
+            }
+            if (unaskedLeft != 0 && out.empty() && !dropped) {
+                // The next unasked reply follows the last one's final byte.
+                if (unaskedLeft > 0) --unaskedLeft;
+                queueReply(engine.reply(unaskedCommand), FaultKind::None, familyBaud(cfg.family), now);
             }
             cv.notify_all();  // the state may have moved on by itself (waitForState)
             while (!out.empty() && out.front().due <= now) {
@@ -574,6 +582,17 @@ bool Simulator::waitIdle(int timeoutMs) const {
     std::unique_lock<std::mutex> lk(d->mu);
     return d->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs),
                           [&] { return (d->inbox.empty() && d->out.empty() && !d->writing) || !d->alive; });
+}
+
+bool Simulator::sendUnasked(const std::string& command, int times) {
+    {
+        std::lock_guard<std::mutex> lk(d->mu);
+        if ((times != 0 || !command.empty()) && d->engine.reply(command).empty()) return false;
+        d->unaskedCommand = command;
+        d->unaskedLeft = times;
+    }
+    d->wake();
+    return true;
 }
 
 int Simulator::currentBaud() const {

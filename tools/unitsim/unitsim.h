@@ -316,6 +316,14 @@ public:
     // everything written is in sentLog() (true), or the time runs out.
     bool waitIdle(int timeoutMs) const;
 
+    // The unit talks unasked, as it does when a program that asked it for a long reply
+    // went away in the middle: it sends its reply to the query `command` ("gE", "+" ...)
+    // `times` times back to back (-1: over and over, a unit that never falls quiet; 0
+    // stops after the reply going out), shaped and paced as any reply at the family's
+    // own rate. The replies are in sentLog(), not in commands(). False for a command
+    // that is no query of the family.
+    bool sendUnasked(const std::string& command, int times = 1);
+
     // The rate the slave is set to now (0 when unknown).
     int currentBaud() const;
     // Writes the received-byte log as text lines "<ms since start> <hex bytes>" ("---" marks a read boundary).
