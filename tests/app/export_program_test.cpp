@@ -10,6 +10,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -553,10 +554,11 @@ TEST(Export, AHangUpDuringIdentificationIsSaid) {
 }
 
 // config.txt as the export reads it: blanks around a value are dropped, a
-// language that is not installed takes the one the program ships; one
-// warning line names the values it could not read and the defaults taken,
-// and the exit status is the export's. Only a missing shipped dictionary
-// ends the program, with its fatal message.
+// language that is not installed, or whose dictionary is broken (empty, one
+// line, random bytes), takes the one the program ships; one warning line
+// names the values it could not read and the defaults taken, and the exit
+// status is the export's. Only a missing or broken shipped dictionary ends
+// the program, with its fatal message and 1.
 TEST(Export, TheProgramSaysWhichConfigValuesItCouldNotRead) {
     loadEnglish();
     QTemporaryDir dir;
@@ -566,17 +568,31 @@ TEST(Export, TheProgramSaysWhichConfigValuesItCouldNotRead) {
     const QString com1 = QString::fromStdString(sim.slavePath());
     const QString config = dir.filePath(QStringLiteral("config.txt"));
     const QByteArray where = "zbdt: warning: config.txt (" + QFile::encodeName(config) + "): ";
-    const struct { QByteArray bytes; QByteArray warning; } cases[] = {
-        {"1 \r\nTrue\r\n False\r\nEN \t;Language\r\n", ""},
-        {"1\r\nTrue\r\nFalse\r\nXX\r\n",
+    const QString de = dir.filePath(QStringLiteral("DE.dictionary"));
+    QByteArray noise(4000, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    noise.replace('\n', '\v');
+    const QByteArray broken = "line 4 of config.txt (\"DE\") names a language whose dictionary DE.dictionary cannot be "
+                              "used (";
+    // An extra language's dictionary that is there but broken counts as not
+    // installed: the same one line, naming the file and why.
+    const struct { QByteArray bytes; std::optional<QByteArray> dictionary; QByteArray warning; } cases[] = {
+        {"1 \r\nTrue\r\n False\r\nEN \t;Language\r\n", {}, ""},
+        {"1\r\nTrue\r\nFalse\r\nXX\r\n", {},
          "line 4 of config.txt (\"XX\") names a language whose dictionary is not installed: language EN taken"},
-        {"1x\r\nMaybe\r\nFalse\r\nEN\r\n",
+        {"1x\r\nMaybe\r\nFalse\r\nEN\r\n", {},
          "line 1 of config.txt (\"1x\") is read as COM port 1; line 2 of config.txt (\"Maybe\") is neither True nor "
          "False: banner display True taken"},
+        {"1\r\nTrue\r\nFalse\r\nDE\r\n", QByteArray(), broken + "the file is empty): language EN taken"},
+        {"1\r\nTrue\r\nFalse\r\nDE\r\n", QByteArray("Sprache\r\n"),
+         broken + "the file has 1 line, 271 are needed): language EN taken"},
+        {"1\r\nTrue\r\nFalse\r\nDE\r\n", noise, broken + "the file has 1 line, 271 are needed): language EN taken"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes.constData());
+        SCOPED_TRACE((c.bytes + (c.dictionary ? " with a broken DE.dictionary" : "")).toStdString());
         writeOld(config, c.bytes);
+        QFile::remove(de);
+        if (c.dictionary) writeOld(de, *c.dictionary);
         const QString out = dir.filePath(QStringLiteral("out.txt"));
         QFile::remove(out);
         const ProgramRun r = runProgram(dir, {"/o", out, "-m"}, com1);
@@ -592,12 +608,22 @@ TEST(Export, TheProgramSaysWhichConfigValuesItCouldNotRead) {
     EXPECT_EQ(none.err.count('\n'), 2) << none.err.constData();
     EXPECT_TRUE(none.err.startsWith(where)) << none.err.constData();
 
-    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("EN.dictionary"))));
-    const ProgramRun fatal = runProgram(dir, {"/o", dir.filePath(QStringLiteral("fatal.txt"))}, com1);
-    EXPECT_EQ(fatal.code, 1);
-    EXPECT_TRUE(fatal.err.contains("Unable to locate or read dictionary file.")) << fatal.err.constData();
-    EXPECT_EQ(fatal.err.count('\n'), 1) << fatal.err.constData();
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("fatal.txt"))));
+    // The shipped dictionary cut short, or missing, ends the program with
+    // its fatal message, whichever language config.txt names.
+    const QString en = dir.filePath(QStringLiteral("EN.dictionary"));
+    writeOld(en, readFile(en).left(500));
+    for (const QByteArray& language : {QByteArray("EN"), QByteArray("DE")}) {
+        for (bool missing : {false, true}) {
+            SCOPED_TRACE((language + (missing ? ", EN.dictionary missing" : ", EN.dictionary cut short")).toStdString());
+            if (missing) QFile::remove(en);
+            writeOld(config, "1\r\nTrue\r\nFalse\r\n" + language + "\r\n");
+            const ProgramRun fatal = runProgram(dir, {"/o", dir.filePath(QStringLiteral("fatal.txt"))}, com1);
+            EXPECT_EQ(fatal.code, 1);
+            EXPECT_TRUE(fatal.err.contains("Unable to locate or read dictionary file.")) << fatal.err.constData();
+            EXPECT_EQ(fatal.err.count('\n'), 1) << fatal.err.constData();
+            EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("fatal.txt"))));
+        }
+    }
 }
 
 // A signal the program was started with ignored (nohup, a script's background

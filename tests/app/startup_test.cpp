@@ -106,8 +106,9 @@ TEST_F(AppFixture, BannerOffGivesTheShortWindowWithoutTheRightBanner) {
 // A config.txt that cannot be read in full never stops the program: what
 // cannot be read takes its default (the language the program ships), the
 // window starts, one message names the file and says it will be rewritten,
-// and the file is left for the next change to rewrite. Only a dictionary that
-// is missing ends the program, with its own message alone.
+// and the file is left for the next change to rewrite. An extra language's
+// dictionary that is broken counts as not installed. Only a shipped
+// dictionary that is missing ends the program, with its own message alone.
 TEST_F(AppFixture, ABrokenConfigStartsWithDefaultsAndSaysSo) {
     QByteArray binary;
     for (int i = 0; i < 512; ++i) binary += char((i * 37 + 11) % 256);
@@ -127,7 +128,15 @@ TEST_F(AppFixture, ABrokenConfigStartsWithDefaultsAndSaysSo) {
         {"no language", "3\r\nF\r\nT\r\n\t;Language\r\n", "3", false, "line 4 of config.txt names no language"},
         {"a language that is not installed", "3\r\nF\r\nT\r\nXX\r\n", "3", false,
          "line 4 of config.txt names a language whose dictionary is not installed"},
+        {"a language whose dictionary is broken", "3\r\nF\r\nT\r\nDE\r\n", "3", false,
+         "line 4 of config.txt names a language whose dictionary DE.dictionary cannot be used (the file has 1 "
+         "line, 271 are needed)"},
     };
+    {
+        QFile de(folder + QStringLiteral("/DE.dictionary"));
+        ASSERT_TRUE(de.open(QIODevice::WriteOnly));
+        de.write("Sprache\r\n");
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui.clear();
