@@ -316,3 +316,30 @@ TEST_F(AppFixture, StartFilesThatAreNoOrdinaryFileCountAsMissing) {
         ASSERT_TRUE(QFile::rename(keep, path));
     }
 }
+
+// The start pictures are read up to their size limit (16 MiB: far above a
+// banner's few kB, far below what would hold the start): a banner of exactly
+// that size is shown, one of a byte more counts as missing (a sparse file:
+// the picture, then a hole of NULs that the picture's reader never reaches).
+TEST_F(AppFixture, StartPicturesAreReadUpToTheirSizeLimit) {
+    constexpr qint64 kLimit = 16LL * 1024 * 1024;
+    writeConfig("1\r\nTrue\r\nTrue\r\nEN\r\n");
+    const QString banner = folder + QStringLiteral("/Fonts/Banner.gif");
+    QFile f(banner);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray picture = f.readAll();
+    f.close();
+    ASSERT_FALSE(QPixmap(banner).isNull());
+    for (const qint64 size : {kLimit, kLimit + 1}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(picture), picture.size());
+        f.close();
+        ASSERT_EQ(::truncate(QFile::encodeName(banner).constData(), off_t(size)), 0);
+        ASSERT_FALSE(start().has_value());
+        EXPECT_EQ(win->adBanner999->pixmap().isNull(), size > kLimit);
+        if (size == kLimit) EXPECT_EQ(win->adBanner999->pixmap().size(), QPixmap(banner).size());
+        win->shutDown();
+        win.reset();
+    }
+}
