@@ -3,7 +3,8 @@
 // the simulated unit, on a file of 1, 25 and 100 MB (export rows, as years of
 // such appends leave). Reports the process's peak resident memory and its
 // time from start to exit, each also above the same append to a small file
-// (`rss_above_small_mb`, target at most 16 whatever the size; `ms_above_small`),
+// (`rss_above_small_mb`, target at most 16 whatever the size; `ms_above_small`,
+// the median over the runs, each beside a small file's),
 // and one pass over the file as this benchmark makes it (`one_pass_ms`: read
 // in pieces, written to a new file, synced and renamed, as the append does).
 // The file grows by one row a run.
@@ -90,35 +91,32 @@ void BM_AppendToALongFile(benchmark::State& state) {
         a.insert(a.end(), args.begin(), args.end());
         return benchfix::runExportProgram(folder, a, sim.slavePath(), true);
     };
-    // The same append to a small file: the program's own memory and time.
-    const int baseRuns = brief ? 1 : 3;
-    double baseRss = 0, baseMs = 1e300;
-    int failures = 0;
-    for (int i = 0; i < baseRuns; ++i) {
-        const ExportRun r = append(small);
-        failures += r.code != 0;
-        baseRss = std::max(baseRss, r.peakRssMb);
-        baseMs = std::min(baseMs, r.ms);
-    }
-    double peak = 0, totalMs = 0, bestMs = 1e300;
-    int runs = 0;
+    // Each run beside the same append to a small file (the program's own
+    // memory and time, which the line and the machine's load move).
+    double peak = 0, baseRss = 0, totalMs = 0, baseMs = 0;
+    std::vector<double> above;
+    int failures = 0, runs = 0;
     for (auto _ : state) {
+        const ExportRun base = append(small);
         const ExportRun r = append(big);
-        failures += r.code != 0;
+        failures += (r.code != 0) + (base.code != 0);
         peak = std::max(peak, r.peakRssMb);
+        baseRss = std::max(baseRss, base.peakRssMb);
         totalMs += r.ms;
-        bestMs = std::min(bestMs, r.ms);
+        baseMs += base.ms;
+        above.push_back(r.ms - base.ms);
         ++runs;
         state.SetIterationTime(r.ms / 1000.0);
     }
     if (failures) state.SkipWithError("an append failed");
+    std::sort(above.begin(), above.end());
     state.counters["file_mb"] = double(megabytes);
     state.counters["peak_rss_mb"] = peak;
     state.counters["small_file_rss_mb"] = baseRss;
     state.counters["rss_above_small_mb"] = peak - baseRss;
     state.counters["ms"] = totalMs / runs;
-    state.counters["small_file_ms"] = baseMs;
-    state.counters["ms_above_small"] = bestMs - baseMs;
+    state.counters["small_file_ms"] = baseMs / runs;
+    state.counters["ms_above_small"] = above[above.size() / 2];  // the median
     state.counters["one_pass_ms"] = onePassMs(big);
 }
 
