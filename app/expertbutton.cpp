@@ -8,8 +8,8 @@
 #include "core/dictionary.h"
 #include "core/paths.h"
 #include "expert/report.h"
-#include "link/connection.h"
 #include "reports/expertreport.h"
+#include "reports/savecommon.h"
 #include "platform/uiport.h"
 
 namespace app {
@@ -86,7 +86,7 @@ bool saveExpertReport(Main& m, const expert::Outcome& outcome, const QDateTime& 
     if (QFileInfo(path).exists() && !ui.askOkCancel(entry(48), entry(49))) return false;
     QString error;
     if (!writeExpertReportFile(m, outcome, path, now, true, &error)) {
-        link::saveErrorSub(error);
+        reports::saveFailedSub(error);
         return false;
     }
     return true;

@@ -48,8 +48,10 @@ QString reasonText(const DictRead& r) {
     case DictStatus::Unreadable:
         return r.error.isEmpty() ? QStringLiteral("the file could not be read") : r.error;
     case DictStatus::Incomplete:
-        return QStringLiteral("the file has %1 lines, %2 are needed")
+        if (r.table.size() == 0) return QStringLiteral("the file is empty");
+        return QStringLiteral("the file has %1 %2, %3 are needed")
             .arg(r.table.size())
+            .arg(r.table.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
             .arg(core::Dictionary::kCompleteSize);
     }
     return QString();
@@ -140,17 +142,25 @@ LanguageList languageList(const QString& folder, const QString& code) {
 void settleLanguage(ConfigRead& read, const QString& folder) {
     const QString shipped = defaultConfig().languageCode;
     const QString code = read.config.languageCode;
-    if (code == shipped || !findDictionaryFile(folder, code).isEmpty()) return;
+    if (code == shipped) return;
+    // A dictionary that cannot be used (empty, cut short, unreadable) counts
+    // as not installed: the shipped language stands in.
+    const DictRead dict = readDictionary(folder, code);
+    if (dict.status == DictStatus::Loaded) return;
     read.config.languageCode = shipped;
-    const QString why = QStringLiteral("line 4 of config.txt names a language whose dictionary is not installed");
+    const QString what =
+        dict.status == DictStatus::Missing
+            ? QStringLiteral("whose dictionary is not installed")
+            : QStringLiteral("whose dictionary %1 cannot be used (%2)")
+                  .arg(core::escapedName(QFileInfo(dict.path).fileName()), reasonText(dict));
+    const QString why = QStringLiteral("line 4 of config.txt names a language ") + what;
     if (read.status == ConfigStatus::Complete || read.status == ConfigStatus::Partial) {
         if (read.error.isEmpty()) read.error = why;
         read.status = ConfigStatus::Partial;
         read.defaulted << QStringLiteral("the language");
     }
-    read.notes << QStringLiteral("line 4 of config.txt (\"%1\") names a language whose dictionary is not installed: "
-                                 "language %2 taken")
-                      .arg(core::escapedName(code), shipped);
+    read.notes << QStringLiteral("line 4 of config.txt (\"%1\") names a language %2: language %3 taken")
+                      .arg(core::escapedName(code), what, shipped);
 }
 
 void settleLanguage(ConfigRead& read) { settleLanguage(read, core::programFolder()); }

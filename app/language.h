@@ -68,9 +68,11 @@ struct LanguageList {
 LanguageList languageList(const QString& folder, const QString& code);
 
 // The language config.txt names, when its dictionary is installed in
-// `folder`; otherwise the language the program ships, and `read` notes the
-// value as one that took its default (the one config message says so).
-// A dictionary that is there but broken is left for the load to refuse.
+// `folder` and complete; otherwise (no such file, or one that is empty, cut
+// short or unreadable) the language the program ships, and `read` notes the
+// value as one that took its default (the one config message says so, with
+// the file and why it cannot be used). Only the shipped language's own
+// dictionary is left for the load to refuse.
 void settleLanguage(ConfigRead& read, const QString& folder);
 void settleLanguage(ConfigRead& read);  // in core::programFolder()
 

@@ -58,7 +58,7 @@ void saveEventReport(Main& m, bool raw) {
     in.path = *path;
     in.progress = [&m](bool busy) { setSaveProgress(m, busy); };
     QString error;
-    if (!reports::writeEventReport(in, &error)) link::saveErrorSub(error);
+    if (!reports::writeEventReport(in, &error)) reports::saveFailedSub(error);
 }
 
 void saveHistData(Main& m, bool raw) {

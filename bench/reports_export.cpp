@@ -7,84 +7,23 @@
 // without the simulator's own lateness (bench/unitlate.h), and without that
 // and the program's fixed start cost (BM_ExportStartOnly, measured here too)
 // for the exchanges alone (target 1.05).
+#include "exportprogram.h"
 #include "tools/unitsim/unitsim.h"
 #include "unitlate.h"
 #include "wire.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <algorithm>
-#include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
+using benchfix::ExportProgramFolder;
 
-// A program folder as an installation has it: the program, its dictionary,
-// the banner pictures and config.txt (COM1, no cable check on a pseudo-terminal).
-struct ProgramFolder {
-    fs::path dir;
-    ProgramFolder() {
-        char tmpl[] = "/tmp/zb-bench-export-XXXXXX";
-        dir = mkdtemp(tmpl);
-        const char* other = std::getenv("ZB_EXPORT_BIN");
-        const fs::path bin = ZB_BIN_DIR;
-        const fs::path program = other && *other ? fs::path(other) : bin / "zbdt";
-        fs::copy_file(program, dir / "zbdt");
-        // zbdt runs the export in zbdt-cli beside it.
-        if (fs::exists(program.parent_path() / "zbdt-cli"))
-            fs::copy_file(program.parent_path() / "zbdt-cli", dir / "zbdt-cli");
-        fs::copy_file(bin / "EN.dictionary", dir / "EN.dictionary");
-        fs::create_directory(dir / "Fonts");
-        for (const char* banner : {"LowerTQ.gif", "LowerNU.gif"})
-            fs::copy_file(bin / "Fonts" / banner, dir / "Fonts" / banner);
-        std::ofstream(dir / "config.txt") << "1\r\nTrue\r\nFalse\r\nEN\r\n";
-    }
-    ~ProgramFolder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
-// Runs the program with `args` and COM1 on `port`, no display; its exit code.
-int runProgram(const ProgramFolder& f, const std::vector<std::string>& args, const std::string& port) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-            v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("ZBDT_COM1=", 0) == 0)
-            continue;
-        env.push_back(v);
-    }
-    env.push_back("ZBDT_COM1=" + port);
-    env.push_back("XDG_CONFIG_HOME=" + (f.dir / "cfg").string());
-    const std::string program = (f.dir / "zbdt").string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())}, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    // The program's one line on failure is expected here; it is not shown.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int runProgram(const ExportProgramFolder& f, const std::vector<std::string>& args, const std::string& port) {
+    return benchfix::runExportProgram(f, args, port).code;
 }
 
 // The pauses the first family's export prescribes: the download's quiet
@@ -103,7 +42,7 @@ void BM_ExportFirstFamily(benchmark::State& state) {
         state.SkipWithError(err.c_str());
         return;
     }
-    ProgramFolder folder;
+    ExportProgramFolder folder;
     const std::string out = (folder.dir / "out.txt").string();
     // The fixed start cost: the median of runs that ask no unit anything.
     std::vector<double> starts;
@@ -142,7 +81,7 @@ void BM_ExportFirstFamily(benchmark::State& state) {
 // The program's fixed cost on this path: start, settings and dictionary,
 // and a refused command line (no unit is asked, nothing is written).
 void BM_ExportStartOnly(benchmark::State& state) {
-    ProgramFolder folder;
+    ExportProgramFolder folder;
     int unexpected = 0;
     for (auto _ : state)
         if (runProgram(folder, {"/o"}, "/nonexistent/zb-bench-tty") != 2) ++unexpected;

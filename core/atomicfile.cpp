@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <chrono>
@@ -121,10 +122,28 @@ QString holderOf(int fd) {
     return QStringLiteral("%1 (process %2)").arg(name).arg(pid);
 }
 
-void pause(int ms) {
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void sleepMs(int ms) {
     timespec t{0, long(ms) * 1000000L};
     while (::nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
+
+// What stands at `path` where a lock file belongs, for a message: "is a
+// symbolic link", "is a folder", "is not a regular file", or empty when it
+// is none of these (or cannot be examined).
+QString inTheWay(const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("is a symbolic link");
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("is a folder");
+    return QStringLiteral("is not a regular file");
+}
+
+const QString kHeldMiddle = QStringLiteral(" is writing it and did not finish within ");
 
 } // namespace
 
@@ -152,25 +171,53 @@ void AtomicFile::forgetTemp() {
 AtomicFile::FdCall AtomicFile::syncCall = ::fsync;
 AtomicFile::FdCall AtomicFile::closeCall = ::close;
 AtomicFile::RenameCall AtomicFile::renameCall = ::rename;
+AtomicFile::LockCall AtomicFile::lockCall = ::flock;
+AtomicFile::ClockCall AtomicFile::lockClock = steadyMs;
+AtomicFile::PauseCall AtomicFile::lockPause = sleepMs;
 int AtomicFile::lockWaitMs = 10000;
+
+QString AtomicFile::lockShown() const {
+    // Beside the name given when no link was followed to the target, so the
+    // message names it as the user does; else beside the file written.
+    const QString name = decodePath(nameOf(lock_));
+    if (encodePath(shownPath_) != target_) return decodePath(lock_);
+    return shownPath_.left(shownPath_.lastIndexOf(QLatin1Char('/')) + 1) + name;
+}
+
+bool AtomicFile::failLock(const QString& what, int err) {
+    fail(QStringLiteral("Cannot write"), 0);
+    error_ += QStringLiteral(": its lock file %1 %2").arg(lockShown(), what);
+    if (err != 0) error_ += QStringLiteral(": ") + systemText(err);
+    return false;
+}
 
 bool AtomicFile::lockTarget() {
     QByteArray stem = nameOf(target_);
     if (stem.size() > kMaxStem) stem.truncate(kMaxStem);
     lock_ = folder_ + "/." + stem + ".lock";
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(lockWaitMs);
+    const qint64 deadline = lockClock() + lockWaitMs;
     QString holder;
     for (;;) {
         bool again = false;
         {
             // A lock taken is known to the signal handlers at once.
             EndingSignalsHeld held;
-            int fd = ::open(lock_.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-            // Another user's lock file can be locked through a read-only descriptor.
-            if (fd < 0 && errno == EACCES) fd = ::open(lock_.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) return fail(QStringLiteral("Cannot create a file beside"), errno);
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // A link, a folder or anything else that is no file where the
+            // lock file belongs is named as such; it is never opened.
+            if (const QString what = inTheWay(lock_); !what.isEmpty()) return failLock(what, 0);
+            constexpr int kLockFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+            int fd = ::open(lock_.constData(), O_RDWR | O_CREAT | kLockFlags, 0666);
+            if (fd < 0) {
+                const int err = errno;
+                // Another user's lock file can be locked through a read-only
+                // descriptor; when that fails too, the create's reason stands.
+                if (err == EACCES) fd = ::open(lock_.constData(), O_RDONLY | kLockFlags);
+                if (fd < 0) {
+                    if (const QString what = inTheWay(lock_); !what.isEmpty()) return failLock(what, 0);
+                    return fail(QStringLiteral("Cannot create a file beside"), err);
+                }
+            }
+            if (lockCall(fd, LOCK_EX | LOCK_NB) == 0) {
                 struct stat locked {}, named {};
                 if (::fstat(fd, &locked) == 0 && ::lstat(lock_.constData(), &named) == 0 && sameFile(locked, named)) {
                     lockFd_ = fd;
@@ -195,21 +242,33 @@ bool AtomicFile::lockTarget() {
                 const int err = errno;
                 if (err != EWOULDBLOCK && err != EINTR) {
                     ::close(fd);
-                    return fail(QStringLiteral("Cannot lock"), err);
+                    return failLock(QStringLiteral("cannot be locked"), err);
                 }
                 holder = holderOf(fd);
                 ::close(fd);
             }
         }
-        if (Clock::now() >= deadline) {
+        if (lockClock() >= deadline) {
             fail(QStringLiteral("Cannot write"), 0);
-            error_ += QStringLiteral(": %1 is writing it and did not finish within %2 seconds")
-                          .arg(holder.isEmpty() ? QStringLiteral("another program") : holder)
-                          .arg(lockWaitMs / 1000.0);
+            error_ += QStringLiteral(": ") + (holder.isEmpty() ? QStringLiteral("another program") : holder) +
+                      kHeldMiddle + QStringLiteral("%1 seconds").arg(lockWaitMs / 1000.0);
             return false;
         }
-        if (!again) pause(20);
+        if (!again) lockPause(20);
     }
+}
+
+std::optional<LockHolder> lockHolderIn(const QString& error) {
+    // "Cannot write FILE: HOLDER is writing it and did not finish within N
+    // seconds", as lockTarget words it, with a full stop or not. The holder
+    // never holds a colon; the file may.
+    static const QRegularExpression held(QStringLiteral("^Cannot write (.+): ([^:]+)") +
+                                         QRegularExpression::escape(kHeldMiddle) +
+                                         QStringLiteral("[0-9.]+ seconds\\.?$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = held.match(error);
+    if (!m.hasMatch()) return std::nullopt;
+    return LockHolder{m.captured(1), m.captured(2)};
 }
 
 void AtomicFile::unlockTarget() {
@@ -248,12 +307,18 @@ bool AtomicFile::open(const QString& path) {
     if (path.isEmpty()) return fail(QStringLiteral("Cannot write a file without a name"), 0);
 
     target_ = encodePath(path);
-    if (!resolveLinks(target_)) return fail(QStringLiteral("Cannot examine"), errno);
+    // What the name leads to, as the system follows it: a link the program
+    // cannot follow by its text (/dev/stdout through /proc) still names a
+    // device or a pipe, which is refused below like any other.
+    struct stat old {};
+    bool exists = ::stat(target_.constData(), &old) == 0;
+    if (!exists || S_ISREG(old.st_mode)) {
+        if (!resolveLinks(target_)) return fail(QStringLiteral("Cannot examine"), errno);
+        exists = ::stat(target_.constData(), &old) == 0;
+    }
     if (target_.endsWith('/')) return fail(QStringLiteral("Cannot write"), EISDIR);
     folder_ = folderOf(target_);
 
-    struct stat old {};
-    bool exists = ::stat(target_.constData(), &old) == 0;
     if (!exists && errno != ENOENT) return fail(QStringLiteral("Cannot examine"), errno);
     if (exists) {
         if (S_ISDIR(old.st_mode)) return fail(QStringLiteral("Cannot write"), EISDIR);

@@ -11,8 +11,10 @@
 // The target keeps its permissions (and, where the user may, its owner and
 // group); a new file gets the usual mode under the umask. A target that is a
 // symbolic link is written through: the file it names is replaced and the
-// link stays. A target that exists but is not writable, a folder or a device
-// is refused. Paths go to the system through core::encodePath, so a name
+// link stays. A file with several hard links is replaced under the one name
+// written; its other names keep the old content. A target that exists but is
+// not writable, a folder or a device (also one reached through /proc, as
+// /dev/stdout is) is refused. Paths go to the system through core::encodePath, so a name
 // that is not UTF-8 (decoded with core::decodePath) names its own file.
 //
 // Writers of one file take turns: open() takes the target's lock, an
@@ -25,9 +27,12 @@
 // locks the one now there, so a removed lock file never lets two writers
 // in. The holder writes its process number and program name into it. A
 // writer that finds the lock held waits up to lockWaitMs, then open() fails
-// naming the file and the holder.
+// naming the file and the holder. Whatever else stands at the lock file's
+// name (a symbolic link, a folder) is left alone, and open() fails naming
+// it and what it is.
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace core {
 
@@ -78,13 +83,26 @@ public:
     // happen at that moment.
     using RenameCall = int (*)(const char*, const char*);
     static RenameCall renameCall;
-    // How long open() waits for a lock another writer holds.
+    // The lock of the lock file (::flock), for a test that makes something
+    // happen between the lock file's open and its lock.
+    using LockCall = int (*)(int, int);
+    static LockCall lockCall;
+    // How long open() waits for a lock another writer holds, measured by
+    // lockClock (milliseconds of the steady clock), trying again after each
+    // lockPause (a sleep); a test puts a clock of its own that the pause
+    // moves on, so the whole wait takes no time.
     static int lockWaitMs;
+    using ClockCall = qint64 (*)();
+    static ClockCall lockClock;
+    using PauseCall = void (*)(int ms);
+    static PauseCall lockPause;
 
 private:
     void forgetTemp();
     bool lockTarget();
     void unlockTarget();
+    QString lockShown() const;
+    bool failLock(const QString& what, int err);
     bool fail(const QString& what, int err);
     bool flushBuffer();
 
@@ -96,6 +114,16 @@ private:
     QString error_;
     QByteArray buffer_;
 };
+
+// The refusal of a writer that found the file held for longer than
+// lockWaitMs, read back from its errorString() (with a full stop or not):
+// the file as given and who holds it ("zbdt-cli (process 4242)", or
+// "another program"). nullopt for any other failure.
+struct LockHolder {
+    QString file;
+    QString holder;
+};
+std::optional<LockHolder> lockHolderIn(const QString& error);
 
 // For a program whose files may be cut short by SIGINT, SIGTERM or SIGHUP
 // (the command-line export): on each of them the temporary file (and the

@@ -170,7 +170,9 @@ bool qdrPDF::PDFFileName(const QString& path) {
     };
     if (name.isEmpty()) return fail(QStringLiteral("Cannot create %1: the path names no file.").arg(outPath_));
     if (tryCreate()) return true;
-    // Another program may hold the file for a moment: one more try.
+    // Another program may hold the file for a moment: one more try, unless
+    // the open already waited its turn behind another writer.
+    if (core::lockHolderIn(lastError_)) return false;
     QThread::msleep(17);
     return tryCreate();
 }

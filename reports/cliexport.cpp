@@ -1,12 +1,13 @@
 #include "reports/cliexport.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/atomicfile.h"
 #include "core/cp1252.h"
@@ -65,33 +66,45 @@ QString clauses(QStringList texts, const QString& device) {
     return texts.join(QStringLiteral("; "));
 }
 
+// A folder named in the file name as the system has it, made absolute
+// against the working folder (its bytes as they are, whatever their encoding).
+QByteArray absoluteFolder(const QByteArray& folder) {
+    if (folder.startsWith('/')) return folder;
+    QByteArray here(PATH_MAX + 1, '\0');
+    if (!::getcwd(here.data(), size_t(here.size()))) return folder;
+    here.truncate(qsizetype(std::strlen(here.constData())));
+    if (folder == ".") return here;
+    return (here.endsWith('/') ? here : here + '/') + folder;
+}
+
 QString num(double v, const char16_t* pattern) { return core::dotRule(core::formatNumber(v, pattern)); }
 
-// The whole content of the file at `path` (bytes), or false with errno set.
-bool readWhole(const QByteArray& path, QByteArray& out) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+// Copies the file at `path` into `out` in pieces, so an append holds one
+// piece of the old file, never the whole of it. False with *error when the
+// file cannot be read or the copy cannot be written.
+bool copyInto(const QString& path, core::AtomicFile& out, QString* error) {
+    const int fd = ::open(core::encodePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> piece(256 * 1024);
+    ssize_t n = fd < 0 ? -1 : 0;
+    bool written = true;
+    while (fd >= 0 && written) {
+        n = ::read(fd, piece.data(), piece.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
-        }
-        if (n == 0) break;
-        out.append(chunk, n);
+        if (n <= 0) break;
+        written = out.write(piece.data(), n);
     }
-    ::close(fd);
-    return true;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!written) *error = out.errorString();
+    else if (n < 0) *error = QStringLiteral("Cannot read %1 to append to it: %2").arg(path, qt_error_string(err));
+    return written && n == 0;
 }
 
 // Writes the export's file with its lock held from the read of what is there
 // to the rename (core::AtomicFile): exports, appends and the window's saves
-// of one file take turns, and none loses another's rows. Once the new file
-// is in place the ending signals stay held, so the program ends 0.
+// of one file take turns, and none loses another's rows. An append copies
+// the old file into the new one piece by piece, then adds the rows. Once the
+// new file is in place the ending signals stay held, so the program ends 0.
 bool writeExport(const QString& path, bool append, const std::function<QByteArray(bool appending)>& text,
                  QString* error) {
     const QByteArray name = core::encodePath(path);
@@ -102,12 +115,8 @@ bool writeExport(const QString& path, bool append, const std::function<QByteArra
     }
     struct stat st {};
     const bool appending = append && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
-    QByteArray existing;
-    if (appending && !readWhole(name, existing)) {
-        *error = QStringLiteral("Cannot read %1 to append to it: %2").arg(path, qt_error_string(errno));
-        return false;
-    }
-    if (file.write(existing + text(appending)) && file.commit(core::AtomicFile::Signals::KeepHeld)) return true;
+    if (appending && !copyInto(path, file, error)) return false;
+    if (file.write(text(appending)) && file.commit(core::AtomicFile::Signals::KeepHeld)) return true;
     *error = file.errorString();
     return false;
 }
@@ -240,7 +249,7 @@ ExportResult commandLineExport(const QStringList& args, link::UnitState& unit, c
     const QByteArray name = core::encodePath(o->file);
     const qsizetype cut = name.lastIndexOf('/');
     const QByteArray folderName = cut < 0 ? QByteArrayLiteral(".") : cut == 0 ? QByteArrayLiteral("/") : name.left(cut);
-    const QString folder = shown(QFileInfo(o->file).absolutePath());
+    const QString folder = shown(core::decodePath(absoluteFolder(folderName)));
     struct stat st {};
     if (::stat(folderName.constData(), &st) != 0) {
         const int err = errno;
@@ -255,6 +264,9 @@ ExportResult commandLineExport(const QStringList& args, link::UnitState& unit, c
     if (!exists && errno != ENOENT)
         return failed(3, QStringLiteral("cannot write %1: %2").arg(file, qt_error_string(errno)));
     if (exists && S_ISDIR(st.st_mode)) return failed(3, QStringLiteral("cannot write %1: it is a folder").arg(file));
+    // A device or a pipe (/dev/null, /dev/stdout) is never replaced by a file.
+    if (exists && !S_ISREG(st.st_mode))
+        return failed(3, QStringLiteral("cannot replace %1: it is not a regular file").arg(file));
     // A file to append to is read at the end, under its lock; here only
     // whether it can be read.
     if (o->append && exists && S_ISREG(st.st_mode)) {

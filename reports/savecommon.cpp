@@ -203,10 +203,22 @@ std::optional<QString> chooseSavePath(const SaveTarget& target, const link::Syst
     return path;
 }
 
+QString lockHeldText(const core::LockHolder& held) {
+    return QStringLiteral("The file was not saved: %1 is being written by %2. Try again once it has finished.")
+        .arg(held.file, held.holder);
+}
+
+void saveFailedSub(const QString& reason) {
+    if (const std::optional<core::LockHolder> held = core::lockHolderIn(reason))
+        platform::ui().message(lockHeldText(*held));
+    else
+        link::saveErrorSub(reason);
+}
+
 bool writeSavedFile(const QString& path, const QByteArray& bytes) {
     QString error;
     if (core::writeFileAtomic(path, bytes, &error)) return true;
-    link::saveErrorSub(error);
+    saveFailedSub(error);
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/atomicfile.h"
 #include "core/dictionary.h"
 #include "core/numfmt.h"
 #include "link/datetime.h"
@@ -105,8 +106,15 @@ std::optional<QString> chooseSavePath(const SaveTarget& target, const link::Syst
 
 // Writes the bytes atomically (a temporary file renamed over the target, so
 // a failed write leaves any file there as it was); on failure shows the
-// failure message (entry 47) and returns false.
+// failure message (saveFailedSub) and returns false.
 bool writeSavedFile(const QString& path, const QByteArray& bytes);
+
+// The one message of a save that failed, with the writer's reason: entry 47
+// and the reason; a file that another writer (an export) held for longer
+// than the wait is said as such instead (lockHeldText), since neither the
+// folder nor the disk is at fault.
+void saveFailedSub(const QString& reason);
+QString lockHeldText(const core::LockHolder& held);
 
 // The whole sequence for writers whose content does not depend on the path:
 // choose the path, build the bytes, write. A builder that gives nullopt

@@ -11,7 +11,9 @@
 #include <ctime>
 #include <functional>
 #include <fcntl.h>
+#include <grp.h>
 #include <memory>
+#include <optional>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -265,8 +267,14 @@ TEST(Export, TheProgramWritesNothingWhenTheUnitOrTheDiskFails) {
         {"measurement", {unitsim::FaultKind::Silence, "g4"}, {"-a", "-m"}, 0, 5, "the measurement cycle failed on "},
         {"full disk", {}, {}, 200, 3, "File too large"},
         {"full disk, appending", {}, {"-a"}, 200, 3, "File too large"},
+        // The append copies the old file in pieces: the disk fills in the
+        // middle of that copy.
+        {"full disk amid a long file, appending", {}, {"-a", "-m"}, 1000000, 3, "File too large"},
     };
-    const QByteArray old = QByteArray("03/07/2024 09:05:41\r\n") + QByteArray(150, 'k') + "\r\n";
+    const QByteArray small = QByteArray("03/07/2024 09:05:41\r\n") + QByteArray(150, 'k') + "\r\n";
+    QByteArray longFile = small;
+    while (longFile.size() < 1500000) longFile += "03/07/24,09:05:41,120.00,1.5000,152,0.500,60.00,0.953,1.414,12.5000\r\n";
+    const auto oldOf = [&](const Case& c) { return c.writeLimit > small.size() ? longFile : small; };
     prepareFolder(dir);  // copied before any limit
     std::vector<std::unique_ptr<unitsim::Simulator>> sims;
     std::vector<std::unique_ptr<QProcess>> runs;
@@ -275,7 +283,7 @@ TEST(Export, TheProgramWritesNothingWhenTheUnitOrTheDiskFails) {
         ASSERT_TRUE(sims.back()->start());
         sims.back()->setFault(c.fault);
         const QString out = dir.filePath(QLatin1String(c.name) + QStringLiteral(".txt"));
-        writeOld(out, old);
+        writeOld(out, oldOf(c));
         runs.push_back(startProgram(dir, QStringList{"/o", out} + c.options,
                                     QString::fromStdString(sims.back()->slavePath()), c.writeLimit));
     }
@@ -288,7 +296,7 @@ TEST(Export, TheProgramWritesNothingWhenTheUnitOrTheDiskFails) {
         EXPECT_TRUE(r.err.startsWith("zbdt: export failed: ")) << r.err.constData();
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
         if (c.code == 5) EXPECT_TRUE(r.err.contains(QByteArray(sims[i]->slavePath().c_str()))) << r.err.constData();
-        EXPECT_EQ(readFile(dir.filePath(QLatin1String(c.name) + QStringLiteral(".txt"))), old);
+        EXPECT_TRUE(readFile(dir.filePath(QLatin1String(c.name) + QStringLiteral(".txt"))) == oldOf(c));
     }
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 }
@@ -387,6 +395,103 @@ TEST(Export, AFileNameIsTheBytesGiven) {
     EXPECT_EQ(failed.code, 4);
     EXPECT_TRUE(failed.err.contains("out/victim\xff.csv")) << failed.err.toHex().constData();
     ::unlink(named.constData());   // QTemporaryDir cannot name it
+}
+
+// A failure names what stopped it, the whole name as given: a link (to a
+// file or to nothing) or a folder standing at the lock file's name is named
+// with what it is, and it, what it leads to and the file keep every byte;
+// a device or a pipe as the file (/dev/null, /dev/stdout, which is a pipe
+// here) is refused as not a regular file before the unit is asked; a folder
+// that does not exist is printed with the bytes of its name that are no
+// UTF-8.
+TEST(Export, AFailureNamesWhatStoppedIt) {
+    loadEnglish();
+    QTemporaryDir dir;
+    prepareFolder(dir);
+    unitsim::Simulator sim(unitsim::makeConfig(unitsim::Family::TQ));
+    ASSERT_TRUE(sim.start());
+    const QString com1 = QString::fromStdString(sim.slavePath());
+    const QString file = dir.filePath(QStringLiteral("F3")), lock = dir.filePath(QStringLiteral(".F3.lock"));
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    writeOld(victim, "victim\r\n");
+    const struct { const char* what; std::function<void()> make; const char* says; } inTheWay[] = {
+        {"a link to a file", [&] { QFile::link(victim, lock); }, "is a symbolic link"},
+        {"a link to nothing", [&] { QFile::link(dir.filePath(QStringLiteral("nowhere")), lock); }, "is a symbolic link"},
+        {"a folder", [&] { QDir().mkdir(lock); }, "is a folder"},
+    };
+    for (const auto& c : inTheWay) {
+        SCOPED_TRACE(c.what);
+        writeOld(file, "old\r\n");
+        c.make();
+        for (const QStringList& args : {QStringList{"/o", file, "-m"}, QStringList{"/o", file, "-m", "-a"}}) {
+            const ProgramRun r = runProgram(dir, args, com1);
+            EXPECT_EQ(r.code, 3);
+            EXPECT_EQ(r.err, QStringLiteral("zbdt: export failed: cannot write %1: its lock file %2 %3\n")
+                                 .arg(file, lock, QLatin1String(c.says))
+                                 .toUtf8());
+        }
+        EXPECT_EQ(readFile(file), "old\r\n");
+        EXPECT_EQ(readFile(victim), "victim\r\n");
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nowhere"))));
+        EXPECT_TRUE(QFileInfo(lock).isSymLink() || QFileInfo(lock).isDir());
+        if (QFileInfo(lock).isSymLink()) QFile::remove(lock);
+        else QDir().rmdir(lock);
+        EXPECT_TRUE(tempFiles(dir.path()).isEmpty());
+    }
+
+    for (const char* device : {"/dev/null", "/dev/stdout"}) {
+        SCOPED_TRACE(device);
+        sim.clearLog();
+        auto p = startProgram(dir, {"/o", QLatin1String(device), "-m"}, com1);
+        const ProgramRun r = finish(*p);
+        EXPECT_EQ(r.code, 3);
+        EXPECT_EQ(r.err, "zbdt: export failed: cannot replace " + QByteArray(device) + ": it is not a regular file\n");
+        EXPECT_TRUE(p->readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(sim.commands().empty());   // refused before the unit is asked
+    }
+
+    const ProgramRun r = finishRaw(spawnRaw(dir, {"/o", "nodir\xff/f.txt", "-m"}, com1, false));
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "zbdt: export failed: cannot write nodir\xff/f.txt: the folder " + QFile::encodeName(dir.path()) +
+                         "/nodir\xff does not exist\n")
+        << r.err.toHex().constData();
+}
+
+// A folder where the file may be written but no file created (a root folder
+// of mode 755 holding a file of mode 666, the export run by another user;
+// as a user, a folder of its own it may not write): the line gives the
+// reason the file beside it could not be created, "Permission denied", and
+// the file keeps its bytes.
+TEST(Export, AFolderWhereNoFileCanBeCreatedSaysSo) {
+    loadEnglish();
+    QTemporaryDir dir;
+    prepareFolder(dir);
+    const bool root = ::geteuid() == 0;
+    unitsim::Simulator sim(unitsim::makeConfig(unitsim::Family::TQ));
+    ASSERT_TRUE(sim.start());
+    const QString com1 = QString::fromStdString(sim.slavePath());
+    const QString folder = dir.filePath(QStringLiteral("d"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    writeOld(folder + QStringLiteral("/f.txt"), "old\r\n");
+    const QByteArray f = QFile::encodeName(folder + QStringLiteral("/f.txt"));
+    ASSERT_EQ(::chmod(f.constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), root ? 0755 : 0555), 0);
+    std::function<void()> asAnotherUser;
+    if (root) {
+        // The other user reaches the program, its folder and the unit.
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(sim.slavePath().c_str(), 0666), 0);
+        asAnotherUser = [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(120);
+        };
+    }
+    auto p = startProgram(dir, {"/o", QStringLiteral("d/f.txt"), "-m"}, com1, 0, asAnotherUser);
+    const ProgramRun r = finish(*p);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(r.code, 3) << r.err.constData();
+    EXPECT_EQ(r.err, "zbdt: export failed: cannot create a file beside d/f.txt: Permission denied\n");
+    EXPECT_EQ(readFile(folder + QStringLiteral("/f.txt")), "old\r\n");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"f.txt"});
 }
 
 // SIGINT, SIGTERM or SIGHUP while the export's file is being written: the
@@ -574,10 +679,11 @@ TEST(Export, AHangUpDuringIdentificationIsSaid) {
 }
 
 // config.txt as the export reads it: blanks around a value are dropped, a
-// language that is not installed takes the one the program ships; one
-// warning line names the values it could not read and the defaults taken,
-// and the exit status is the export's. Only a missing shipped dictionary
-// ends the program, with its fatal message.
+// language that is not installed, or whose dictionary is broken (empty, one
+// line, random bytes), takes the one the program ships; one warning line
+// names the values it could not read and the defaults taken, and the exit
+// status is the export's. Only a missing or broken shipped dictionary ends
+// the program, with its fatal message and 1.
 TEST(Export, TheProgramSaysWhichConfigValuesItCouldNotRead) {
     loadEnglish();
     QTemporaryDir dir;
@@ -587,17 +693,31 @@ TEST(Export, TheProgramSaysWhichConfigValuesItCouldNotRead) {
     const QString com1 = QString::fromStdString(sim.slavePath());
     const QString config = dir.filePath(QStringLiteral("config.txt"));
     const QByteArray where = "zbdt: warning: config.txt (" + QFile::encodeName(config) + "): ";
-    const struct { QByteArray bytes; QByteArray warning; } cases[] = {
-        {"1 \r\nTrue\r\n False\r\nEN \t;Language\r\n", ""},
-        {"1\r\nTrue\r\nFalse\r\nXX\r\n",
+    const QString de = dir.filePath(QStringLiteral("DE.dictionary"));
+    QByteArray noise(4000, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    noise.replace('\n', '\v');
+    const QByteArray broken = "line 4 of config.txt (\"DE\") names a language whose dictionary DE.dictionary cannot be "
+                              "used (";
+    // An extra language's dictionary that is there but broken counts as not
+    // installed: the same one line, naming the file and why.
+    const struct { QByteArray bytes; std::optional<QByteArray> dictionary; QByteArray warning; } cases[] = {
+        {"1 \r\nTrue\r\n False\r\nEN \t;Language\r\n", {}, ""},
+        {"1\r\nTrue\r\nFalse\r\nXX\r\n", {},
          "line 4 of config.txt (\"XX\") names a language whose dictionary is not installed: language EN taken"},
-        {"1x\r\nMaybe\r\nFalse\r\nEN\r\n",
+        {"1x\r\nMaybe\r\nFalse\r\nEN\r\n", {},
          "line 1 of config.txt (\"1x\") is read as COM port 1; line 2 of config.txt (\"Maybe\") is neither True nor "
          "False: banner display True taken"},
+        {"1\r\nTrue\r\nFalse\r\nDE\r\n", QByteArray(), broken + "the file is empty): language EN taken"},
+        {"1\r\nTrue\r\nFalse\r\nDE\r\n", QByteArray("Sprache\r\n"),
+         broken + "the file has 1 line, 271 are needed): language EN taken"},
+        {"1\r\nTrue\r\nFalse\r\nDE\r\n", noise, broken + "the file has 1 line, 271 are needed): language EN taken"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes.constData());
+        SCOPED_TRACE((c.bytes + (c.dictionary ? " with a broken DE.dictionary" : "")).toStdString());
         writeOld(config, c.bytes);
+        QFile::remove(de);
+        if (c.dictionary) writeOld(de, *c.dictionary);
         const QString out = dir.filePath(QStringLiteral("out.txt"));
         QFile::remove(out);
         const ProgramRun r = runProgram(dir, {"/o", out, "-m"}, com1);
@@ -613,12 +733,22 @@ TEST(Export, TheProgramSaysWhichConfigValuesItCouldNotRead) {
     EXPECT_EQ(none.err.count('\n'), 2) << none.err.constData();
     EXPECT_TRUE(none.err.startsWith(where)) << none.err.constData();
 
-    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("EN.dictionary"))));
-    const ProgramRun fatal = runProgram(dir, {"/o", dir.filePath(QStringLiteral("fatal.txt"))}, com1);
-    EXPECT_EQ(fatal.code, 1);
-    EXPECT_TRUE(fatal.err.contains("Unable to locate or read dictionary file.")) << fatal.err.constData();
-    EXPECT_EQ(fatal.err.count('\n'), 1) << fatal.err.constData();
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("fatal.txt"))));
+    // The shipped dictionary cut short, or missing, ends the program with
+    // its fatal message, whichever language config.txt names.
+    const QString en = dir.filePath(QStringLiteral("EN.dictionary"));
+    writeOld(en, readFile(en).left(500));
+    for (const QByteArray& language : {QByteArray("EN"), QByteArray("DE")}) {
+        for (bool missing : {false, true}) {
+            SCOPED_TRACE((language + (missing ? ", EN.dictionary missing" : ", EN.dictionary cut short")).toStdString());
+            if (missing) QFile::remove(en);
+            writeOld(config, "1\r\nTrue\r\nFalse\r\n" + language + "\r\n");
+            const ProgramRun fatal = runProgram(dir, {"/o", dir.filePath(QStringLiteral("fatal.txt"))}, com1);
+            EXPECT_EQ(fatal.code, 1);
+            EXPECT_TRUE(fatal.err.contains("Unable to locate or read dictionary file.")) << fatal.err.constData();
+            EXPECT_EQ(fatal.err.count('\n'), 1) << fatal.err.constData();
+            EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("fatal.txt"))));
+        }
+    }
 }
 
 // A signal the program was started with ignored (nohup, a script's background

@@ -106,8 +106,9 @@ TEST_F(AppFixture, BannerOffGivesTheShortWindowWithoutTheRightBanner) {
 // A config.txt that cannot be read in full never stops the program: what
 // cannot be read takes its default (the language the program ships), the
 // window starts, one message names the file and says it will be rewritten,
-// and the file is left for the next change to rewrite. Only a dictionary that
-// is missing ends the program, with its own message alone.
+// and the file is left for the next change to rewrite. An extra language's
+// dictionary that is broken counts as not installed. Only a shipped
+// dictionary that is missing ends the program, with its own message alone.
 TEST_F(AppFixture, ABrokenConfigStartsWithDefaultsAndSaysSo) {
     QByteArray binary;
     for (int i = 0; i < 512; ++i) binary += char((i * 37 + 11) % 256);
@@ -127,7 +128,15 @@ TEST_F(AppFixture, ABrokenConfigStartsWithDefaultsAndSaysSo) {
         {"no language", "3\r\nF\r\nT\r\n\t;Language\r\n", "3", false, "line 4 of config.txt names no language"},
         {"a language that is not installed", "3\r\nF\r\nT\r\nXX\r\n", "3", false,
          "line 4 of config.txt names a language whose dictionary is not installed"},
+        {"a language whose dictionary is broken", "3\r\nF\r\nT\r\nDE\r\n", "3", false,
+         "line 4 of config.txt names a language whose dictionary DE.dictionary cannot be used (the file has 1 "
+         "line, 271 are needed)"},
     };
+    {
+        QFile de(folder + QStringLiteral("/DE.dictionary"));
+        ASSERT_TRUE(de.open(QIODevice::WriteOnly));
+        de.write("Sprache\r\n");
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui.clear();
@@ -305,5 +314,32 @@ TEST_F(AppFixture, StartFilesThatAreNoOrdinaryFileCountAsMissing) {
         }
         QFile::remove(path);
         ASSERT_TRUE(QFile::rename(keep, path));
+    }
+}
+
+// The start pictures are read up to their size limit (16 MiB: far above a
+// banner's few kB, far below what would hold the start): a banner of exactly
+// that size is shown, one of a byte more counts as missing (a sparse file:
+// the picture, then a hole of NULs that the picture's reader never reaches).
+TEST_F(AppFixture, StartPicturesAreReadUpToTheirSizeLimit) {
+    constexpr qint64 kLimit = 16LL * 1024 * 1024;
+    writeConfig("1\r\nTrue\r\nTrue\r\nEN\r\n");
+    const QString banner = folder + QStringLiteral("/Fonts/Banner.gif");
+    QFile f(banner);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray picture = f.readAll();
+    f.close();
+    ASSERT_FALSE(QPixmap(banner).isNull());
+    for (const qint64 size : {kLimit, kLimit + 1}) {
+        SCOPED_TRACE(size);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(picture), picture.size());
+        f.close();
+        ASSERT_EQ(::truncate(QFile::encodeName(banner).constData(), off_t(size)), 0);
+        ASSERT_FALSE(start().has_value());
+        EXPECT_EQ(win->adBanner999->pixmap().isNull(), size > kLimit);
+        if (size == kLimit) EXPECT_EQ(win->adBanner999->pixmap().size(), QPixmap(banner).size());
+        win->shutDown();
+        win.reset();
     }
 }

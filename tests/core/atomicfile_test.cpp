@@ -14,9 +14,15 @@
 #include <dirent.h>
 #include <cerrno>
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <sys/file.h>
+#include <utility>
 #include <thread>
 #include <vector>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using core::AtomicFile;
@@ -153,6 +159,14 @@ TEST(AtomicFile, PermissionsAndLinks) {
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(fileBytes(target), "through");
     EXPECT_EQ(entries(dir.filePath("real")), QStringList{"data.csv"});
+
+    // A file with two hard links is replaced under the name written; the
+    // other name keeps the old content.
+    const QString second = dir.filePath("real/second.csv");
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(second).constData()), 0);
+    ASSERT_TRUE(writeFileAtomic(target, "replaced"));
+    EXPECT_EQ(fileBytes(target), "replaced");
+    EXPECT_EQ(fileBytes(second), "through");
 }
 
 TEST(AtomicFile, RefusedTargetsAreLeftAlone) {
@@ -193,6 +207,107 @@ TEST(AtomicFile, RefusedTargetsAreLeftAlone) {
     }
     const QStringList left = QStringList{"folder.csv", "pipe.csv"} + (::geteuid() != 0 ? QStringList{"ro.csv"} : QStringList{});
     EXPECT_EQ(entries(dir.path()), left);
+
+    // A pipe reached through a link the program cannot follow by its text
+    // (/proc/self/fd/N names "pipe:[...]", as /dev/stdout does in a pipeline)
+    // is refused as what it is.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const QString procLink = QStringLiteral("/proc/self/fd/%1").arg(ends[1]);
+    EXPECT_FALSE(writeFileAtomic(procLink, "x", &why));
+    EXPECT_EQ(why, "Cannot replace " + procLink + ": it is not a regular file");
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+// Whatever stands at the name of a file's lock file and is no file (a link
+// to a file, a link to nothing, a folder) is left alone: the write fails
+// naming the lock file and what stands there, and the file, the link and
+// what it leads to keep every byte.
+TEST(AtomicFile, SomethingInTheLockFilesPlaceIsNamed) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("F3");
+    const QString lock = dir.filePath(".F3.lock");
+    const QString victim = dir.filePath("victim");
+    putFile(victim, "victim");
+    const struct { const char* what; std::function<void()> make; const char* says; } cases[] = {
+        {"a link to a file", [&] { QFile::link(victim, lock); }, "is a symbolic link"},
+        {"a link to nothing", [&] { QFile::link(dir.filePath("nowhere"), lock); }, "is a symbolic link"},
+        {"a folder", [&] { QDir().mkdir(lock); }, "is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(p, "old");
+        c.make();
+        QString why;
+        EXPECT_FALSE(writeFileAtomic(p, "new", &why));
+        EXPECT_EQ(why, "Cannot write " + p + ": its lock file " + lock + " " + c.says);
+        EXPECT_EQ(fileBytes(p), "old");
+        EXPECT_EQ(fileBytes(victim), "victim");
+        EXPECT_FALSE(QFile::exists(dir.filePath("nowhere")));
+        EXPECT_TRUE(QFileInfo(lock).isSymLink() || QFileInfo(lock).isDir());
+        EXPECT_EQ(entries(dir.path()), (QStringList{".F3.lock", "F3", "victim"}));
+        if (QFileInfo(lock).isSymLink()) QFile::remove(lock);
+        else QDir().rmdir(lock);
+    }
+    // Given by a relative name, the lock file is named as the file is.
+    putFile(p, "old");
+    QDir().mkdir(lock);
+    const QString here = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QString why;
+    EXPECT_FALSE(writeFileAtomic("F3", "new", &why));
+    QDir::setCurrent(here);
+    EXPECT_EQ(why, "Cannot write F3: its lock file .F3.lock is a folder");
+}
+
+// A folder where the file may be written but no file created: the failure
+// is the create's, "Permission denied", never the read-only try's "No such
+// file or directory" that follows it. A user meets it in a folder of its own
+// that it may not write; root, who may write any folder, in a root folder
+// (mode 755) written by another user (a child process as "nobody").
+TEST(AtomicFile, ALockFileThatCannotBeCreatedGivesTheCreatesReason) {
+    QTemporaryDir dir;
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath("d");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString p = folder + "/f.txt";
+    putFile(p, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), root ? 0755 : 0555), 0);
+    QString why;
+    if (!root) {
+        EXPECT_FALSE(writeFileAtomic(p, "new", &why));
+    } else {
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(out[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            QString error;
+            const bool written = writeFileAtomic(p, "new", &error);
+            const QByteArray bytes = error.toUtf8();
+            [[maybe_unused]] const ssize_t n = ::write(out[1], bytes.constData(), size_t(bytes.size()));
+            ::_exit(written ? 1 : 0);
+        }
+        ::close(out[1]);
+        QByteArray said;
+        char buf[512];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+        ::close(out[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "2: the child could not become nobody; 1: it wrote the file";
+        why = QString::fromUtf8(said);
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(why, "Cannot create a file beside " + p + ": Permission denied");
+    EXPECT_EQ(fileBytes(p), "old");
+    EXPECT_EQ(entries(folder), QStringList{"f.txt"});
 }
 
 // A name that is not UTF-8 keeps its bytes through the program's text and
@@ -336,5 +451,134 @@ TEST(AtomicFile, WritersOfOneFileTakeTurns) {
     for (std::thread& w : writers) w.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(fileBytes(p), QByteArray::number(kThreads * kRounds));
+    EXPECT_EQ(entries(dir.path()), QStringList{"count.txt"});
+}
+
+namespace {
+
+// A clock that only the lock's pauses move on, so a wait of any length takes
+// no time; `onPause` sees the clock after each pause.
+qint64 gFakeNow = 0;
+std::function<void(qint64 waited)> gOnPause;
+qint64 fakeClock() { return gFakeNow; }
+void fakePause(int ms) {
+    gFakeNow += ms;
+    if (gOnPause) gOnPause(gFakeNow);
+}
+
+struct FakeLockClock {
+    FakeLockClock() {
+        gFakeNow = 5'000'000;
+        gOnPause = nullptr;
+        AtomicFile::lockClock = fakeClock;
+        AtomicFile::lockPause = fakePause;
+    }
+    ~FakeLockClock() {
+        AtomicFile::lockClock = clock;
+        AtomicFile::lockPause = pause;
+        gOnPause = nullptr;
+    }
+    AtomicFile::ClockCall clock = AtomicFile::lockClock;
+    AtomicFile::PauseCall pause = AtomicFile::lockPause;
+};
+
+} // namespace
+
+// A writer that finds the file held waits 10 seconds for it, as the README
+// promises, measured on the lock's clock: one that lets go just before the
+// end is waited for; one that holds on is named when the 10 s are over
+// (a refusal lockHolderIn reads back, a file name with ": " in it too).
+TEST(AtomicFile, AWriterWaitsTenSecondsForAFileAnotherHolds) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("a: b.txt");
+    putFile(p, "old");
+    ASSERT_EQ(AtomicFile::lockWaitMs, 10000);
+    FakeLockClock clock;
+    const qint64 start = gFakeNow;
+
+    std::optional<AtomicFile> holder(std::in_place);
+    ASSERT_TRUE(holder->open(p));
+    gOnPause = [&](qint64 now) {
+        if (holder && now - start >= 9980) {
+            holder->write("holder");
+            ASSERT_TRUE(holder->commit());
+            holder.reset();
+        }
+    };
+    AtomicFile late;
+    ASSERT_TRUE(late.open(p)) << late.errorString();
+    EXPECT_FALSE(holder.has_value());
+    late.discard();
+    EXPECT_EQ(fileBytes(p), "holder");
+
+    gOnPause = nullptr;
+    AtomicFile keeps;
+    ASSERT_TRUE(keeps.open(p));
+    const qint64 before = gFakeNow;
+    AtomicFile waiting;
+    EXPECT_FALSE(waiting.open(p));
+    EXPECT_GE(gFakeNow - before, 10000);
+    EXPECT_LE(gFakeNow - before, 10020);
+    const QString holderName = QStringLiteral("%1 (process %2)").arg(QLatin1String(program_invocation_short_name)).arg(::getpid());
+    EXPECT_EQ(waiting.errorString(),
+              "Cannot write " + p + ": " + holderName + " is writing it and did not finish within 10 seconds");
+    const std::optional<core::LockHolder> held = core::lockHolderIn(waiting.errorString() + ".");
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(held->file, p);
+    EXPECT_EQ(held->holder, holderName);
+    EXPECT_FALSE(core::lockHolderIn("Cannot write " + p + ": No space left on device").has_value());
+    keeps.discard();
+    EXPECT_EQ(entries(dir.path()), QStringList{"a: b.txt"});
+}
+
+namespace {
+
+// Between a writer's open of the lock file and its lock, the holder finishes
+// (its commit removes that lock file) and a third writer takes the file (a
+// new lock file under the name).
+std::function<void()> gMeanwhile;
+int lockAfterOthersMoved(int fd, int op) {
+    if (const std::function<void()> f = std::exchange(gMeanwhile, nullptr)) f();
+    return ::flock(fd, op);
+}
+
+} // namespace
+
+// A lock file its holder removed between another writer's open and lock
+// locks nothing: that writer locks the lock file now under the name, so it
+// waits for the third writer that took the file meanwhile instead of
+// writing beside it.
+TEST(AtomicFile, ALockFileRemovedBeforeItIsLockedLetsOneWriterIn) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("count.txt");
+    putFile(p, "old");
+    FakeLockClock clock;
+    AtomicFile holder;
+    ASSERT_TRUE(holder.open(p));
+    std::optional<AtomicFile> third(std::in_place);
+    bool thirdIn = false;
+    gMeanwhile = [&] {
+        holder.write("holder");
+        holder.commit();
+        thirdIn = third->open(p);
+    };
+    // The third finishes while the second waits.
+    gOnPause = [&](qint64) {
+        if (!third) return;
+        third->write("third");
+        third->commit();
+        third.reset();
+    };
+    AtomicFile::lockCall = lockAfterOthersMoved;
+    AtomicFile second;
+    const bool opened = second.open(p);
+    AtomicFile::lockCall = ::flock;
+    ASSERT_TRUE(opened) << second.errorString();
+    ASSERT_TRUE(thirdIn);
+    EXPECT_FALSE(third.has_value()) << "the second writer got in while the third held the file";
+    EXPECT_EQ(fileBytes(p), "third");
+    ASSERT_TRUE(second.write("second"));
+    ASSERT_TRUE(second.commit());
+    EXPECT_EQ(fileBytes(p), "second");
     EXPECT_EQ(entries(dir.path()), QStringList{"count.txt"});
 }

@@ -2,6 +2,8 @@
 #include "shell_fixture.h"
 
 #include <QFileInfo>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace app;
@@ -204,24 +206,53 @@ TEST(ShippedDictionary, EnglishIsCompleteAndListed) {
     EXPECT_EQ(l.items[l.selected], QStringLiteral("EN"));
 }
 
-// A language whose dictionary is not installed takes the language the
-// program ships, noted as a value that took its default; an installed one
-// stays, a broken one too (its load refuses it).
-TEST_F(Dictionary, ALanguageThatIsNotInstalledTakesTheShippedOne) {
+// A language whose dictionary is not installed, or is there but cannot be
+// used (empty, one line, cut short, random bytes, unreadable), takes the
+// language the program ships, noted once as a value that took its default,
+// with the file and why; an installed complete one stays, in any letter case.
+TEST_F(Dictionary, ALanguageWhoseDictionaryIsMissingOrBrokenTakesTheShippedOne) {
     ASSERT_TRUE(writeBytes(prog("EN.dictionary"), dictionaryBytes(271, "EN")));
-    ASSERT_TRUE(writeBytes(prog("DE.dictionary"), dictionaryBytes(150, "DE")));
-    ConfigRead r = parseConfig("3\r\nT\r\nT\r\nXX\r\n");
-    ASSERT_EQ(r.status, ConfigStatus::Complete);
-    settleLanguage(r);
-    EXPECT_EQ(r.config.languageCode, QStringLiteral("EN"));
-    EXPECT_EQ(r.status, ConfigStatus::Partial);
-    EXPECT_EQ(r.defaulted, QStringList{"the language"});
-    EXPECT_EQ(r.notes, QStringList{"line 4 of config.txt (\"XX\") names a language whose dictionary is not "
-                                   "installed: language EN taken"});
-    EXPECT_TRUE(configDefaultsText(r, prog("config.txt")).contains("whose dictionary is not installed"));
+    QByteArray noise(3000, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    noise.replace('\n', '\v');
+    noise[100] = '\n';
+    const struct { const char* name; std::optional<QByteArray> bytes; const char* what; } cases[] = {
+        {"missing", std::nullopt, "whose dictionary is not installed"},
+        {"empty", QByteArray(), "whose dictionary DE.dictionary cannot be used (the file is empty)"},
+        {"one line", QByteArray("one\r\n"), "whose dictionary DE.dictionary cannot be used (the file has 1 line, 271 are needed)"},
+        {"cut short", dictionaryBytes(150, "DE"), "whose dictionary DE.dictionary cannot be used (the file has 150 lines, 271 are needed)"},
+        {"random bytes", noise, "whose dictionary DE.dictionary cannot be used (the file has 2 lines, 271 are needed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(prog("DE.dictionary"));
+        if (c.bytes) ASSERT_TRUE(writeBytes(prog("DE.dictionary"), *c.bytes));
+        ConfigRead r = parseConfig("3\r\nT\r\nT\r\nDE\r\n");
+        ASSERT_EQ(r.status, ConfigStatus::Complete);
+        settleLanguage(r);
+        EXPECT_EQ(r.config.languageCode, QStringLiteral("EN"));
+        EXPECT_EQ(r.status, ConfigStatus::Partial);
+        EXPECT_EQ(r.defaulted, QStringList{"the language"});
+        EXPECT_EQ(r.notes, QStringList{QStringLiteral("line 4 of config.txt (\"DE\") names a language %1: language EN taken")
+                                           .arg(QLatin1String(c.what))});
+        EXPECT_TRUE(configDefaultsText(r, prog("config.txt")).contains(QLatin1String(c.what)))
+            << configDefaultsText(r, prog("config.txt"));
+    }
+    // Unreadable (root reads any file, so only as a user).
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(writeBytes(prog("DE.dictionary"), dictionaryBytes(271, "DE")));
+        ASSERT_EQ(::chmod(QFile::encodeName(prog("DE.dictionary")).constData(), 0), 0);
+        ConfigRead r = parseConfig("3\r\nT\r\nT\r\nDE\r\n");
+        settleLanguage(r);
+        EXPECT_EQ(r.config.languageCode, QStringLiteral("EN"));
+        ASSERT_EQ(r.notes.size(), 1);
+        EXPECT_TRUE(r.notes[0].contains(QLatin1String("DE.dictionary cannot be used (Permission denied)"))) << r.notes[0];
+        QFile::remove(prog("DE.dictionary"));
+    }
+    ASSERT_TRUE(writeBytes(prog("DE.dictionary"), dictionaryBytes(271, "DE")));
     for (const char* code : {"EN", "de", "DE"}) {
         SCOPED_TRACE(code);
-        r = parseConfig(QByteArray("3\r\nT\r\nT\r\n") + code + "\r\n");
+        ConfigRead r = parseConfig(QByteArray("3\r\nT\r\nT\r\n") + code + "\r\n");
         settleLanguage(r);
         EXPECT_EQ(r.config.languageCode, QLatin1String(code));
         EXPECT_EQ(r.status, ConfigStatus::Complete);

@@ -383,11 +383,19 @@ TEST_F(SaveButton, AFailedSaveSaysWhyAndWhere) {
     const QString gone = file("gone");
     ASSERT_TRUE(QFile::link(gone + QStringLiteral("/events.csv"), file("dangling.csv")));
     ASSERT_TRUE(QFile::link(gone + QStringLiteral("/events.pdf"), file("dangling.pdf")));
+    // A link standing where the lock file belongs.
+    for (const char* ext : {".csv", ".pdf"}) {
+        const QString locked = file("locked") + QLatin1String(ext);
+        QFile f(locked);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QFile::link(gone, file(".locked") + QLatin1String(ext) + QStringLiteral(".lock")));
+    }
     const struct { const char* name; const char* reason; } cases[] = {
         {"fifo", "it is not a regular file"},
         {"/dev/null", "it is not a regular file"},
         {"plain.txt/events", "Not a directory"},      // a folder that cannot be written, even by root
         {"dangling", "No such file or directory"},     // a link into a folder that is gone
+        {"locked", "its lock file %1.lock is a symbolic link"},
     };
     for (const auto& c : cases)
         for (const char* ext : {".csv", ".pdf"}) {
@@ -402,7 +410,9 @@ TEST_F(SaveButton, AFailedSaveSaysWhyAndWhere) {
             const QString shown = ui.messages()[0];
             EXPECT_TRUE(shown.startsWith(entry(47) + QStringLiteral("\n\n"))) << shown;
             EXPECT_TRUE(shown.contains(path)) << shown;
-            EXPECT_TRUE(shown.contains(QLatin1String(c.reason))) << shown;
+            QString reason = QLatin1String(c.reason);
+            if (reason.contains(QLatin1String("%1"))) reason = reason.arg(file(".") + name);
+            EXPECT_TRUE(shown.contains(reason)) << shown;
             ui.okCancelAnswers.clear();
         }
     EXPECT_FALSE(QFile::exists(gone));
@@ -411,8 +421,10 @@ TEST_F(SaveButton, AFailedSaveSaysWhyAndWhere) {
 
 // A save of a file another writer holds (an export appending to it, here
 // played by this process) waits its turn, then replaces what that writer
-// left; one held for longer than the wait is refused with entry 47 naming
-// the file and its holder, the file as it was.
+// left; one held for longer than the wait is refused, the file as it was,
+// with one message that says the file is being written by its holder and to
+// try again, without entry 47's advice on folders and disks (the table and
+// the report alike).
 TEST_F(SaveButton, ASaveTakesTurnsWithAnotherWriterOfTheFile) {
     loadEvents();
     const QString path = file("events.csv");
@@ -445,25 +457,25 @@ TEST_F(SaveButton, ASaveTakesTurnsWithAnotherWriterOfTheFile) {
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(u'|').toStdString();
     EXPECT_EQ(body(readAll(path)), body(alone));
 
-    const QByteArray before = readAll(path);
     const int wait = core::AtomicFile::lockWaitMs;
     core::AtomicFile::lockWaitMs = 300;
-    core::AtomicFile holder;
-    ASSERT_TRUE(holder.open(path));
-    ui.clear();
-    ui.saveFileAnswers.push_back(path);
-    ui.okCancelAnswers.push_back(true);
-    click(Qt::LeftButton);
+    for (const QString& held : {path, file("events.pdf")}) {
+        SCOPED_TRACE(held.toStdString());
+        const QByteArray before = readAll(held);
+        core::AtomicFile holder;
+        ASSERT_TRUE(holder.open(held));
+        ui.clear();
+        ui.saveFileAnswers.push_back(held);
+        ui.okCancelAnswers.push_back(true);
+        click(Qt::LeftButton);
+        holder.discard();
+        ASSERT_EQ(ui.messages().size(), 1);
+        EXPECT_EQ(ui.messages()[0], QStringLiteral("The file was not saved: %1 is being written by %2 (process %3). "
+                                                   "Try again once it has finished.")
+                                        .arg(held, QLatin1String(program_invocation_short_name))
+                                        .arg(::getpid()));
+        EXPECT_EQ(readAll(held), before);
+    }
     core::AtomicFile::lockWaitMs = wait;
-    holder.discard();
-    ASSERT_EQ(ui.messages().size(), 1);
-    const QString shown = ui.messages()[0];
-    EXPECT_TRUE(shown.startsWith(entry(47) + QStringLiteral("\n\n"))) << shown;
-    EXPECT_TRUE(shown.contains(path + QStringLiteral(": "))) << shown;
-    EXPECT_TRUE(shown.contains(QStringLiteral("%1 (process %2) is writing it")
-                                   .arg(QLatin1String(program_invocation_short_name))
-                                   .arg(::getpid())))
-        << shown;
-    EXPECT_EQ(readAll(path), before);
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".*.lock"), QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
 }
