@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QStyle>
+#include <QTextLayout>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -299,6 +300,41 @@ QStringList readoutsOffTheTrack(app::Main& m) {
     return out;
 }
 
+// Each path (a word holding a slash) that a shown wrapping text breaks over
+// two lines: the text laid out as its control lays it out, in its font and
+// room.
+QStringList brokenPaths(app::Main& m) {
+    QStringList out;
+    for (QWidget* w : m.inner()->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !controls::wrapsText(w)) continue;
+        const QString text = controls::shownText(w);
+        if (!text.contains(QLatin1Char('/'))) continue;
+        for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(paragraph, w->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QList<int> starts;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(controls::textRoom(w).width());
+                starts << line.textStart();
+            }
+            layout.endLayout();
+            static const QRegularExpression word(QStringLiteral("\\S*/\\S*"));
+            for (auto it = word.globalMatch(paragraph); it.hasNext();) {
+                const QRegularExpressionMatch path = it.next();
+                for (int start : starts)
+                    if (start > path.capturedStart() && start < path.capturedEnd())
+                        out << QStringLiteral("%1 breaks '%2' after '%3'")
+                                   .arg(w->objectName(), path.captured(),
+                                        paragraph.mid(path.capturedStart(), start - path.capturedStart()));
+            }
+        }
+    }
+    return out;
+}
+
 // Each shown line of the data view's tree whose text its row cannot hold
 // (the tree then shows it cut short, with an ellipsis).
 QStringList cutTreeLines(QTreeWidget* tree) {
@@ -361,7 +397,8 @@ protected:
                               .arg(shots, shotPrefix, view.toLower().replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")),
                                    QString::fromLatin1(s.name).replace(u' ', u'_')));
             const QStringList cut = cutTexts(m) + cutTreeLines(m.TreeView1) + smallTexts(m) + overlaps(m) +
-                                    unevenGroups(m) + captionsOnTheFrame(m) + readoutsOffTheTrack(m);
+                                    unevenGroups(m) + captionsOnTheFrame(m) + readoutsOffTheTrack(m) +
+                                    brokenPaths(m);
             if (!cut.isEmpty()) failures << QStringLiteral("%1 @ %2: %3").arg(view, QLatin1String(s.name), cut.join(u"; "));
         }
         m.resize(659, 473);
