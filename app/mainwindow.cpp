@@ -557,7 +557,7 @@ void Main::buildViewControls() {
     comPathTxt->setToolTip(QStringLiteral(
         "Device path for the chosen COM port, used in place of its usual device when saved. "
         "Leave empty for the usual device."));
-    comDeviceLbl = label("comDeviceLbl", 6100, 2100, 3000, 1500, QString());
+    comDeviceLbl = label("comDeviceLbl", 6100, 2100, 3000, 2400, QString());
     comDeviceLbl->setWordWrap(true);
     comDeviceLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

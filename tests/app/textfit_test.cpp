@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QStyle>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
 #include <QRegularExpression>
@@ -95,6 +98,22 @@ QStringList cutTexts(app::Main& m) {
             const QStringList lines = text.split(QLatin1Char('\n'));
             for (const QString& l : lines) need.setWidth(std::max(need.width(), fm.horizontalAdvance(l)));
             need.setHeight((lines.size() - 1) * fm.lineSpacing() + ink);
+        }
+        // A wrapped label that stands at its top draws its lines from there
+        // down, each a whole line high (as its document lays them out): the
+        // last line's room below its baseline (an underscore) must be inside.
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap() && (l->alignment() & Qt::AlignTop)) {
+            QTextDocument doc;
+            doc.setDefaultFont(font);
+            doc.setDocumentMargin(0);
+            doc.setPlainText(text);
+            doc.setTextWidth(room.width());
+            doc.size();  // laid out
+            const QTextBlock last = doc.lastBlock();
+            const QTextLine line = last.layout()->lineAt(last.layout()->lineCount() - 1);
+            const qreal bottom = doc.documentLayout()->blockBoundingRect(last).top() + line.y() + line.ascent() +
+                                 line.descent();
+            need.setHeight(std::max(need.height(), bottom));
         }
         if (need.width() > room.width() || need.height() > room.height())
             cut << QStringLiteral("%1 '%2' %3x%4 in %5x%6 at %7 pt")
