@@ -244,10 +244,14 @@ int CWSlide::readoutBreadth(const QFont& f) const {
         return int(std::ceil(QFontMetricsF(f).horizontalAdvance(QStringLiteral("0000") + unitText_))) +
                2 * kReadoutInset;
     // The least room in which the letters stand whole as fittedFont places
-    // them (centred on their line).
-    const int ink = int(std::ceil(QFontMetricsF(f).tightBoundingRect(sample).height()));
-    for (int h = std::max(1, ink);; ++h)
-        if (controls::textFits(f, sample, QSize(1 << 20, h)) || h > 4 * ink + 8) return h + 2 * kReadoutInset;
+    // them (their line centred in the room): from the measures, then checked.
+    const QFontMetricsF fm(f);
+    const QRectF ink = fm.tightBoundingRect(sample);  // about the baseline
+    const qreal line = fm.ascent() + fm.descent();
+    int h = int(std::ceil(std::max({ink.height(), line - 2 * (fm.ascent() + ink.top()),
+                                    2 * (fm.ascent() + ink.bottom()) - line})));
+    for (const int most = h + 8; h < most && !controls::textFits(f, sample, QSize(1 << 20, h));) ++h;
+    return h + 2 * kReadoutInset;
 }
 
 CWSlide::Layout CWSlide::layout() const {
