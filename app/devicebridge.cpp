@@ -401,7 +401,10 @@ void showComDevice(Main& m) {
     case platform::ComDeviceSource::Usual: from = QStringLiteral("the usual device of COM%1").arg(port); break;
     }
     m.comPathTxt->setPlaceholderText(path);
-    m.comDeviceLbl->setText(QStringLiteral("COM%1 uses %2, from %3.").arg(port).arg(path, from));
+    // The path begins a line: the label's wrapping, which breaks after a
+    // slash or a hyphen too, then breaks it only where the path alone is
+    // wider than the label.
+    m.comDeviceLbl->setText(QStringLiteral("COM%1 uses\n%2, from %3.").arg(port).arg(path, from));
     m.comPathTxt->setToolTip(QStringLiteral("A device path typed here and saved is used for COM%1 in place "
                                             "of /dev/ttyUSB%2; the environment variable ZBDT_COM%1, when "
                                             "set, comes before both.")

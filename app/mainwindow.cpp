@@ -71,6 +71,10 @@ int innerPixelsForOuter(double outerTwips) {
 
 // The view buttons' captions: the size they keep wherever they fit.
 constexpr double kViewCaptionPoints = 9;
+// The view buttons' width, and where the controls right of their row begin
+// (the language list, the energy count, the chart's interval slide).
+constexpr double kViewButtonWidth = 800;
+constexpr double kRowRight = kViewButtonCount * kViewButtonWidth + 15;
 
 // The largest picture file the window reads (its banners are a few kB).
 constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
@@ -256,8 +260,10 @@ void Main::buildStartControls() {
     const char* viewNames[] = {"measBtn", "ScopeBtn", "ChartBtn", "outletsBtn", "dataBtn", "setupBtn", "comBtn"};
     CWButton** viewPtrs[] = {&measBtn, &ScopeBtn, &ChartBtn, &outletsBtn, &dataBtn, &setupBtn, &comBtn};
     for (int i = 0; i < kViewButtonCount; ++i) {
-        // Side by side, none over its neighbour.
-        *viewPtrs[i] = button(viewNames[i], 735.0 * i, 5400, 735, 720, i < 6);
+        // Side by side, none over its neighbour, each wide enough for its
+        // caption at the smallest readable size a pixel inside its frame in
+        // the smallest window (500 x 360, or start-up's at scale factor 2).
+        *viewPtrs[i] = button(viewNames[i], kViewButtonWidth * i, 5400, kViewButtonWidth, 720, i < 6);
         (*viewPtrs[i])->setCaptionBelowImage(true);
         (*viewPtrs[i])->setFont(calibri(kViewCaptionPoints));
     }
@@ -309,9 +315,9 @@ void Main::buildViewControls() {
     TreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 
     COMlbl = label("COMlbl", 0, 0, 255, 375, QStringLiteral("1"));
-    langLbl = label("langLbl", 5160, 5280, 1215, 270);
+    langLbl = label("langLbl", kRowRight, 5280, 1215, 270);
     langLbl->setFont(calibri(9.75));
-    langCombo = add(new QComboBox(inner_), "langCombo", 5160, 5640, 1215, 465);
+    langCombo = add(new QComboBox(inner_), "langCombo", kRowRight, 5640, 1215, 465);
     langCombo->setFont(calibri(14.25));
 
     // Multimeter: meters and their value labels.
@@ -381,9 +387,11 @@ void Main::buildViewControls() {
                          QString::fromLatin1(kinds[i].caption));
         recSlide->pointers(kinds[i].pointer).setColor(fromBgr(kinds[i].back));
     }
+    // The kinds' names are one column: one size.
+    controls::keepTextsAlike({PDlbl1, PDlbl2, PDlbl3, PDlbl4, PDlbl5, PDlbl6, PDlbl7});
     clrCountBtn = button("clrCountBtn", 8040, 4925, 1215, 375, false);
 
-    EUtxt = textBox("EUtxt", 5160, 5400, 1260, 405);
+    EUtxt = textBox("EUtxt", kRowRight, 5400, 1260, 405);
     EUtxt->setAlignment(Qt::AlignCenter);
     EUtxt->setReadOnly(true);
     {
@@ -392,11 +400,11 @@ void Main::buildViewControls() {
         pal.setColor(QPalette::Text, Qt::black);
         EUtxt->setPalette(pal);
     }
-    clrEUbtn = button("clrEUbtn", 5160, 5810, 1260, 325, false);
+    clrEUbtn = button("clrEUbtn", kRowRight, 5810, 1260, 325, false);
     // The count start time beside the energy box, on two lines where one
     // would be too small to read; it ends before the Save button of the
     // settings view, which shows the clock battery here.
-    EUlbl = label("EUlbl", 6440, 5300, 2665, 540);
+    EUlbl = label("EUlbl", kRowRight + 1280, 5300, 9105 - (kRowRight + 1280), 540);
     EUlbl->setFont(calibri(7.5));
     EUlbl->setWordWrap(true);
     EnRateTxt = textBox("EnRateTxt", 7320, 5850, 790, 325);
@@ -420,7 +428,7 @@ void Main::buildViewControls() {
         (*tracePtrs[i])->setValue(true);
     }
     controls::keepTextsAlike({vlnChartBtn, aChartBtn, pChartBtn, vngChartBtn, fChartBtn, pfChartBtn, cfChartBtn, euChartBtn});
-    chartIntervalSlide = add(new CWSlide(inner_), "chartIntervalSlide", 5160, 5420, 3040, 680);
+    chartIntervalSlide = add(new CWSlide(inner_), "chartIntervalSlide", kRowRight, 5400, 8200 - kRowRight, 720);
     chartIntervalSlide->axis().setRange(0, 60);
     chartIntervalSlide->axis().setTicks(10, 5);
     chartIntervalSlide->setInteractive(true);
@@ -550,7 +558,7 @@ void Main::buildViewControls() {
     comPathTxt->setToolTip(QStringLiteral(
         "Device path for the chosen COM port, used in place of its usual device when saved. "
         "Leave empty for the usual device."));
-    comDeviceLbl = label("comDeviceLbl", 6100, 2100, 3000, 1500, QString());
+    comDeviceLbl = label("comDeviceLbl", 6100, 2100, 3000, 2400, QString());
     comDeviceLbl->setWordWrap(true);
     comDeviceLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

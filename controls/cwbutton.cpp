@@ -160,8 +160,8 @@ void CWButton::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r, 3, 3);
 
     // Bevel: light top-left and dark bottom-right when raised, the reverse
-    // when sunken.
-    const QRectF in = r.adjusted(1.5, 1.5, -1.5, -1.5);
+    // when sunken; the pixel inside the outline.
+    const QRectF in = r.adjusted(1, 1, -1, -1);
     const QColor light(255, 255, 255, 170), dark(0, 0, 0, 110);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(on ? dark : light, 1));
@@ -171,8 +171,9 @@ void CWButton::paintEvent(QPaintEvent*) {
     p.drawLine(in.bottomLeft(), in.bottomRight());
     p.drawLine(in.topRight(), in.bottomRight());
 
-    QRect content = textRoom();
-    if (on) content.translate(1, 1);
+    // The caption and the picture keep their place when pressed: the face
+    // and the bevel show the state, and the caption keeps its margin.
+    const QRect content = textRoom();
 
     const QPixmap& pm = on ? onImage_ : offImage_;
     const bool picture = imageVisible_ && !pm.isNull();

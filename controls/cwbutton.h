@@ -83,11 +83,13 @@ public:
 
     // Whether the caption stands on one line below the picture.
     bool captionOnOneLine() const { return captionBelow_ && imageVisible_ && !offImage_.isNull(); }
-    // Where the caption is drawn (wrapped at its blanks), the picture too;
-    // a caption on one line below the picture takes all but the bevel across.
-    QRect textRoom() const {
-        return captionOnOneLine() ? rect().adjusted(2, 3, -2, -3) : rect().adjusted(3, 3, -3, -3);
-    }
+    // The face inside the frame (the outline and the bevel just inside it,
+    // a pixel each), pressed or not.
+    QRect insideFrame() const { return rect().adjusted(2, 2, -2, -2); }
+    // Where the caption is drawn (wrapped at its blanks), the picture too:
+    // a pixel inside the frame all round, in either state, so that no letter
+    // touches the bevel.
+    QRect textRoom() const { return insideFrame().adjusted(1, 1, -1, -1); }
     // The room of a caption below the picture: one line as wide as
     // `content`, its letters inside it.
     QSize captionRoom(const QRect& content) const;

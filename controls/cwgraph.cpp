@@ -376,12 +376,21 @@ void CWGraph::setPlotsOnTop(std::initializer_list<int> plots) {
 }
 
 void CWGraph::setLegend(const QList<QPair<int, QString>>& entries) {
-    legend->clearItems();
-    legend->setFont(font());
+    legendEntries_.clear();
     for (const auto& [k, text] : entries) {
         if (k < 1 || k > kPlotCount) continue;
-        const PlotState& p = plots_[size_t(k - 1)];
-        p.graph->setName(text);
+        legendEntries_.append({k, text});
+        plots_[size_t(k - 1)].graph->setName(text);
+    }
+    showLegend();
+}
+
+void CWGraph::showLegend() {
+    legend->clearItems();
+    legend->setFont(font());
+    for (const auto& entry : legendEntries_) {
+        const PlotState& p = plots_[size_t(entry.first - 1)];
+        if (!p.graph->visible()) continue;
         auto* item = new QCPPlottableLegendItem(legend, p.graph);
         legend->addItem(item);
         item->setFont(font());
@@ -659,6 +668,7 @@ void CWGraphPlot::setVisible(bool on) {
     if (!isValid()) return;
     qcpGraph()->setVisible(on);
     g_->autoScaleAxes();
+    if (!g_->legendEntries_.isEmpty()) g_->showLegend();
     g_->queueReplot();
 }
 int CWGraphPlot::lineStyle() const { return isValid() ? g_->plots_[size_t(index_ - 1)].lineStyle : 0; }

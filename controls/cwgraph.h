@@ -258,7 +258,10 @@ public:
     // above every plot.
     void setPlotsOnTop(std::initializer_list<int> plots);
     // A key in the plot area's top left corner: each entry names a plot in
-    // the plot's colour, beside a sample of its line. None hides it.
+    // the plot's colour, beside a sample of its line. It names only the
+    // plots shown and follows their visibility (a plot switched off leaves
+    // the key, and comes back to its place in it); none shown, or no
+    // entries, hides it.
     void setLegend(const QList<QPair<int, QString>>& entries);
 
     // Colours of the plot area and of the graph around it.
@@ -334,10 +337,13 @@ private:
     void placeAnnotations(bool queue = true);
     void queueReplot();
     void runQueuedReplot();
+    // The key's items anew: the entries of setLegend whose plots are shown.
+    void showLegend();
     void fitTimeLabels();
     int cursorNear(double ypx) const;
 
     std::array<PlotState, kPlotCount> plots_{};
+    QList<QPair<int, QString>> legendEntries_;
     std::array<AxisState, kAxisCount> axes_{};
     std::array<CursorState, kCursorCount> cursors_{};
     std::array<AnnotationState, kAnnotationCount> annotations_{};

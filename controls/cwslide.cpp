@@ -224,16 +224,45 @@ std::vector<double> tickValues(double lo, double hi, double step) {
 }
 
 constexpr int kTickLength = 6;
+// From a tick's end to the top of its number below a horizontal track.
+constexpr int kLabelGap = 3;
+
+// How far the scale's numbers reach above and below their baseline.
+struct DigitsInk { int above, below; };
+DigitsInk digitsInk(const QFont& f) {
+    const QRectF ink = QFontMetricsF(f).tightBoundingRect(QStringLiteral("0123456789.-"));
+    return {int(std::ceil(-ink.top())), std::max(0, int(std::ceil(ink.bottom())))};
+}
 } // namespace
+
+int CWSlide::readoutBreadth(const QFont& f) const {
+    if (!readoutVisible_) return 0;
+    // Any reading is as tall as a zero; across a vertical track the widest
+    // takes a few digits.
+    const QString sample = QStringLiteral("0") + unitText_;
+    if (orientation_ == Qt::Vertical)
+        return int(std::ceil(QFontMetricsF(f).horizontalAdvance(QStringLiteral("0000") + unitText_))) +
+               2 * kReadoutInset;
+    // The least room in which the letters stand whole as fittedFont places
+    // them (their line centred in the room): from the measures, then checked.
+    const QFontMetricsF fm(f);
+    const QRectF ink = fm.tightBoundingRect(sample);  // about the baseline
+    const qreal line = fm.ascent() + fm.descent();
+    int h = int(std::ceil(std::max({ink.height(), line - 2 * (fm.ascent() + ink.top()),
+                                    2 * (fm.ascent() + ink.bottom()) - line})));
+    for (const int most = h + 8; h < most && !controls::textFits(f, sample, QSize(1 << 20, h));) ++h;
+    return h + 2 * kReadoutInset;
+}
 
 CWSlide::Layout CWSlide::layout() const {
     // The track keeps a visible share of the control's breadth (across the
-    // track) whatever the font; the room around it gives way first: the
-    // margins, then the labels' spare room, then the labels' size (down to
-    // the smallest readable one), then the labels, then the ticks.
+    // track) whatever the font, and the room its readout needs; the room
+    // around it gives way first: the margins, then the labels' spare room,
+    // then the labels' size (down to the smallest readable one, the
+    // readout's with them), then the labels, then the ticks.
     const bool horiz = orientation_ == Qt::Horizontal;
     const int breadth = horiz ? height() : width();
-    const int minTrack = std::max(4, breadth / 5);
+    const int shareOfBreadth = std::max(4, breadth / 5);
     const double lo = std::min(min_, max_), hi = std::max(min_, max_);
     const std::vector<double> labelValues = scaleLabels_ ? tickValues(lo, hi, major_) : std::vector<double>{};
 
@@ -242,6 +271,7 @@ CWSlide::Layout CWSlide::layout() const {
     // (the last try is taken whatever it leaves).
     auto place = [&](const Try& t, const QFont& labelFont, bool last) -> std::optional<Layout> {
         const int track = breadth - 2 * t.pad - t.scale;
+        const int minTrack = std::max(shareOfBreadth, readoutBreadth(labelFont));
         if (track < minTrack && !last) return std::nullopt;
         const int endRoom = std::max(t.ends, t.pad);
         QRect r;
@@ -253,8 +283,8 @@ CWSlide::Layout CWSlide::layout() const {
     };
 
     const QFont design = font();
+    const double smallest = design.pointSizeF() > 0 ? controls::smallestReadable(design).pointSizeF() : 0;
     if (!labelValues.empty()) {
-        const double smallest = design.pointSizeF() > 0 ? controls::smallestReadable(design).pointSizeF() : 0;
         for (double size = std::max(design.pointSizeF(), smallest);; size -= 0.25) {
             QFont lf = design;
             if (smallest > 0) lf.setPointSizeF(std::max(size, smallest));
@@ -263,9 +293,11 @@ CWSlide::Layout CWSlide::layout() const {
             for (double v : labelValues) widestLabel = std::max(widestLabel, fm.horizontalAdvance(core::formatGeneral(v)));
             // Room at the track's ends for the end labels.
             const int ends = horiz ? fm.horizontalAdvance(QStringLiteral("0000")) / 2 : fm.height() / 2;
-            // Below a horizontal track, numbers need no room under their
-            // baseline (digits, a point and a sign stand on it).
-            const int labelled = horiz ? fm.ascent() + kTickLength + 2 : fm.horizontalAdvance(QStringLiteral("00000")) + 8;
+            // Below a horizontal track, the numbers' own letters (digits,
+            // a point and a sign) under the ticks.
+            const DigitsInk digits = digitsInk(lf);
+            const int labelled = horiz ? kTickLength + kLabelGap - 1 + digits.above + digits.below
+                                       : fm.horizontalAdvance(QStringLiteral("00000")) + 8;
             std::vector<Try> tries = {{4, labelled, true, true, ends}, {1, labelled, true, true, ends}};
             if (!horiz) tries.push_back({1, widestLabel + kTickLength + 3, true, true, ends});
             for (const Try& t : tries) {
@@ -279,15 +311,27 @@ CWSlide::Layout CWSlide::layout() const {
             if (smallest <= 0 || size <= smallest) break;
         }
     }
+    // Without numbers: the readout, where there is one, at the smallest
+    // readable size at least.
+    QFont readoutFont = design;
+    if (smallest > 0 && readoutVisible_) readoutFont.setPointSizeF(smallest);
     const int ends = horiz ? QFontMetrics(design).horizontalAdvance(QStringLiteral("0000")) / 2
                            : QFontMetrics(design).height() / 2;
     const Try last[] = {{4, 8, true, false, ends}, {1, 8, true, false, 1}, {1, 0, false, false, 1}};
     for (size_t i = 0; i < std::size(last); ++i)
-        if (const std::optional<Layout> l = place(last[i], design, i + 1 == std::size(last))) return *l;
+        if (const std::optional<Layout> l = place(last[i], readoutFont, i + 1 == std::size(last))) {
+            Layout out = *l;
+            out.labelFont = design;
+            return out;
+        }
     return Layout{};
 }
 
 QRect CWSlide::trackRect() const { return layout().track; }
+
+QRect CWSlide::readoutRoom(const QRect& track) {
+    return track.adjusted(kReadoutInset, kReadoutInset, -kReadoutInset, -kReadoutInset);
+}
 
 double CWSlide::valueAtPixel(const QPoint& p) const {
     const QRect t = trackRect();
@@ -329,7 +373,7 @@ const CWSlide::ScaleCache& CWSlide::scaleCache() {
     ScaleCache& c = scale_;
     if (c.valid && c.size == size() && c.dpr == dpr && c.orientation == orientation_ && c.min == min_ &&
         c.max == max_ && c.major == major_ && c.minor == minor_ && c.labels == scaleLabels_ && c.font == font() &&
-        c.ink == ink)
+        c.ink == ink && c.readout == readoutVisible_ && c.unit == unitText_)
         return c;
     c.size = size();
     c.dpr = dpr;
@@ -339,6 +383,8 @@ const CWSlide::ScaleCache& CWSlide::scaleCache() {
     c.major = major_;
     c.minor = minor_;
     c.labels = scaleLabels_;
+    c.readout = readoutVisible_;
+    c.unit = unitText_;
     c.font = font();
     c.ink = ink;
     c.layout = layout();
@@ -362,6 +408,7 @@ const CWSlide::ScaleCache& CWSlide::scaleCache() {
     auto frac = [&](double v) { return span > 0 ? std::clamp((v - lo) / span, 0.0, 1.0) : 0.0; };
     p.setFont(c.layout.labelFont);
     const QFontMetrics fm(c.layout.labelFont);
+    const int above = digitsInk(c.layout.labelFont).above;
     p.setPen(QPen(ink, 1));
     auto drawTicks = [&](const std::vector<double>& values, int len, bool labels) {
         for (double v : values) {
@@ -372,7 +419,7 @@ const CWSlide::ScaleCache& CWSlide::scaleCache() {
                 if (labels) {
                     const QString s = core::formatGeneral(v);
                     const int w = fm.horizontalAdvance(s);
-                    p.drawText(x - w / 2, t.bottom() + len + fm.ascent() + 1, s);
+                    p.drawText(x - w / 2, t.bottom() + len + kLabelGap + above, s);
                 }
             } else {
                 const int y = t.bottom() - int(std::round(f * (t.height() - 1)));
@@ -435,15 +482,21 @@ void CWSlide::paintEvent(QPaintEvent*) {
     if (readoutVisible_) {
         const QString s = readoutText();
         paintedReadout_ = s;
-        // The readout shrinks to the track; a track too small to hold it
-        // whole shows none: a readout cut off at the track's edges reads
-        // wrong (the chart's interval slide gives its value in its tooltip
-        // as well).
-        const QFont rf = controls::fittedFont(font(), s, t.size());
-        if (controls::textFits(rf, s, t.size())) {
+        const QRect room = readoutRoom(t);
+        // The readout is drawn in the scale's numbers' font, shrunk with
+        // them and further where the track is short; a track too small to
+        // hold it whole shows none: a readout cut off or over the track's
+        // border reads wrong (the chart's interval slide gives its value in
+        // its tooltip as well). The layout gives the track the room.
+        const QFont rf = controls::fittedFont(scale.layout.labelFont, s, room.size());
+        if (controls::textFits(rf, s, room.size())) {
+            // The letters centred in the room, whatever the font's line.
+            const QRectF ink = QFontMetricsF(rf).tightBoundingRect(s);
+            const double x = room.left() + std::floor((room.width() - ink.width()) / 2) - ink.left();
+            const double y = room.top() + std::floor((room.height() - ink.height()) / 2) - ink.top();
             p.setPen(Qt::white);
             p.setFont(rf);
-            p.drawText(t, Qt::AlignCenter, s);
+            p.drawText(QPointF(x, y), s);
         }
     }
 }

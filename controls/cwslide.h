@@ -8,8 +8,9 @@
 // shows), so stacked running values (the event slide's seven pointers) show
 // as coloured segments; a single pointer reads as a bar meter.
 // SlideColor is the colour of the slide's track. The track keeps a fifth of
-// the slide's breadth (at least 4 px) however small the slide and however
-// large its font: the scale's labels, then its ticks, give way first, so a
+// the slide's breadth (at least 4 px), and the room its readout needs,
+// however small the slide and however large its font: the scale's labels
+// shrink (the readout with them), then they and the ticks give way, so a
 // reading is always drawn.
 //
 // Value is the value of pointer 1. Values outside the scale are clamped to it
@@ -23,8 +24,11 @@
 //
 // The readout: when readoutVisible() is set, the slide paints pointer 1's
 // value followed by unitText() as it stands (" V" gives "121.0 V") while its
-// ReadoutOn is 1, and the unit alone while it is 0, when the track is tall
-// enough for the text (a readout is never drawn cut off). Off by default (the window's value labels show the reading).
+// ReadoutOn is 1, and the unit alone while it is 0, in the font of the
+// scale's numbers (smaller where the track is short), its letters a pixel
+// inside the track's border; a track too short even for the smallest
+// readable size shows none (a readout is never drawn cut off or over the
+// border). Off by default (the window's value labels show the reading).
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
@@ -137,6 +141,10 @@ public:
     // which font (the slide's own, or smaller where the slide is short of room).
     bool scaleLabelsDrawn() const { return layout().labels; }
     QFont scaleLabelFont() const { return layout().labelFont; }
+    // Where the track lies, its border included; a readout's letters stay
+    // inside its border with a pixel to spare (readoutRoom).
+    QRect trackRect() const;
+    static QRect readoutRoom(const QRect& track);
 
     // Redraws at once (the window's Refresh) what changed since the last
     // paint; a slide that shows its state already is left alone.
@@ -181,7 +189,10 @@ private:
         QFont labelFont;
     };
     Layout layout() const;
-    QRect trackRect() const;
+    // The breadth of track a readout in `f` needs: its letters, a pixel's
+    // gap and the border on either side (0 without a readout).
+    int readoutBreadth(const QFont& f) const;
+    static constexpr int kReadoutInset = 2;
     // What the last paint drew of a value: the bar's length in pixels, the readout.
     int barLength(double v) const;
     QString readoutText() const;
@@ -214,6 +225,8 @@ private:
         Qt::Orientation orientation = Qt::Horizontal;
         double min = 0, max = 0, major = 0, minor = 0;
         bool labels = false;
+        bool readout = false;
+        QString unit;
         QFont font;
         QColor ink;
         Layout layout;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -54,13 +55,17 @@ struct Key {
     QString font, shape;
     int w, h;
     bool wrap;
+    int vertical;
     bool operator==(const Key& o) const {
-        return w == o.w && h == o.h && wrap == o.wrap && shape == o.shape && font == o.font;
+        return w == o.w && h == o.h && wrap == o.wrap && vertical == o.vertical && shape == o.shape &&
+               font == o.font;
     }
 };
 size_t qHash(const Key& k, size_t seed = 0) {
-    return qHashMulti(seed, k.font, k.shape, k.w, k.h, k.wrap);
+    return qHashMulti(seed, k.font, k.shape, k.w, k.h, k.wrap, k.vertical);
 }
+
+bool atAnEdge(Qt::Alignment vertical) { return vertical & (Qt::AlignTop | Qt::AlignBottom); }
 
 bool usesPixels(const QFont& f) { return f.pointSizeF() <= 0 && f.pixelSize() > 0; }
 
@@ -136,11 +141,23 @@ QFont smallestReadable(const QFont& design) {
     return withSize(design, size);
 }
 
-bool textFits(const QFont& font, const QString& text, QSize room, bool wrap) {
+bool textFits(const QFont& font, const QString& text, QSize room, bool wrap, Qt::Alignment vertical) {
     if (room.width() <= 0 || room.height() <= 0) return text.isEmpty();
     const QFontMetricsF fm(font);
     const QRectF need = fm.boundingRect(QRectF(0, 0, room.width(), 1e6), flagsFor(wrap), text);
     if (need.width() > room.width() + 1e-6) return false;
+    // A path (a word holding a slash) is never broken over two lines, as Qt
+    // would break it after a slash or a hyphen: it must fit a line whole.
+    if (wrap && text.contains(QLatin1Char('/'))) {
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        for (const QString& word : text.split(blanks, Qt::SkipEmptyParts))
+            if (word.contains(QLatin1Char('/')) && fm.horizontalAdvance(word) > room.width() + 1e-6) return false;
+    }
+    if (atAnEdge(vertical)) {
+        // A label's document sets its lines a whole number of pixels apart.
+        const int lines = std::max(1, int(std::lround((need.height() - fm.height()) / fm.lineSpacing())) + 1);
+        return (lines - 1) * std::ceil(fm.lineSpacing()) + fm.ascent() + fm.descent() <= room.height() + 1e-6;
+    }
     // Across, the lines stand centred in the room; what must stay inside it
     // is their ink, not the font's whole line height (its leading and the
     // room for accents above capitals may pass the edges, as they do at the
@@ -156,10 +173,11 @@ bool textFits(const QFont& font, const QString& text, QSize room, bool wrap) {
     return inkTop >= -1e-6 && inkBottom <= room.height() + 1e-6;
 }
 
-QFont fittedFont(const QFont& design, const QString& text, QSize room, bool wrap) {
+QFont fittedFont(const QFont& design, const QString& text, QSize room, bool wrap, Qt::Alignment vertical) {
     if (text.isEmpty() || room.width() <= 0 || room.height() <= 0) return design;
     static QHash<Key, double> sizes;
-    const Key key{design.key(), shapeOf(text), room.width(), room.height(), wrap};
+    vertical &= Qt::AlignVertical_Mask;
+    const Key key{design.key(), shapeOf(text), room.width(), room.height(), wrap, int(vertical)};
     const auto it = sizes.constFind(key);
     const bool pixels = usesPixels(design);
     if (it != sizes.constEnd()) return withSize(design, *it);
@@ -171,7 +189,7 @@ QFont fittedFont(const QFont& design, const QString& text, QSize room, bool wrap
     const double smallest = sizeOf(smallestReadable(design));
     const double designSize = std::max(sizeOf(design), smallest);
     const double size = largestFitting(designSize, smallest, pixels ? 1.0 : kStep,
-                                       [&](double s) { return textFits(withSize(design, s), measured, room, wrap); });
+                                       [&](double s) { return textFits(withSize(design, s), measured, room, wrap, vertical); });
     if (sizes.size() >= kCacheLimit) sizes.clear();
     sizes.insert(key, size);
     return withSize(design, size);
@@ -220,6 +238,14 @@ QRect textRoom(const QWidget* w) {
     }
     if (auto* b = qobject_cast<const CWButton*>(w)) return b->textRoom();
     return {};
+}
+
+Qt::Alignment verticalPlace(const QWidget* w) {
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        const Qt::Alignment v = l->alignment() & Qt::AlignVertical_Mask;
+        if (v == Qt::AlignTop || v == Qt::AlignBottom) return v;
+    }
+    return Qt::AlignVCenter;
 }
 
 bool wrapsText(const QWidget* w) {
@@ -302,7 +328,7 @@ private:
     };
 
     double fittedSize(QWidget* w, const Entry& e) const {
-        return sizeOf(fittedFont(e.design, shownText(w), textRoom(w).size(), wrapsText(w)));
+        return sizeOf(fittedFont(e.design, shownText(w), textRoom(w).size(), wrapsText(w), verticalPlace(w)));
     }
 
     void apply(QWidget* w, Entry& e, double size) {

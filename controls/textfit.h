@@ -43,14 +43,19 @@ bool readable(const QFont& font);
 QFont smallestReadable(const QFont& design);
 
 // True when `text` fits `room` in `font`: each line (or, when `wrap`, the
-// text wrapped at its blanks) no wider than the room, all lines together no
-// taller.
-bool textFits(const QFont& font, const QString& text, QSize room, bool wrap = false);
+// text wrapped at its blanks, each path in it, a word holding a slash,
+// whole on a line) no wider than the room, all lines together no taller. Lines centred in the room (`vertical` Qt::AlignVCenter) must keep
+// their letters inside it; lines that stand at its top or bottom (a label
+// aligned so) must keep their whole height inside, the last line's room
+// below its baseline included (an underscore).
+bool textFits(const QFont& font, const QString& text, QSize room, bool wrap = false,
+              Qt::Alignment vertical = Qt::AlignVCenter);
 
 // The largest font no larger than `design` in which `text` fits `room`;
 // the smallest readable size when none does (and when `design` is smaller
 // than that). `design` itself when the text is empty or the room has no area.
-QFont fittedFont(const QFont& design, const QString& text, QSize room, bool wrap = false);
+QFont fittedFont(const QFont& design, const QString& text, QSize room, bool wrap = false,
+                 Qt::Alignment vertical = Qt::AlignVCenter);
 
 // The text a control shows and the room it draws it in (its own
 // coordinates), for the controls keepTextInside takes; an empty text and
@@ -59,6 +64,9 @@ QFont fittedFont(const QFont& design, const QString& text, QSize room, bool wrap
 QString shownText(const QWidget* w);
 QRect textRoom(const QWidget* w);
 bool wrapsText(const QWidget* w);
+// Where the control sets its lines in its room, up and down: a label's own
+// vertical alignment, the middle for the others.
+Qt::Alignment verticalPlace(const QWidget* w);
 
 // Keeps the text of `w` inside it from now on (see above). Calling it again
 // for the same control does nothing; a control of another kind is left alone.

@@ -152,7 +152,8 @@ void DataView::drawMaxMin() {
     const HistAxes a = histAxes(s, c_.unit->voltageRating);
     CWGraph* g = c_.CWGraph2;
     // The two voltage curves share one voltage axis, which keeps the
-    // graph's own colour; the key names each in its colour. Every axis is
+    // graph's own colour; the key names each curve shown in its colour, as
+    // its toggle does, and follows the toggles. Every axis is
     // twice its curve's top, so the tops meet half-way up: the power and
     // then the current are drawn over the voltage markers, whose band would
     // hide their peaks. The current follows the power (both axes are twice
@@ -160,7 +161,10 @@ void DataView::drawMaxMin() {
     // between the dashes wherever the two lie on each other.
     showCurveAxes(g, {{7, "V", {7, 6}}, {3, "A", {2}}, {4, "W", {3}}});
     g->setPlotsOnTop({3, 2});
-    g->setLegend({{7, QStringLiteral("V Max")}, {6, QStringLiteral("V Min")}});
+    g->setLegend({{7, c_.vMaxBtn->offText()},
+                  {6, c_.vMinBtn->offText()},
+                  {2, c_.iMaxBtn->offText()},
+                  {3, c_.pMaxBtn->offText()}});
     g->axes(1).setAutoScale(true);
     g->show();
     const auto draw = [&](int plot, const QVector<double>& y) {

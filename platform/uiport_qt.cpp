@@ -6,6 +6,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
+#include <QScreen>
+#include <QTextDocument>
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +23,43 @@
 namespace platform {
 
 namespace {
+
+// A message box's text with its lines broken at blanks only. Qt breaks a
+// long line after a slash as well ("/dev/" at a line's end, "ttyUSB0" on the
+// next), which splits a device or file name; here each line is filled with
+// whole words up to the width a message takes on the box's screen (a word
+// longer than that has a line of its own), and the text is never laid out
+// narrower than its longest line, so Qt has nothing left to break.
+void setTextUnbroken(QMessageBox& box, const QString& text) {
+    box.setText(text);
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label || label->textFormat() == Qt::RichText || Qt::mightBeRichText(text)) return;
+    const QScreen* screen = box.screen();
+    const int across = screen ? screen->availableGeometry().width() : 800;
+    const qreal room = std::max(200, std::min(across / 2, 500) - 60);
+    const QFontMetricsF fm(label->font());
+    QStringList lines;
+    qreal widest = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        bool first = true;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            const QString longer = first ? word : line + QLatin1Char(' ') + word;
+            if (!first && fm.horizontalAdvance(longer) > room) {
+                widest = std::max(widest, fm.horizontalAdvance(line));
+                lines << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+            first = false;
+        }
+        widest = std::max(widest, fm.horizontalAdvance(line));
+        lines << line;
+    }
+    box.setText(lines.join(QLatin1Char('\n')));
+    label->setMinimumWidth(int(std::ceil(widest)) + 1);
+}
 
 // Qt's own file dialog reads a name holding a double quote as a list of
 // quoted names ("a" "b") and saves or opens one of them, a file the user
@@ -30,8 +73,8 @@ public:
     void accept() override {
         const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (edit && edit->isVisible() && edit->text().contains(QLatin1Char('"'))) {
-            QMessageBox box(QMessageBox::Warning, windowTitle(), quoteRefusedText(edit->text()),
-                            QMessageBox::Ok, this);
+            QMessageBox box(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Ok, this);
+            setTextUnbroken(box, quoteRefusedText(edit->text()));
             box.exec();
             return;
         }
@@ -62,21 +105,23 @@ void QtUi::message(const QString& text, const QString& title, MsgIcon icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
     box.setWindowTitle(titleOr(title));
-    box.setText(text);
+    setTextUnbroken(box, text);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
 
 bool QtUi::askYesNo(const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::Question, titleOr(title), text,
+    QMessageBox box(QMessageBox::Question, titleOr(title), QString(),
                     QMessageBox::Yes | QMessageBox::No, parent_);
+    setTextUnbroken(box, text);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
 
 bool QtUi::askOkCancel(const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::Question, titleOr(title), text,
+    QMessageBox box(QMessageBox::Question, titleOr(title), QString(),
                     QMessageBox::Ok | QMessageBox::Cancel, parent_);
+    setTextUnbroken(box, text);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
@@ -146,7 +191,8 @@ bool QtUi::openInViewer(const QString& path) {
         p->deleteLater();
         if (status == QProcess::NormalExit && code == 0) return;
         auto* box = new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(),
-                                    notShownText(file), QMessageBox::Ok, parent);
+                                    QString(), QMessageBox::Ok, parent);
+        setTextUnbroken(*box, notShownText(file));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     });

@@ -216,12 +216,12 @@ TEST_F(ComPathTest, HintShowsTheDeviceInUseAndWhereItComesFrom) {
         }
         EXPECT_EQ(m.comPathTxt->placeholderText(), QLatin1String(c.device));
         EXPECT_EQ(m.comDeviceLbl->text(),
-                  QStringLiteral("COM%1 uses %2, from %3.").arg(c.port).arg(QLatin1String(c.device), QLatin1String(c.from)));
+                  QStringLiteral("COM%1 uses\n%2, from %3.").arg(c.port).arg(QLatin1String(c.device), QLatin1String(c.from)));
     }
     // Reopening the view shows the saved port's device again.
     m.comNumEdit->setValue(2);
     openComView();
-    EXPECT_EQ(m.comDeviceLbl->text(), QStringLiteral("COM3 uses /dev/ttyACM3, from the path saved in config.txt."));
+    EXPECT_EQ(m.comDeviceLbl->text(), QStringLiteral("COM3 uses\n/dev/ttyACM3, from the path saved in config.txt."));
 }
 
 // A path an earlier run saved (here a pseudo-terminal that is gone) does not

@@ -301,10 +301,11 @@ TEST_F(AppFixture, ViewButtonCaptionsAreWholeAndReadableAtEverySize) {
             ASSERT_FALSE(ink.caption.isEmpty());
             ASSERT_FALSE(ink.picture.isEmpty());
             // Inside the button and not cut: as wide as its text in the font
-            // it is drawn in.
+            // it is drawn in (whose bounds round each letter's outline out,
+            // a pixel at either end at the smallest sizes).
             EXPECT_TRUE(content.contains(ink.caption));
             const QFont drawn = controls::fittedFont(b->font(), b->text(), b->captionRoom(content));
-            EXPECT_GE(ink.caption.width(), QFontMetrics(drawn).tightBoundingRect(b->text()).width() - 1);
+            EXPECT_GE(ink.caption.width(), QFontMetrics(drawn).tightBoundingRect(b->text()).width() - 2);
             // Below the picture, in the lower half.
             EXPECT_GT(ink.caption.top(), ink.picture.bottom());
             EXPECT_GE(ink.caption.top(), content.top() + content.height() / 2);

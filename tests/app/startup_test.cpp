@@ -236,7 +236,7 @@ TEST_F(AppFixture, FirstSizeFitsTheScreensFreeAreaInTheDesignsProportions) {
         // The controls were laid out on the design and rescaled with it.
         const QSizeF units = win->innerSizeUnits();
         EXPECT_NEAR(units.width() / units.height(), 10005.0 / (c.banner ? 7864.74 : 6783.962), 0.01);
-        EXPECT_NEAR(win->measBtn->width(), 735.0 / 10005 * inner.width(), 1.0);
+        EXPECT_NEAR(win->measBtn->width(), 800.0 / 10005 * inner.width(), 1.0);
         const QRect window(QPoint(0, 0), inner);
         for (QWidget* w : std::initializer_list<QWidget*>{win->helpBtn, win->measBtn, win->comBtn})
             EXPECT_TRUE(window.contains(w->geometry())) << w->objectName().toStdString();

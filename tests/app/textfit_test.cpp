@@ -17,25 +17,41 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QStyle>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <functional>
 
 namespace {
 
 // The window sizes to try: the design, a user's drags, and the sizes start-up
-// fits the window to on a 1280 x 800 screen at the scale factors 1.5 and 2
-// (the screen then measures 853 x 533 and 640 x 400 of the window's pixels).
+// fits the window to on a 1920 x 1080 screen at the scale factor 1.25 and on
+// a 1280 x 800 screen at 1.5 and 2 (the screen then measures 1536 x 864,
+// 853 x 533 and 640 x 400 of the window's pixels). Run at a scale factor
+// (QT_SCALE_FACTOR, as ctest runs the fit tests again), the tests try the
+// size start-up picks at it, drawn at its pixel ratio; run without one, every
+// size, the scaled ones at their size in pixels of the plain ratio.
 struct Size { const char* name; QSize size; };
 std::vector<Size> sizes() {
     const QSize design(659, 473);
+    const auto startSize = [&](QSize screen) {
+        return app::fitFirstSize(design, screen, app::Main::kFrameAllowance);
+    };
+    const qreal ratio = qApp->devicePixelRatio();
+    if (std::abs(ratio - 1.25) < 1e-3) return {{"scale 1.25", startSize(QSize(1536, 864))}};
+    if (std::abs(ratio - 1.5) < 1e-3) return {{"scale 1.5", startSize(QSize(853, 533))}};
+    if (std::abs(ratio - 2) < 1e-3) return {{"scale 2", startSize(QSize(640, 400))}};
     return {
         {"design", design},
         {"659x420", QSize(659, 420)},
         {"500x360", QSize(500, 360)},
-        {"scale 1.5", app::fitFirstSize(design, QSize(853, 533), app::Main::kFrameAllowance)},
-        {"scale 2", app::fitFirstSize(design, QSize(640, 400), app::Main::kFrameAllowance)},
+        {"scale 1.5 size", startSize(QSize(853, 533))},
+        {"scale 2 size", startSize(QSize(640, 400))},
     };
 }
 
@@ -82,6 +98,22 @@ QStringList cutTexts(app::Main& m) {
             const QStringList lines = text.split(QLatin1Char('\n'));
             for (const QString& l : lines) need.setWidth(std::max(need.width(), fm.horizontalAdvance(l)));
             need.setHeight((lines.size() - 1) * fm.lineSpacing() + ink);
+        }
+        // A wrapped label that stands at its top draws its lines from there
+        // down, each a whole line high (as its document lays them out): the
+        // last line's room below its baseline (an underscore) must be inside.
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap() && (l->alignment() & Qt::AlignTop)) {
+            QTextDocument doc;
+            doc.setDefaultFont(font);
+            doc.setDocumentMargin(0);
+            doc.setPlainText(text);
+            doc.setTextWidth(room.width());
+            doc.size();  // laid out
+            const QTextBlock last = doc.lastBlock();
+            const QTextLine line = last.layout()->lineAt(last.layout()->lineCount() - 1);
+            const qreal bottom = doc.documentLayout()->blockBoundingRect(last).top() + line.y() + line.ascent() +
+                                 line.descent();
+            need.setHeight(std::max(need.height(), bottom));
         }
         if (need.width() > room.width() || need.height() > room.height())
             cut << QStringLiteral("%1 '%2' %3x%4 in %5x%6 at %7 pt")
@@ -157,12 +189,14 @@ QStringList overlaps(app::Main& m) {
 }
 
 // The texts drawn at one size: the view buttons' captions, the meter
-// readings, the threshold labels, the chart's trace buttons, the scope's
-// channel buttons, the history graph buttons and their series toggles.
+// readings, the names of the event counts, the threshold labels, the chart's
+// trace buttons, the scope's channel buttons, the history graph buttons and
+// their series toggles.
 QList<QList<QWidget*>> groups(app::Main& m) {
     return {
         {m.measBtn, m.ScopeBtn, m.ChartBtn, m.outletsBtn, m.dataBtn, m.setupBtn, m.comBtn},
         {m.VlnLbl, m.Ilbl, m.Plbl, m.VngLbl, m.fLbl, m.pfLbl, m.cfLbl},
+        {m.PDlbl1, m.PDlbl2, m.PDlbl3, m.PDlbl4, m.PDlbl5, m.PDlbl6, m.PDlbl7},
         {m.OVcoLbl, m.OVreLbl, m.OVrslbl, m.UVrsLbl, m.UVreLbl, m.UVcoLbl, m.OLreLbl},
         {m.vlnChartBtn, m.aChartBtn, m.pChartBtn, m.vngChartBtn, m.fChartBtn, m.pfChartBtn, m.cfChartBtn, m.euChartBtn},
         {m.CH1togBtn, m.CH2togBtn, m.CH3togBtn},
@@ -187,6 +221,135 @@ QStringList unevenGroups(app::Main& m) {
             sizes << QStringLiteral("%1 %2").arg(w->objectName()).arg(pt);
         }
         if (uneven) out << QStringLiteral("uneven {%1}").arg(sizes.join(u", "));
+    }
+    return out;
+}
+
+// The pixels where two pictures of a control differ by at least a quarter of
+// their largest difference, as rectangles in the control's own (logical)
+// coordinates: the ink of what alone changed between them.
+QList<QRectF> changedInk(const QImage& a, const QImage& b) {
+    QList<QRectF> ink;
+    if (a.size() != b.size()) return ink;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    const auto diff = [&](int i, int j) {
+        const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+        return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    };
+    int most = 0;
+    for (int j = 0; j < x.height(); ++j)
+        for (int i = 0; i < x.width(); ++i) most = std::max(most, diff(i, j));
+    if (most == 0) return ink;
+    const double r = a.devicePixelRatio();
+    for (int j = 0; j < x.height(); ++j)
+        for (int i = 0; i < x.width(); ++i)
+            if (4 * diff(i, j) >= most) ink << QRectF(i / r, j / r, 1 / r, 1 / r);
+    return ink;
+}
+
+// "x0..x1 / y0..y1" of the ink outside `allowed` (empty when none is).
+QString inkOutside(const QList<QRectF>& ink, const QRectF& allowed) {
+    QRectF out;
+    for (const QRectF& p : ink)
+        if (!allowed.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(p)) out = out.isNull() ? p : out.united(p);
+    if (out.isNull()) return {};
+    return QStringLiteral("ink at %1..%2 / %3..%4")
+        .arg(out.left()).arg(out.right()).arg(out.top()).arg(out.bottom());
+}
+
+// Each shown button whose caption comes closer than a pixel to its frame, as
+// the button stands and, released, in its pressed look (its signals blocked:
+// its handler and caption stay as they are). The caption's ink is what
+// changes when the caption alone does: a disabled button draws its caption
+// faded, and all else as it was.
+QStringList captionsOnTheFrame(app::Main& m) {
+    QStringList out;
+    for (CWButton* b : m.inner()->findChildren<CWButton*>()) {
+        if (!b->isVisible() || b->text().isEmpty()) continue;
+        const auto check = [&](const char* look) {
+            const bool enabled = b->isEnabled();
+            const QImage shown = b->grab().toImage();
+            b->setEnabled(!enabled);
+            const QImage other = b->grab().toImage();
+            b->setEnabled(enabled);
+            const QList<QRectF> ink = changedInk(shown, other);
+            const QRectF allowed = QRectF(b->insideFrame()).adjusted(1, 1, -1, -1);
+            if (ink.isEmpty())
+                out << QStringLiteral("%1 '%2' %3: no caption drawn").arg(b->objectName(), b->text(), QLatin1String(look));
+            else if (const QString off = inkOutside(ink, allowed); !off.isEmpty())
+                out << QStringLiteral("%1 '%2' %3: %4 in %5x%6, a pixel inside the frame is %7..%8 / %9..%10")
+                           .arg(b->objectName(), b->text(), QLatin1String(look), off)
+                           .arg(b->width()).arg(b->height())
+                           .arg(allowed.left()).arg(allowed.right()).arg(allowed.top()).arg(allowed.bottom());
+        };
+        check(b->value() ? "pressed" : "released");
+        if (!b->value()) {
+            const QSignalBlocker quiet(b);
+            b->setChecked(true);
+            check("pressed");
+            b->setChecked(false);
+        }
+    }
+    return out;
+}
+
+// Each shown slide with a readout that draws none, or draws it closer than a
+// pixel to its track's border or outside the track. The readout's ink is
+// what changes between the value with its unit and the unit alone (ReadoutOn
+// 0), both readouts the slide shows.
+QStringList readoutsOffTheTrack(app::Main& m) {
+    QStringList out;
+    for (CWSlide* s : m.inner()->findChildren<CWSlide*>()) {
+        if (!s->isVisible() || !s->readoutVisible()) continue;
+        CWSlidePointer p = s->pointers(1);
+        const int on = p.readoutOn();
+        const QImage with = s->grab().toImage();
+        p.setReadoutOn(1 - on);
+        const QImage without = s->grab().toImage();
+        p.setReadoutOn(on);
+        const QList<QRectF> ink = changedInk(with, without);
+        const QRectF allowed = QRectF(s->trackRect()).adjusted(2, 2, -2, -2);
+        if (ink.isEmpty())
+            out << QStringLiteral("%1: its value is not drawn (%2x%3)").arg(s->objectName()).arg(s->width()).arg(s->height());
+        else if (const QString off = inkOutside(ink, allowed); !off.isEmpty())
+            out << QStringLiteral("%1: its value's %2, inside the track's border %3..%4 / %5..%6")
+                       .arg(s->objectName(), off)
+                       .arg(allowed.left()).arg(allowed.right()).arg(allowed.top()).arg(allowed.bottom());
+    }
+    return out;
+}
+
+// Each path (a word holding a slash) that a shown wrapping text breaks over
+// two lines: the text laid out as its control lays it out, in its font and
+// room.
+QStringList brokenPaths(app::Main& m) {
+    QStringList out;
+    for (QWidget* w : m.inner()->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !controls::wrapsText(w)) continue;
+        const QString text = controls::shownText(w);
+        if (!text.contains(QLatin1Char('/'))) continue;
+        for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(paragraph, w->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QList<int> starts;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(controls::textRoom(w).width());
+                starts << line.textStart();
+            }
+            layout.endLayout();
+            static const QRegularExpression word(QStringLiteral("\\S*/\\S*"));
+            for (auto it = word.globalMatch(paragraph); it.hasNext();) {
+                const QRegularExpressionMatch path = it.next();
+                for (int start : starts)
+                    if (start > path.capturedStart() && start < path.capturedEnd())
+                        out << QStringLiteral("%1 breaks '%2' after '%3'")
+                                   .arg(w->objectName(), path.captured(),
+                                        paragraph.mid(path.capturedStart(), start - path.capturedStart()));
+            }
+        }
     }
     return out;
 }
@@ -253,7 +416,8 @@ protected:
                               .arg(shots, shotPrefix, view.toLower().replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")),
                                    QString::fromLatin1(s.name).replace(u' ', u'_')));
             const QStringList cut = cutTexts(m) + cutTreeLines(m.TreeView1) + smallTexts(m) + overlaps(m) +
-                                    unevenGroups(m);
+                                    unevenGroups(m) + captionsOnTheFrame(m) + readoutsOffTheTrack(m) +
+                                    brokenPaths(m);
             if (!cut.isEmpty()) failures << QStringLiteral("%1 @ %2: %3").arg(view, QLatin1String(s.name), cut.join(u"; "));
         }
         m.resize(659, 473);

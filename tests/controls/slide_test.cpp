@@ -192,41 +192,50 @@ TEST(CWSlide, PaintsMetersAndTheStackedSlide) {
     EXPECT_FALSE(red);
 }
 
-// A readout too tall for the slide's track (the chart's interval slide at
-// the window's font in a small window) is drawn whole in a smaller font
-// rather than cut off or left out; a taller slide shows it at its own size.
-TEST(CWSlide, AReadoutShrinksToATrackTooSmallForItsFont) {
-    int ink[2] = {0, 0};
-    const int heights[2] = {34, 90};
+// The interval slide's readout is drawn in the scale numbers' font, shrunk
+// with them where the slide is short (the chart's interval slide in a small
+// window), never dropped, and always a pixel inside the track's border: the
+// track takes the room the readout needs, the numbers give way.
+TEST(CWSlide, AReadoutShrinksWithTheNumbersAndStaysInsideTheTrack) {
+    double readoutHeight[2] = {0, 0};
+    const int heights[2] = {31, 90};
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(heights[k]);
         CWSlide s;
         QFont f(QStringLiteral("Carlito"));
-        f.setPixelSize(16);
+        f.setPointSizeF(12);
         s.setFont(f);
-        s.resize(203, heights[k]);
+        s.resize(152, heights[k]);
         s.axis().setRange(0, 60);
         s.axis().setTicks(10, 5);
         s.setValue(1);
         s.setUnitText(QStringLiteral(" s"));
         s.setReadoutFormat(QStringLiteral("0"));
-        // The readout's white strokes inside the track.
-        const auto white = [&s] {
-            const QImage img = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            int n = 0;
-            for (int y = 0; y < img.height(); ++y)
-                for (int x = 0; x < img.width(); ++x) {
-                    const QColor p = img.pixelColor(x, y);
-                    n += std::min({p.red(), p.green(), p.blue()}) > 200;
-                }
-            return n;
-        };
-        const int without = white();
         s.setReadoutVisible(true);
-        ink[k] = white() - without;
-        EXPECT_GT(ink[k], 10);
+        EXPECT_TRUE(s.scaleLabelsDrawn());
+        // The readout's ink: what changes between the value with its unit
+        // and the unit alone.
+        const QImage with = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        s.pointer().setReadoutOn(0);
+        const QImage without = s.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QRect ink;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty());
+        // A pixel inside the track's one-pixel border.
+        EXPECT_TRUE(s.trackRect().adjusted(2, 2, -2, -2).contains(ink))
+            << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        readoutHeight[k] = ink.height();
+        const QFont numbers = s.scaleLabelFont();
+        if (k == 0) {
+            EXPECT_LT(numbers.pointSizeF(), 12.0);
+            EXPECT_TRUE(controls::readable(numbers));
+        } else {
+            EXPECT_EQ(numbers.pointSizeF(), 12.0);
+        }
     }
-    EXPECT_LT(ink[0], ink[1]);  // the short track's readout is the smaller
+    EXPECT_LT(readoutHeight[0], readoutHeight[1]);  // the short slide's readout is the smaller
 }
 
 // The event slide's pointers are running totals: pointer k ends kind k's
@@ -415,7 +424,7 @@ TEST(CWSlide, ScaleNumbersShrinkBeforeTheyGo) {
     EXPECT_TRUE(s.scaleLabelsDrawn());
     EXPECT_EQ(s.scaleLabelFont().pointSizeF(), 12.0);
 
-    s.resize(152, 30);
+    s.resize(152, 24);
     EXPECT_TRUE(s.scaleLabelsDrawn());
     EXPECT_LT(s.scaleLabelFont().pointSizeF(), 12.0);
     EXPECT_TRUE(controls::readable(s.scaleLabelFont()));

@@ -8,6 +8,7 @@
 
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <cmath>
 #include <set>
 
@@ -268,6 +269,50 @@ TEST_F(HistGraphs, EveryCurveReadsItsMaximumOnAShownAxisOfItsUnit) {
     }
 }
 
+// The max/min graph's key names the curves shown: a toggle clicked off
+// takes its curve's name out of the key, clicked on again puts it back in its
+// place; with every curve off there is no key.
+TEST_F(HistGraphs, TheMaxMinKeyNamesTheCurvesShownAndFollowsTheToggles) {
+    noUnit();
+    app::Main& m = openDataView();
+    m.show();
+    m.histData = monthOfHistory();
+    m.TreeView1->show();
+    for (CWButton* b : {m.PavgHistBtn, m.VavgHistBtn, m.maxMinHistBtn}) b->show();
+    CWGraph* g = m.CWGraph2;
+    m.maxMinHistBtn->setValue(true);
+    QCoreApplication::processEvents();
+    const auto key = [g] {
+        QStringList names;
+        if (!g->legend->visible()) return names;
+        for (int i = 0; i < g->legend->itemCount(); ++i) {
+            auto* item = qobject_cast<QCPPlottableLegendItem*>(g->legend->item(i));
+            if (!item) return QStringList{QStringLiteral("?")};
+            EXPECT_TRUE(item->plottable()->visible()) << item->plottable()->name().toStdString();
+            names << item->plottable()->name();
+        }
+        return names;
+    };
+    const auto toggle = [](CWButton* b) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    EXPECT_EQ(key(), (QStringList{"V Max", "V Min", "I Max", "P Max"}));
+    toggle(m.vMinBtn);
+    EXPECT_EQ(key(), (QStringList{"V Max", "I Max", "P Max"}));
+    toggle(m.pMaxBtn);
+    EXPECT_EQ(key(), (QStringList{"V Max", "I Max"}));
+    toggle(m.vMaxBtn);
+    toggle(m.iMaxBtn);
+    EXPECT_EQ(key(), QStringList{});
+    EXPECT_FALSE(g->legend->visible());
+    toggle(m.vMinBtn);
+    EXPECT_EQ(key(), QStringList{"V Min"});
+    toggle(m.pMaxBtn);
+    toggle(m.vMaxBtn);
+    EXPECT_EQ(key(), (QStringList{"V Max", "V Min", "P Max"}));
+}
+
 namespace {
 
 // Whether a curve's colour is drawn within a pixel of (x, y).
@@ -325,18 +370,21 @@ TEST_F(HistGraphs, MaxMinPeaksStayVisibleAndEachAxisShowsItsCurvesColours) {
 
     EXPECT_EQ(g->axes(3).color(), g->plots(2).color());
     EXPECT_EQ(g->axes(4).color(), g->plots(3).color());
+    // The key names the four curves drawn, each in its colour, as their
+    // toggles do.
     ASSERT_TRUE(g->legend->visible());
-    ASSERT_EQ(g->legend->itemCount(), 2);
-    const int voltPlots[] = {7, 6};
-    const char* const names[] = {"V Max", "V Min"};
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(g->legend->itemCount(), 4);
+    const int keyPlots[] = {7, 6, 2, 3};
+    const char* const names[] = {"V Max", "V Min", "I Max", "P Max"};
+    for (int i = 0; i < 4; ++i) {
         auto* item = qobject_cast<QCPPlottableLegendItem*>(g->legend->item(i));
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->plottable(), g->plots(voltPlots[i]).qcpGraph());
+        EXPECT_EQ(item->plottable(), g->plots(keyPlots[i]).qcpGraph());
         EXPECT_EQ(item->plottable()->name(), QLatin1String(names[i]));
-        EXPECT_EQ(item->textColor(), g->plots(voltPlots[i]).color());
-        EXPECT_EQ(g->plots(voltPlots[i]).yAxis(), 7);
+        EXPECT_EQ(item->textColor(), g->plots(keyPlots[i]).color());
     }
+    EXPECT_EQ(g->plots(7).yAxis(), 7);
+    EXPECT_EQ(g->plots(6).yAxis(), 7);
     // The key is part of this graph alone.
     m.PavgHistBtn->setValue(true);
     EXPECT_FALSE(g->legend->visible());

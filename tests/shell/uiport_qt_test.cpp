@@ -207,6 +207,8 @@ TEST(QtUiPort, ASaveNameWithADoubleQuoteIsRefusedNotSplit) {
     });
     const QString saved = q.saveFileDialog("Save", dir.filePath("default.csv"), "Comma-Separated (*.csv)");
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(refusal, quoteRefusedText(QStringLiteral("odd \"q.csv")));
+    // The refusal as written, its lines broken at blanks where the box needs.
+    EXPECT_EQ(refusal.simplified(), quoteRefusedText(QStringLiteral("odd \"q.csv")).simplified());
+    EXPECT_TRUE(refusal.contains(QStringLiteral("\nodd \"q.csv\n"))) << refusal.toStdString();
     EXPECT_EQ(saved, dir.filePath("good.csv"));
 }
