@@ -354,7 +354,8 @@ TEST(UnitsimShaping, RepliesSentUnasked) {
     EXPECT_TRUE(rig.sim.commands().empty());
 
     ASSERT_TRUE(rig.sim.sendUnasked("+", -1));
-    EXPECT_EQ(rig.port->read(1536, 5000).size(), 1536u);
+    // A reply that never ends: a read may take a few bytes more than asked.
+    EXPECT_GE(rig.port->read(1536, 5000).size(), 1536u);
     ASSERT_TRUE(rig.sim.sendUnasked("", 0));
     EXPECT_TRUE(rig.sim.waitIdle(2000));  // the reply going out ends it
 
@@ -367,7 +368,9 @@ TEST(UnitsimShaping, RepliesSentUnasked) {
     EXPECT_EQ(usr2.stop(), 0);
     Program never({"--family", "tq", "--pace", "--never-quiet", "gN"});
     Port q(never.path, B115200);
-    EXPECT_EQ(q.read(40, 2000), "1KD11KD11KD11KD11KD11KD11KD11KD11KD11KD1");
+    const std::string endless = q.read(40, 2000);
+    ASSERT_GE(endless.size(), 40u);
+    for (size_t i = 0; i < endless.size(); ++i) EXPECT_EQ(endless[i], "1KD1"[i % 4]) << i;
     EXPECT_EQ(never.stop(), 0);
     Program refused({"--never-quiet", "s7"});
     EXPECT_TRUE(refused.path.empty());
