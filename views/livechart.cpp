@@ -255,6 +255,13 @@ void LiveChart::tick() {
     }
     std::optional<link::ExchangeTurns::Turn> turn;
     if (turns) turn.emplace(*turns);
+    // A pass cut short for a person's input goes on once that input has been
+    // served: while it still waits, this tick talks to nobody (a pass of the
+    // event loop inside it would keep the input waiting longer).
+    if (passStep_ > 0 && link::commInputWaiting()) {
+        resumeSoon(kResumeLaterMs);
+        return;
+    }
     inTick_ = true;
     struct Leave {
         bool& flag;
@@ -277,9 +284,7 @@ void LiveChart::tick() {
     if (pass == Pass::Cut) {
         // The rest of the sample is read as soon as the waiting input has
         // been served, not an interval later.
-        QTimer::singleShot(0, this, [this] {
-            if (!c_.timer->isActive()) tick();
-        });
+        resumeSoon(0);
         return;
     }
     if (pass == Pass::Failed) {
@@ -292,6 +297,12 @@ void LiveChart::tick() {
     }
     storeAndDraw(stamp);
     armTimer();
+}
+
+void LiveChart::resumeSoon(int ms) {
+    QTimer::singleShot(ms, this, [this] {
+        if (!c_.timer->isActive()) tick();
+    });
 }
 
 void LiveChart::armTimer() {

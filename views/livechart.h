@@ -123,6 +123,9 @@ private:
     // after that input, goes on with the rest).
     enum class Pass { Done, Failed, Cut };
     Pass readPass(double& stamp);
+    // The next tick of a pass cut short, in `ms`.
+    void resumeSoon(int ms);
+    static constexpr int kResumeLaterMs = 10;
     bool chartRunning() const;
     void storeAndDraw(double stamp);
     void drawColumns(int lastColumn, bool appendOnly);
