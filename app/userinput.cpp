@@ -15,7 +15,7 @@ namespace {
 
 // How long an answer of the X server stands: each question is a round
 // trip, and a polling cycle asks between every two of its commands.
-constexpr int kAskEveryMs = 5;
+constexpr int kAskEveryMs = 20;
 
 bool overAWindow(const QPoint& nativeAt) {
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
