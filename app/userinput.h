@@ -8,8 +8,8 @@
 //   it can see: there the X server is asked for the left mouse button, and
 //   input waits when the button differs from what the window has been told
 //   (pressed over one of its windows, or let go of), asked at most every
-//   20 ms (each look is a round trip to the X server). A whole click made between two looks is not seen there;
-//   it waits for the cycle's end as before.
+//   20 ms (each look is a round trip to the X server). A whole click made
+//   between two looks is not seen there: it waits for the cycle's end.
 namespace app {
 
 bool userInputWaiting();
