@@ -259,7 +259,9 @@ TEST_F(Turns, SaveAndExpertActAfterTheExchange) {
             (win.get()->*c.view)->setValue(true);
             QTimer& poll = win.get()->*c.poll;
             ASSERT_TRUE(waitFor([&] { return poll.isActive(); }));
-            probe.exchangeRunning = [&] { return !poll.isActive(); };
+            // A tick cut short for the click leaves its timer off until the
+            // rest of its pass has been read: an exchange runs only in a turn.
+            probe.exchangeRunning = [&] { return win->link.turns.busy(); };
             slowReplies(first() ? 40 : 80);
             const size_t mark = commands();
             bool ran = false;
