@@ -309,7 +309,7 @@ void ClickTable::cell(Family f, Row row, Timing timing) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(s.button, nullptr);
     // Late replies hold each exchange waiting in the middle.
-    slowReplies(first() ? 60 : 120);
+    slowReplies(50);
     mark = commands();
     const auto inside = s.inside ? s.inside : [this] { return busy() && commands() > mark; };
     int ticks = 0, ticksAfter = 0;
@@ -360,6 +360,7 @@ void ClickTable::cell(Family f, Row row, Timing timing) {
         whenInside(inside, [] {}, &sawInside);
         if (s.start) s.start();
         ASSERT_TRUE(waitFor([&] { return (sawInside || ticks > ticksAtPress) && !busy(); }));
+        slowReplies(0);
         pause(20);
         release();
         break;
@@ -368,6 +369,7 @@ void ClickTable::cell(Family f, Row row, Timing timing) {
         whenInside(inside, [&] { inputfix::queuePress(b); }, &pressed);
         if (s.start) s.start();
         ASSERT_TRUE(waitFor([&] { return pressed && !busy(); }));
+        slowReplies(0);
         pause(20);
         release();
         break;
