@@ -13,6 +13,7 @@
 #include "app/logsave.h"
 #include "app/modebuttons.h"
 #include "app/savebutton.h"
+#include "app/userinput.h"
 #include "app/scopewiring.h"
 #include "app/viewlayout.h"
 #include "app/viewpictures.h"
@@ -128,6 +129,10 @@ Main::Main(QWidget* parent, Build build)
     Timer2.setInterval(1000);
     Timer2.setSingleShot(true);
     Timer3.setInterval(1000);
+
+    // A polling cycle ends at its next command boundary when a person's
+    // input waits for it (app/userinput.h).
+    link::setCommInputProbe(&userInputWaiting);
 
     bridge_ = std::make_unique<DeviceBridge>(*this);
     device_ = std::make_unique<link::Device>(link::Device{link, unit, *bridge_});

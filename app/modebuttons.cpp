@@ -5,7 +5,6 @@
 #include "app/viewlayout.h"
 #include "core/dictionary.h"
 #include "core/numfmt.h"
-#include "link/heldclicks.h"
 #include "link/modcomm.h"
 
 #include <QLabel>
@@ -134,13 +133,9 @@ void wireModeButtons(Main& m) {
     QObject::connect(m.dataBtn, &CWButton::valueChanged, &m, inTurn(onDataBtn));
     QObject::connect(m.setupBtn, &CWButton::valueChanged, &m, inTurn(onSetupBtn));
     QObject::connect(m.comBtn, &CWButton::valueChanged, &m, inTurn(onComBtn));
-    // A click on a view button, COM, Expert or Save whose press or release
-    // comes during an exchange is made once both have come and the exchange
-    // has ended, not inside it.
-    auto* held = new link::HeldClicks(m.link.turns, &m);
-    for (CWButton* b : {m.measBtn, m.ScopeBtn, m.ChartBtn, m.outletsBtn, m.dataBtn, m.setupBtn,
-                        m.comBtn, m.expertBtn, m.saveBtn})
-        held->watch(b);
+    // A click on any button made during an exchange stays in the window
+    // system's queue while the exchange runs (its turn holds the user's
+    // input) and reaches the button whole once it has ended.
 }
 
 void onSetupBtn(Main& m, bool value) {
@@ -263,6 +258,7 @@ void onChartBtn(Main& m, bool value) {
         m.link.wait(100);
         if (!connectOrGiveUp(m)) return;
         m.scopeRunningFlag = false;
+        m.unit.restartCycle();
         setOnlyMode(m, &Main::chartMode);
         showActiveView(m);
         if (m.hooks.applyChartInterval) m.hooks.applyChartInterval();
@@ -299,7 +295,7 @@ void onMeasBtn(Main& m, bool value) {
     showActiveView(m);
     m.clrCountBtn->setEnabled(true);
     m.clrEUbtn->setEnabled(true);
-    m.unit.nuPollCount = 0;
+    m.unit.restartCycle();
     m.measurementTimer.setInterval(200);
     m.measurementTimer.start();
 }

@@ -42,7 +42,7 @@ void CWButton::onToggled(bool checked) {
     setText(checked ? onText_ : offText_);
     update();
     emit stateChanged(checked);
-    if (isEnabled()) emit valueChanged(checked);
+    if (isEnabled() && !takenBack_) emit valueChanged(checked);
 }
 
 void CWButton::setOnText(const QString& text) {
@@ -97,7 +97,11 @@ void CWButton::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
         if (mode_ == Mode::Momentary) {
             setDown(false);
+            // Let go off the button: the press is taken back, and a handler
+            // that acts on the release makes nothing, as with a latching one.
+            takenBack_ = !over;
             setValue(false);
+            takenBack_ = false;
             e->accept();
         } else {
             QAbstractButton::mouseReleaseEvent(e);

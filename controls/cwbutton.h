@@ -21,7 +21,9 @@
 // change Value.
 //
 // Mode Latch (the default): a left click toggles Value. Mode Momentary:
-// Value is true while the left button is held down and false on release.
+// Value is true while the left button is held down and false on release; let
+// go off the button, Value goes false without valueChanged (the press is
+// taken back, as a latching button's is).
 // There is no exclusive grouping: view buttons release each other in code.
 #include <QAbstractButton>
 #include <QColor>
@@ -119,4 +121,5 @@ private:
     bool captionBelow_ = false;
     Mode mode_ = Mode::Latch;
     QColor onColor_, offColor_;
+    bool takenBack_ = false;  // a momentary press let go off the button
 };

@@ -177,13 +177,36 @@ bool importPIC(Device& d, const std::function<bool()>& stopAsked) {
     UnitState& u = d.unit;
     DeviceView& v = d.view;
     Link& l = d.link;
+    // What a stop before the image has come leaves as it was.
+    struct Before {
+        QStringList bytes;
+        int rows;
+        int32_t uvCutoff, uvRecord, ovCutoff, ovRecord, powerOff, surge;
+    } const before{u.nuMemoryBytes,  u.nuEventRows,   u.uvCutoffCount, u.uvRecordCount,
+                   u.ovCutoffCount,  u.ovRecordCount, u.powerOffCount, u.surgeCount};
+    const auto stopped = [&] {
+        u.nuMemoryBytes = before.bytes;
+        u.nuEventRows = before.rows;
+        u.uvCutoffCount = before.uvCutoff;
+        u.uvRecordCount = before.uvRecord;
+        u.ovCutoffCount = before.ovCutoff;
+        u.ovRecordCount = before.ovRecord;
+        u.powerOffCount = before.powerOff;
+        u.surgeCount = before.surge;
+        return fail(d);
+    };
     u.nuMemoryBytes = QStringList(256);
     u.nuEventRows = 0;
     u.uvCutoffCount = u.uvRecordCount = u.ovCutoffCount = u.ovRecordCount = 0;
     u.powerOffCount = u.surgeCount = 0;
     l.timedOut = false;
 
+    // Whether the last look at `stopAsked` found a stop.
+    bool stopSeen = false;
+    const auto stop = [&] { return stopSeen = stopAsked && stopAsked(); };
     l.wait(100);
+    // A stop that came during the pause: the unit is asked for nothing.
+    if (stop()) return stopped();
     CommFlush(l.comPort);
     if (!writePiece(l, "+")) return fail(d);
     l.commBuffer.clear();
@@ -192,7 +215,7 @@ bool importPIC(Device& d, const std::function<bool()>& stopAsked) {
     l.Timer1.setInterval(2000);
     l.Timer1.start();
     QByteArray reply;
-    if (!l.collect(reply, 512, 1024, stopAsked)) return fail(d);
+    if (!l.collect(reply, 512, 1024, stop)) return stopSeen && !commReadFailed(l.comPort) ? stopped() : fail(d);
     reply = reply.right(512);
     v.button(Btn::tsDataBtn).offText = dict(36);
     v.changed(What::Button, int(Btn::tsDataBtn));

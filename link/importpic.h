@@ -11,9 +11,10 @@ namespace zb::link {
 
 // True when the whole sequence succeeded; false on any failure, also while
 // the live chart runs. What was filled before a failure stays. `stopAsked`
-// (when given) is asked while the replies are awaited: true ends the import
-// at once, as a failure (the caller knows it asked; the rest of the reply is
-// its to drain).
+// (when given) is asked before the image is asked for and while the replies
+// are awaited: true ends the import at once, as a failure (the caller knows
+// it asked; the rest of the reply is its to drain). A stop before the whole
+// image has come leaves the counts, the image and the event rows as they were.
 bool importPIC(Device& d, const std::function<bool()>& stopAsked = {});
 
 // Pure pieces of the decoding, on the two-digit hexadecimal texts of the image.

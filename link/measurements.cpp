@@ -1,6 +1,8 @@
 #include "link/measurements.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/numfmt.h"
 #include "link/commands.h"
@@ -200,14 +202,36 @@ double vngCalibration(double average, bool fault20, bool faultRP, double vlnRms)
 
 namespace {
 
+enum class Sampled { Done, Cut, Failed };
+
 // 50 one-character samples of "v" or "p", with the second family's
-// tolerance of missed requests. False after ten misses in a row.
-bool sampleNu(Device& d, char command, double& average) {
+// tolerance of missed requests. Failed after ten misses in a row. A person's
+// input waiting ends the sampling at the next command boundary (after at
+// least one request of this call): the samples taken are kept in the unit
+// state and the next sampling of the same command goes on with them (Cut).
+Sampled sampleNu(Device& d, char command, double& average) {
     Link& l = d.link;
+    UnitState& u = d.unit;
     const int offset = command == 'v' ? 48 : 0;
     double sum = 0;
-    int k = 1, misses = 0;
+    int taken = 0;
+    if (u.nuSampling == command) {
+        sum = u.nuSampleSum;
+        taken = u.nuSamplesTaken;
+    }
+    u.nuSampling = 0;
+    u.nuSamplesTaken = 0;
+    u.nuSampleSum = 0;
+    int misses = 0;
+    bool asked = false;
     for (;;) {
+        if (asked && commInputWaiting()) {
+            u.nuSampling = command;
+            u.nuSamplesTaken = taken;
+            u.nuSampleSum = sum;
+            return Sampled::Cut;
+        }
+        asked = true;
         CommFlush(l.comPort);
         writePiece(l, QByteArray(1, command));
         QByteArray reply;
@@ -225,29 +249,28 @@ bool sampleNu(Device& d, char command, double& average) {
             const int got = CommRead(l.comPort, piece, 10);
             if (got > 0) reply += piece;
             l.commBuffer = piece;
-            if (got < 0) { l.Timer1.stop(); return false; } // the line is gone
+            if (got < 0) { l.Timer1.stop(); return Sampled::Failed; } // the line is gone
             if (!reply.isEmpty()) break;
             if (l.timedOut) break;
             if (!l.Timer1.isActive()) { resend = true; break; }
-            if (l.shuttingDown) { l.Timer1.stop(); return false; }
+            if (l.shuttingDown) { l.Timer1.stop(); return Sampled::Failed; }
         }
         if (!reply.isEmpty()) {
             l.Timer1.stop();
             misses = 0;
             sum += uint8_t(reply[0]) - offset;
-            if (k >= 50) {
+            if (++taken >= 50) {
                 average = sum / 50.0;
-                return true;
+                return Sampled::Done;
             }
-            ++k;
             continue;
         }
         if (resend) continue;
         // Timed out: a fresh average after a pause, unless ten in a row failed.
         l.Timer1.stop();
-        if (misses >= 10) return false;
+        if (misses >= 10) return Sampled::Failed;
         sum = 0;
-        k = 1;
+        taken = 0;
         l.wait(400);
     }
 }
@@ -257,7 +280,9 @@ bool sampleNu(Device& d, char command, double& average) {
 bool getVLGnu(Device& d) {
     d.link.wait(50);
     double average = 0;
-    if (!sampleNu(d, 'v', average)) return false;
+    const Sampled s = sampleNu(d, 'v', average);
+    if (s == Sampled::Failed) return false;
+    if (s == Sampled::Cut) return true;
     const UnitState& u = d.unit;
     d.unit.vlnRms = float(vlgCalibration(average, u.voltageRating, u.centerTap, u.outletFault20,
                                           u.outletFaultRP));
@@ -267,7 +292,9 @@ bool getVLGnu(Device& d) {
 
 bool getVNGnu(Device& d) {
     double average = 0;
-    if (!sampleNu(d, 'p', average)) return false;
+    const Sampled s = sampleNu(d, 'p', average);
+    if (s == Sampled::Failed) return false;
+    if (s == Sampled::Cut) return true;
     const UnitState& u = d.unit;
     d.unit.vngRms = float(vngCalibration(average, u.outletFault20, u.outletFaultRP, u.vlnRms));
     showReading(d, Meter::Vng, d.unit.vngRms);
@@ -290,30 +317,66 @@ bool serveCountsRequest(Device& d) {
     return true;
 }
 
+// A command boundary of a polling cycle: when a person's input waits and
+// the cycle has talked to the unit since it began (so that every cycle gets
+// on), the cycle ends here and the next one begins with `step`.
+// A memory image's reply left on the line is over once the line has been
+// quiet this long (a serial adapter holds bytes back for some milliseconds);
+// it takes at most its wire time (512 bytes at 9600 baud) and a margin.
+constexpr int kImageQuietMs = 50;
+constexpr int kImageLeftLimitMs = 2000;
+
+bool cutAt(Device& d, int step) {
+    d.unit.cycleStep = step;
+    d.link.Timer1.stop();
+    return true;
+}
+bool endsAt(Device& d, bool spoke, int step) { return spoke && commInputWaiting() && cutAt(d, step); }
+
 bool firstFamilyCycle(Device& d) {
     DeviceView& v = d.view;
+    UnitState& u = d.unit;
     struct Step { Meter m; bool (*read)(Device&); bool pause; };
-    const Step steps[] = {
+    static const Step readings[] = {
         {Meter::Vln, getVLNrms, true}, {Meter::I, getIrms, true}, {Meter::P, getPavg, true},
         {Meter::Vng, getVNGrms, true}, {Meter::F, getFrequency, true}, {Meter::Pf, getPF, true},
         {Meter::Cf, getCF, false},
     };
-    for (const Step& s : steps) {
-        if (v.meter(s.m).readoutOn) {
+    constexpr int kReadings = int(std::size(readings));
+    enum { kCounts = kReadings, kEnergy, kClearCounts, kClearEnergy, kSteps };
+    const int first = std::clamp(u.cycleStep, 0, int(kSteps) - 1);
+    u.cycleStep = 0;
+    bool spoke = false;
+    for (int step = first; step < kSteps; ++step) {
+        if (endsAt(d, spoke, step)) return true;
+        if (step < kReadings) {
+            const Step& s = readings[step];
+            if (!v.meter(s.m).readoutOn) {
+                showBareUnit(d, s.m);
+                continue;
+            }
             if (!s.read(d)) return cycleFailed(d);
+            spoke = true;
             if (s.pause) d.link.wait(10);
-        } else {
-            showBareUnit(d, s.m);
+        } else if (step == kCounts) {
+            if (!v.countsOn) continue;
+            if (!getPDevents(d)) return cycleFailed(d);
+            spoke = true;
+        } else if (step == kEnergy) {
+            if (!v.energyOn) continue;
+            if (!getEU(d)) return cycleFailed(d);
+            spoke = true;
+        } else if (step == kClearCounts) {
+            if (!u.clearCountsRequest) continue;
+            if (!serveCountsRequest(d)) return cycleFailed(d);
+            spoke = true;
+        } else if (u.clearEnergyRequest) {
+            if (!setClrEU(d)) return cycleFailed(d);
+            u.clearEnergyRequest = false;
+            v.button(Btn::clrEUbtn).enabled = true;
+            v.changed(What::Button, int(Btn::clrEUbtn));
+            spoke = true;
         }
-    }
-    if (v.countsOn && !getPDevents(d)) return cycleFailed(d);
-    if (v.energyOn && !getEU(d)) return cycleFailed(d);
-    if (!serveCountsRequest(d)) return cycleFailed(d);
-    if (d.unit.clearEnergyRequest) {
-        if (!setClrEU(d)) return cycleFailed(d);
-        d.unit.clearEnergyRequest = false;
-        v.button(Btn::clrEUbtn).enabled = true;
-        v.changed(What::Button, int(Btn::clrEUbtn));
     }
     return true;
 }
@@ -321,27 +384,72 @@ bool firstFamilyCycle(Device& d) {
 bool secondFamilyCycle(Device& d) {
     DeviceView& v = d.view;
     UnitState& u = d.unit;
-    if (u.nuPollCount == 0) {
-        d.link.wait(100);
-        if (!importPIC(d)) return cycleFailed(d);
-        d.link.wait(40);
-        if (!getOutletsNU(d)) return cycleFailed(d);
-        d.link.wait(40);
+    enum { kImage, kOutlets, kLine, kNeutral, kClearCounts, kSteps };
+    const int first = std::clamp(u.cycleStep, 0, int(kSteps) - 1);
+    u.cycleStep = 0;
+    bool spoke = false;
+    for (int step = first; step < kSteps; ++step) {
+        if (endsAt(d, spoke, step)) return true;
+        switch (step) {
+        case kImage: {
+            if (u.nuPollCount != 0) break;
+            // The image's reply takes half a second on the wire: a person's
+            // input that comes meanwhile does not wait for it. The read is
+            // left (its reply dropped before the next command) and made
+            // at the next cycle, whole that time.
+            bool left = false;
+            const bool mayLeave = !u.nuImageLeft;
+            const auto leave = [&] { return left = mayLeave && commInputWaiting(); };
+            d.link.wait(100);
+            if (!importPIC(d, leave)) {
+                if (!left) return cycleFailed(d);
+                u.nuImageLeft = true;
+                commLeaveReply(d.link.comPort, kImageQuietMs, kImageLeftLimitMs);
+                return cutAt(d, step);
+            }
+            u.nuImageLeft = false;
+            d.link.wait(40);
+            spoke = true;
+            break;
+        }
+        case kOutlets:
+            if (u.nuPollCount == 0) {
+                if (!getOutletsNU(d)) return cycleFailed(d);
+                d.link.wait(40);
+                spoke = true;
+            }
+            if (++u.nuPollCount >= 5) u.nuPollCount = 0;
+            break;
+        case kLine:
+            if (!v.meter(Meter::Vln).readoutOn) {
+                showBareUnit(d, Meter::Vln);
+                break;
+            }
+            if (!getVLGnu(d)) return cycleFailed(d);
+            spoke = true;
+            // Its average cut short for a person's input: the cycle ends
+            // here and the next goes on with the samples taken.
+            if (u.nuSampling) return cutAt(d, step);
+            d.link.wait(40);
+            break;
+        case kNeutral:
+            if (!v.meter(Meter::Vng).readoutOn) {
+                showBareUnit(d, Meter::Vng);
+                break;
+            }
+            if (!versionAtOrAbove(u.firmwareVersion, QStringLiteral("2.00")) || u.voltageRating != 120) break;
+            if (!getVNGnu(d)) return cycleFailed(d);
+            spoke = true;
+            if (u.nuSampling) return cutAt(d, step);
+            d.link.wait(40);
+            break;
+        case kClearCounts:
+            if (!u.clearCountsRequest) break;
+            if (!serveCountsRequest(d)) return cycleFailed(d);
+            spoke = true;
+            break;
+        }
     }
-    if (++u.nuPollCount >= 5) u.nuPollCount = 0;
-    if (v.meter(Meter::Vln).readoutOn) {
-        if (!getVLGnu(d)) return cycleFailed(d);
-        d.link.wait(40);
-    } else {
-        showBareUnit(d, Meter::Vln);
-    }
-    if (!v.meter(Meter::Vng).readoutOn) {
-        showBareUnit(d, Meter::Vng);
-    } else if (versionAtOrAbove(u.firmwareVersion, QStringLiteral("2.00")) && u.voltageRating == 120) {
-        if (!getVNGnu(d)) return cycleFailed(d);
-        d.link.wait(40);
-    }
-    if (!serveCountsRequest(d)) return cycleFailed(d);
     return true;
 }
 

@@ -9,7 +9,11 @@
 namespace zb::link {
 
 // One polling cycle of the multimeter. True when it completed, and also when
-// a step failed after the multimeter view had been left.
+// a step failed after the multimeter view had been left. A person's input
+// waiting for the cycle (commInputWaiting) ends it at its next command
+// boundary, once it has made one command: the readings it took are shown,
+// the result is true, and the next cycle goes on with the rest (the step in
+// UnitState::cycleStep, a second-family average with the samples taken).
 bool getMeasurements(Device& d);
 
 // First family readings.
@@ -26,6 +30,9 @@ bool getPDevents(Device& d);
 bool getEU(Device& d);
 
 // Second family voltages: 50 one-character samples, averaged and calibrated.
+// A person's input waiting ends the sampling at its next request: the result
+// is true with nothing shown, the samples taken stay in UnitState
+// (nuSampling) and the next reading of the same quantity goes on with them.
 bool getVLGnu(Device& d);
 bool getVNGnu(Device& d);
 

@@ -19,6 +19,7 @@
 #include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zb::link {
 
@@ -38,6 +39,10 @@ struct PortRecord {
     // owned by the application (gone with it), deleted when the port closes.
     QPointer<QSocketNotifier> inputNotifier;
     bool inputSeen = false; // the notifier fired during the present wait
+    // A reply left on the line (commLeaveReply): the next write waits for
+    // the line to be quiet this long, until the limit at most.
+    int quietBeforeWriteMs = 0;
+    std::chrono::steady_clock::time_point quietLimit;
 };
 
 std::array<PortRecord, 257> portTable; // index 1..256
@@ -48,8 +53,28 @@ CommError commError;
 thread_local std::chrono::steady_clock::time_point lastServed;
 void noteServed() { lastServed = std::chrono::steady_clock::now(); }
 
+// The spans that hold the user's input and those that serve it again
+// (CommInputHeld, CommInputServed).
+thread_local int inputHolds = 0;
+thread_local int inputServes = 0;
+InputProbe inputProbe = nullptr;
+
+// The events a pass or a wait of this module runs.
+QEventLoop::ProcessEventsFlags passFlags() {
+    return commInputHeld() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+}
+
+// Held input may sit in a queue of the platform's own that its event source
+// looks at only when woken (the X11 one): a wake-up makes the next pass of
+// the event loop deliver it.
+void wakeForHeldInput() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+}
+
 void defaultPump() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(passFlags());
     noteServed();
 }
 EventPump eventPump = &defaultPump;
@@ -65,10 +90,10 @@ bool runEventPass() {
     if (!app) return false;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     if (!dispatcher || QThread::currentThread() != app->thread()) {
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(passFlags());
         return true;
     }
-    const bool busy = dispatcher->processEvents(QEventLoop::AllEvents);
+    const bool busy = dispatcher->processEvents(passFlags());
     noteServed();
     return busy;
 }
@@ -174,6 +199,7 @@ int CommOpen(int port, const QString& name, const QString& settings) {
     rec.isOpen = true;
     rec.readFailed = false;
     rec.outputDrained = false;
+    rec.quietBeforeWriteMs = 0;
     rec.path = path;
     rec.errorCounts = {};
     platform::serialLineErrorFlags(fd, rec.errorCounts); // start the error counters
@@ -202,6 +228,7 @@ int CommClose(int port) {
     rec.fd = -1;
     rec.isOpen = false;
     rec.readFailed = false;
+    rec.quietBeforeWriteMs = 0;
     if (e) return noteDllError(e, "CommClose (close)");
     return 0;
 }
@@ -261,11 +288,48 @@ int CommRead(int port, QByteArray& data, int size) {
     return got;
 }
 
+namespace {
+
+// Reads and drops what comes until the line has been quiet for the time a
+// left reply asked for (commLeaveReply), or its limit has passed.
+void quietenLine(int port) {
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    PortRecord& rec = portTable[size_t(port)];
+    const int quietMs = std::exchange(rec.quietBeforeWriteMs, 0);
+    const auto limit = rec.quietLimit;
+    const int fd = rec.fd;
+    auto lastByte = Clock::now();
+    QByteArray dropped;
+    for (;;) {
+        const auto now = Clock::now();
+        const double left = std::min(double(quietMs) - ms(now - lastByte), ms(limit - now));
+        if (left <= 0) return;
+        commAwaitInput(port, int(std::ceil(left)), kCommReadMax);
+        // A handler run meanwhile may have closed the port.
+        const PortRecord& after = portTable[size_t(port)];
+        if (!after.isOpen || after.fd != fd) return;
+        const int got = CommRead(port, dropped, kCommReadMax);
+        if (got < 0) return;  // the line is gone: the write says so
+        if (got > 0) lastByte = Clock::now();
+    }
+}
+
+} // namespace
+
+void commLeaveReply(int port, int quietMs, int limitMs) {
+    if (!commIsOpen(port)) return;
+    PortRecord& rec = portTable[size_t(port)];
+    rec.quietBeforeWriteMs = std::max(quietMs, 1);
+    rec.quietLimit = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(limitMs, 0));
+}
+
 int CommWrite(int port, const QByteArray& data) {
     if (!portInRange(port)) {
         notePortRange(port, "CommWrite");
         return 0;
     }
+    if (portTable[size_t(port)].isOpen && portTable[size_t(port)].quietBeforeWriteMs > 0) quietenLine(port);
     PortRecord& rec = portTable[size_t(port)];
     int written = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -390,7 +454,7 @@ void commServeEventsUntil(std::chrono::steady_clock::time_point deadline) {
             nanosleep(&ts, nullptr);
             return;
         }
-        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents | passFlags());
         noteServed();
         // Woken by something else: the timer must not wake a later wait.
         if (!preciseWake.fired) preciseWake.disarm();
@@ -529,6 +593,24 @@ void commRunEvents() {
 }
 
 void setCommEventPump(EventPump pump) { eventPump = pump ? pump : &defaultPump; }
+
+CommInputHeld::CommInputHeld() { ++inputHolds; }
+
+CommInputHeld::~CommInputHeld() {
+    if (--inputHolds == 0 && inputServes == 0) wakeForHeldInput();
+}
+
+CommInputServed::CommInputServed() {
+    if (++inputServes == 1 && inputHolds > 0) wakeForHeldInput();
+}
+
+CommInputServed::~CommInputServed() { --inputServes; }
+
+bool commInputHeld() { return inputHolds > 0 && inputServes == 0; }
+
+bool commInputWaiting() { return commInputHeld() && inputProbe && inputProbe(); }
+
+void setCommInputProbe(InputProbe probe) { inputProbe = probe; }
 
 void setCommWriteObserver(CommWriteObserver observer) { writeObserver = std::move(observer); }
 

@@ -80,6 +80,13 @@ inline constexpr double kCommGatherFromMs = 0.25;
 // been handled, whichever comes first; one sleep, not a poll loop. Without an
 // event loop on this thread it sleeps until the deadline.
 void commServeEventsUntil(std::chrono::steady_clock::time_point deadline);
+// A reply left on the line: an exchange stopped reading it (a polling cycle
+// that a person's input ended in the middle of the unit's memory image) and
+// the unit goes on sending it. The port's next write first reads and drops
+// what comes until the line has been quiet for `quietMs` (at most `limitMs`
+// from now; window events run meanwhile), so the rest of that reply is never
+// taken for the answer to the next command. Closing the port forgets it.
+void commLeaveReply(int port, int quietMs, int limitMs);
 // Gives the calling thread a timer slack of 1 ns (once per thread): with the
 // system's default of 50 us every pause and every timed wait on the line would
 // end that much late. Opening a port does it for the thread that talks to it.
@@ -91,6 +98,41 @@ void commRunEvents();
 // window installs a pump that processes Qt events; the default does so too.
 using EventPump = void (*)();
 void setCommEventPump(EventPump pump);
+
+// A person's input while the program speaks with the unit. Inside a span
+// that holds it (CommInputHeld: every exchange, ExchangeTurns::Turn holds
+// one), the event passes and waits of this module run every window event but
+// the user's input (QEventLoop::ExcludeUserInputEvents): the window system
+// keeps mouse and key events queued, press and release together and in
+// order, and they reach their widgets at the first pass that serves them,
+// once the exchange has ended; the widget's own logic then makes the click.
+// A span served inside one (CommInputServed: a download's wait, whose busy
+// button stops it) runs them again. When the last holding span ends, the
+// event loop is woken: a platform that keeps held input in a queue of its
+// own looks at it at once. Spans nest; a served one wins over the holding
+// spans around it.
+class CommInputHeld {
+public:
+    CommInputHeld();
+    ~CommInputHeld();
+    CommInputHeld(const CommInputHeld&) = delete;
+    CommInputHeld& operator=(const CommInputHeld&) = delete;
+};
+class CommInputServed {
+public:
+    CommInputServed();
+    ~CommInputServed();
+    CommInputServed(const CommInputServed&) = delete;
+    CommInputServed& operator=(const CommInputServed&) = delete;
+};
+// True while the module's passes and waits leave the user's input queued.
+bool commInputHeld();
+// Whether a person's input waits for the exchange under way: asked of the
+// probe the window installs (setCommInputProbe) while input is held; false
+// otherwise. A polling cycle ends at its next command boundary when it does.
+bool commInputWaiting();
+using InputProbe = bool (*)();
+void setCommInputProbe(InputProbe probe); // null: none
 
 // One write as the program made it: its bytes, and when it started and ended
 // (the bytes had left the driver). Tests keep the program's own record of its

@@ -24,7 +24,7 @@ void ExchangeTurns::run(std::function<void()> action, const void* owner) {
     action();
 }
 
-void ExchangeTurns::hold(std::function<void()> replay) { waiting_.push_back({std::move(replay), nullptr}); }
+void ExchangeTurns::hold(std::function<void()> action) { waiting_.push_back({std::move(action), nullptr}); }
 
 void ExchangeTurns::whenFree(std::function<void()> action) {
     if (busy()) hold(std::move(action));

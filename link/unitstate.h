@@ -55,6 +55,26 @@ struct UnitState {
     int nuPollCount = 0;             // 0..4, second family: memory image on 0
     bool clearCountsRequest = false; // set by the "Clear?" confirmations,
     bool clearEnergyRequest = false; // cleared once the clear command succeeded
+    // A cycle that a person's waiting input ended at a command boundary
+    // leaves the rest to the next one (measurements.h): the step that one
+    // begins with, and the second family's average in progress (the command
+    // sampled, 'v' or 'p', or 0; the samples taken and their sum), which the
+    // next reading of that command goes on with.
+    // The second family's memory image may be left so once (its reply left
+    // on the line); the next read of it is made whole, so the counts come.
+    int cycleStep = 0;
+    char nuSampling = 0;
+    int nuSamplesTaken = 0;
+    double nuSampleSum = 0;
+    bool nuImageLeft = false;
+    void restartCycle() {
+        nuPollCount = 0;
+        cycleStep = 0;
+        nuImageLeft = false;
+        nuSampling = 0;
+        nuSamplesTaken = 0;
+        nuSampleSum = 0;
+    }
 
     // Second family memory image (importPIC): image byte k as two upper-case
     // hexadecimal digits; empty entries until the first read.

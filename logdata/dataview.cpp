@@ -12,7 +12,6 @@
 #include "logdata/trees.h"
 #include "platform/uiport.h"
 
-#include <QMouseEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -129,14 +128,6 @@ DataView::DataView(DataViewContext ctx, QObject* parent) : QObject(parent), c_(s
             pl.setVisible(!pl.visible());
         });
     }
-
-    // Clicks on the view's buttons wait for the end of a turn of the window's
-    // exchanges (the busy button's press, the stop, acts at once).
-    held_ = new link::HeldClicks(c_.link->turns, this);
-    for (CWButton* b : {c_.tsDataBtn, c_.clrTsDataBtn, c_.histDataBtn, c_.clrHistDataBtn,
-                        c_.cmDataBtn, c_.PavgHistBtn, c_.VavgHistBtn, c_.maxMinHistBtn, c_.vMaxBtn,
-                        c_.vMinBtn, c_.iMaxBtn, c_.pMaxBtn})
-        held_->watch(b);
 }
 
 // ---------------------------------------------------------------------
@@ -212,6 +203,12 @@ void DataView::onRequest(Request which, bool value) {
     const link::ExchangeTurns::Turn turn(c_.link->turns);
     stopRequested_ = false;
     setFiveEnabled(false);
+    // A download greys the view buttons from its start: its wait serves the
+    // user's input (for the busy button), so a view button must take none.
+    const bool download = !(which == Request::Events    ? offlineRequest(c_.tsDataBtn, 36)
+                            : which == Request::History ? offlineRequest(c_.histDataBtn, 37)
+                                                        : offlineRequest(c_.cmDataBtn, 38));
+    if (download) setModeButtonsEnabled(false);
     emptyStateFor();
     bool ok = true;
     switch (which) {
@@ -220,6 +217,7 @@ void DataView::onRequest(Request which, bool value) {
     case Request::ChartMemory: ok = getCMdata(); break;
     }
     endTransfer();
+    if (download) setModeButtonsEnabled(true);
     stopRequested_ = false;
     // The release of the press may have come while the button was disabled
     // and been lost: let the push button up again without running its handler.
@@ -354,13 +352,13 @@ void DataView::beginTransfer(CWButton* request) {
     // press (and the busy caption shows). A stop asked for before it (the
     // window closed during the drain) stands.
     transfer_ = request;
-    held_->setPassing(request);
+    if (!served_) served_.emplace();
     quietlySet(request, false);
     request->setEnabled(true);
 }
 
 void DataView::endTransfer() {
-    held_->setPassing(nullptr);
+    served_.reset();
     if (CWButton* b = std::exchange(transfer_, nullptr)) {
         // Up first: the release of a stop pressed by hand comes after this,
         // to a disabled button, and a button held down would show its

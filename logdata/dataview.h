@@ -10,10 +10,11 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "core/datatables.h"
-#include "link/heldclicks.h"
 #include "link/link.h"
+#include "link/modcomm.h"
 #include "link/unitstate.h"
 
 #include "logdata/download.h"
@@ -106,7 +107,9 @@ public:
 
     const DataViewContext& context() const { return c_; }
     // The button of the transfer in progress (null when none). While a
-    // transfer runs its button stays enabled and a press stops it.
+    // transfer runs its button stays enabled and a press stops it: the
+    // transfer's wait serves the user's input, with the view buttons and the
+    // view's other buttons disabled from the request on.
     CWButton* transferButton() const { return transfer_; }
     // Stops the request in progress as a press of its busy button does (the
     // window's close): it ends at its next look (before its command is
@@ -174,7 +177,9 @@ private:
     } before_;
     CWButton* transfer_ = nullptr;
     bool stopRequested_ = false;
-    link::HeldClicks* held_ = nullptr;          // the view's clicks during a turn
+    // While a transfer runs its wait serves the user's input (its busy
+    // button stops it; every other button is disabled).
+    std::optional<link::CommInputServed> served_;
     core::DataTable treeHist_;                  // the history the tree shows
     core::DataTable treeTs_;                    // the events the tree shows
 };

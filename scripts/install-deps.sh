@@ -5,7 +5,7 @@ set -euo pipefail
 
 PKGS=(
   build-essential cmake ninja-build pkg-config git ccache
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-serialport-dev libqt6serialport6
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6svg6 qt6-serialport-dev libqt6serialport6
   libqcustomplot-dev libqcustomplot2.1-qt6
   libgl-dev libglx-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -184,11 +184,17 @@ bool LiveChart::chartRunning() const {
     return *h_.chartMode && h_.data->openSample && !h_.device->link.shuttingDown;
 }
 
-// One pass: a time stamp and every reading of the model. True when all
-// readings succeeded.
-bool LiveChart::readPass(double& stamp) {
+// One pass: a time stamp and every reading of the model. Done when all
+// readings succeeded. A person's input waiting ends the pass at its next
+// command boundary (Cut): the next pass goes on from there under the same
+// time stamp, so the sample holds one reading of each quantity.
+LiveChart::Pass LiveChart::readPass(double& stamp) {
     link::Device& d = *h_.device;
-    stamp = link::serialDate(link::wallClock().localNow());
+    if (passStep_ == 0) {
+        passStamp_ = link::serialDate(link::wallClock().localNow());
+        passFailed_ = 0;
+    }
+    stamp = passStamp_;
     const auto read = [this, &d](bool (*reading)(link::Device&)) {
         // A line found gone fails the rest of the pass without asking.
         if (link::commReadFailed(d.link.comPort)) return false;
@@ -198,27 +204,48 @@ bool LiveChart::readPass(double& stamp) {
             return false;
         }
     };
-    int failed = 0;
-    if (d.unit.deviceModel == 1) {
-        if (!read(link::getOutletsNU)) ++failed;
-        if (!read(link::getVLGnu)) ++failed;
-        if (link::versionAtOrAbove(d.unit.firmwareVersion, QStringLiteral("2.00")) &&
-            d.unit.voltageRating == 120) {
-            d.link.wait(100);
-            if (!read(link::getVNGnu)) ++failed;
+    const bool second = d.unit.deviceModel == 1;
+    const bool neutral = second && link::versionAtOrAbove(d.unit.firmwareVersion, QStringLiteral("2.00")) &&
+                         d.unit.voltageRating == 120;
+    // The second family: the outlet state, the line voltage, then (after a
+    // pause) the neutral one where the unit has it.
+    const int steps = second ? (neutral ? 3 : 2) : kTraceCount;
+    bool spoke = false;
+    for (int step = passStep_; step < steps; ++step) {
+        if (spoke && link::commInputWaiting()) {
+            passStep_ = step;
+            return Pass::Cut;
         }
-    } else {
-        for (auto reading : kFirstFamilyReadings)
-            if (!read(reading)) ++failed;
+        bool ok = true;
+        if (!second) {
+            ok = read(kFirstFamilyReadings[step]);
+        } else if (step == 0) {
+            ok = read(link::getOutletsNU);
+        } else {
+            if (step == 2) d.link.wait(100);
+            ok = read(step == 1 ? link::getVLGnu : link::getVNGnu);
+        }
+        spoke = true;
+        if (!ok) ++passFailed_;
+        // An average cut short goes on with its samples in the next pass.
+        if (ok && second && step > 0 && d.unit.nuSampling) {
+            passStep_ = step;
+            return Pass::Cut;
+        }
     }
+    passStep_ = 0;
     // Any failed reading fails the pass, all eight included: a unit that
     // answers nothing gives no sample rather than a sample of zeros.
-    return failed == 0;
+    return passFailed_ == 0 ? Pass::Done : Pass::Failed;
 }
 
 void LiveChart::tick() {
     c_.timer->stop();
-    if (inTick_ || !chartRunning()) return;
+    if (inTick_) return;
+    if (!chartRunning()) {
+        passStep_ = 0;
+        return;
+    }
     // Another exchange of the window runs: the next tick comes after it. A
     // tick's readings are a turn, so nothing else talks to the unit inside them.
     link::ExchangeTurns* const turns = h_.device ? &h_.device->link.turns : nullptr;
@@ -228,6 +255,13 @@ void LiveChart::tick() {
     }
     std::optional<link::ExchangeTurns::Turn> turn;
     if (turns) turn.emplace(*turns);
+    // A pass cut short for a person's input goes on once that input has been
+    // served: while it still waits, this tick talks to nobody (a pass of the
+    // event loop inside it would keep the input waiting longer).
+    if (passStep_ > 0 && link::commInputWaiting()) {
+        resumeSoon(kResumeLaterMs);
+        return;
+    }
     inTick_ = true;
     struct Leave {
         bool& flag;
@@ -235,15 +269,25 @@ void LiveChart::tick() {
     } leave{inTick_};
 
     double stamp = 0;
-    bool ok = false;
-    for (int pass = 0; pass < 4 && !ok; ++pass) {
-        ok = readPass(stamp);
+    Pass pass = Pass::Failed;
+    for (int tries = 0; tries < 4; ++tries) {
+        pass = readPass(stamp);
         // Stopped while the readings waited for the unit: leave off.
-        if (!chartRunning()) return;
+        if (!chartRunning()) {
+            passStep_ = 0;
+            return;
+        }
+        if (pass != Pass::Failed) break;
         // A line found gone is not tried again.
-        if (!ok && link::commReadFailed(h_.device->link.comPort)) break;
+        if (link::commReadFailed(h_.device->link.comPort)) break;
     }
-    if (!ok) {
+    if (pass == Pass::Cut) {
+        // The rest of the sample is read as soon as the waiting input has
+        // been served, not an interval later.
+        resumeSoon(0);
+        return;
+    }
+    if (pass == Pass::Failed) {
         *h_.chartMode = false;
         c_.timer->stop();
         h_.data->closeLiveSample();
@@ -253,6 +297,12 @@ void LiveChart::tick() {
     }
     storeAndDraw(stamp);
     armTimer();
+}
+
+void LiveChart::resumeSoon(int ms) {
+    QTimer::singleShot(ms, this, [this] {
+        if (!c_.timer->isActive()) tick();
+    });
 }
 
 void LiveChart::armTimer() {

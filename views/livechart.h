@@ -118,7 +118,14 @@ public:
     void setDpiOverride(double dpi) { dpiOverride_ = dpi; }
 
 private:
-    bool readPass(double& stamp);
+    // A pass's end: every reading taken, one or more failed, or ended at a
+    // command boundary because a person's input waits (the next tick, right
+    // after that input, goes on with the rest).
+    enum class Pass { Done, Failed, Cut };
+    Pass readPass(double& stamp);
+    // The next tick of a pass cut short, in `ms`.
+    void resumeSoon(int ms);
+    static constexpr int kResumeLaterMs = 10;
     bool chartRunning() const;
     void storeAndDraw(double stamp);
     void drawColumns(int lastColumn, bool appendOnly);
@@ -133,6 +140,11 @@ private:
     LiveChartControls c_;
     LiveChartHost h_;
     bool inTick_ = false;
+    // A pass cut short: the reading it goes on with, its time stamp and the
+    // readings that failed before the cut.
+    int passStep_ = 0;
+    double passStamp_ = 0;
+    int passFailed_ = 0;
     bool tracesSynced_ = false;   // the traces hold the table's samples drawn so far
     int drawnLast_ = -1;          // the last column drawn
     bool timesSorted_ = true;     // the drawn columns' times never go back

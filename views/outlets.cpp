@@ -10,15 +10,7 @@ namespace views {
 
 namespace {
 
-constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
-
-void flipQuietly(CWButton* b) {
-    const bool enabled = b->isEnabled();
-    b->setEnabled(false);
-    b->setValue(!b->value());
-    b->setEnabled(enabled);
-}
 
 } // namespace
 
@@ -45,6 +37,13 @@ void Outlets::fail() {
 void Outlets::outletTick() {
     c_.outletTimer->stop();
     if (!outletsMode_) return;
+    // A read never changes a button the user holds down: its release is to
+    // mean what the press began, on the state the user saw. The poll waits
+    // for the next tick instead.
+    if (c_.oOnBtn->isDown() || c_.oCycBtn->isDown()) {
+        rearm();
+        return;
+    }
     // Skipped while a click's exchange runs: that handler re-arms the timer.
     turns_.tryNow([this] {
         if (readOutlets()) rearm();
@@ -52,28 +51,15 @@ void Outlets::outletTick() {
     });
 }
 
-void Outlets::onMouseUp(int button) { take(c_.oOnBtn, button, &Outlets::onRelease); }
+// A person's click reaches the button only between exchanges (they hold the
+// user's input), so it acts on the state the last read left; one made by
+// code during an exchange acts when that ends.
+void Outlets::onMouseUp(int button) {
+    turns_.run([this, button] { onRelease(button); });
+}
 
-void Outlets::cycleMouseUp(int button) { take(c_.oCycBtn, button, &Outlets::cycleRelease); }
-
-void Outlets::take(CWButton* b, int button, void (Outlets::*release)(int)) {
-    if (!turns_.busy()) {
-        turns_.run([this, button, release] { (this->*release)(button); });
-        return;
-    }
-    // A release during a poll is made when the poll ends, on the buttons as
-    // the poll leaves them. A left click has already flipped the button's
-    // face: that is undone now and made again then, so two clicks during one
-    // poll act as two clicks one after the other.
-    const bool flips = button == kLeftButton && b->mode() == CWButton::Mode::Latch;
-    if (flips) flipQuietly(b);
-    turns_.run([this, b, button, release, flips] {
-        if (flips) {
-            if (!outletsMode_ || !b->isEnabled()) return;  // a click on a disabled button does nothing
-            flipQuietly(b);
-        }
-        (this->*release)(button);
-    });
+void Outlets::cycleMouseUp(int button) {
+    turns_.run([this, button] { cycleRelease(button); });
 }
 
 void Outlets::rightRelease(CWButton* button) {

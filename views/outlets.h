@@ -28,13 +28,12 @@ public:
             QObject* parent = nullptr);
 
     void outletTick();
-    // Mouse releases (button 1 left, 2 right). One that comes while a poll
-    // or another release talks to the unit is carried out when that ends.
+    // Mouse releases (button 1 left, 2 right). A poll never starts while
+    // either button is held down.
     void onMouseUp(int button);
     void cycleMouseUp(int button);
 
 private:
-    void take(CWButton* b, int button, void (Outlets::*release)(int));
     void onRelease(int button);
     void cycleRelease(int button);
     // The outlet state of the family at hand onto the three buttons.

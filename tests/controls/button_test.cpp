@@ -1,5 +1,6 @@
 // Two-state button: change signal on every change of Value (click or code),
-// silence while disabled, captions, mouse-up order and the momentary mode.
+// silence while disabled, captions, mouse-up order and the momentary mode
+// (a press let go off the button taken back).
 #include "controls/cwbutton.h"
 
 #include <QSignalSpy>
@@ -123,6 +124,17 @@ TEST(CWButton, MomentaryModeIsPressedOnlyWhileHeld) {
     ASSERT_EQ(spy.count(), 2);
     EXPECT_TRUE(spy[0][0].toBool());
     EXPECT_FALSE(spy[1][0].toBool());
+
+    // Let go off the button, the press is taken back: Value goes false, but
+    // a handler that acts on the release (Save, Expert, the clears) hears
+    // nothing of it, and no mouse-up follows.
+    QSignalSpy up(&f.b, &CWButton::mouseUp);
+    QTest::mousePress(&f.b, Qt::LeftButton);
+    QTest::mouseRelease(&f.b, Qt::LeftButton, Qt::NoModifier, QPoint(-10, 20));
+    EXPECT_FALSE(f.b.value());
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_TRUE(spy[2][0].toBool());
+    EXPECT_EQ(up.count(), 0);
 }
 
 // A disabled button keeps its caption readable on either face; a busy

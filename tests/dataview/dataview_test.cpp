@@ -2,6 +2,8 @@
 // empty state before a request, and the erase online and offline.
 #include "dataviewfixture.h"
 
+#include "common/queuedinput.h"
+
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -131,7 +133,8 @@ TEST_F(DataViewButtons, RequestWhileTheMaxMinGraphIsShown) {
 // is taken when the exchange ends: it neither runs inside the exchange (where
 // its own transfer would take the reply the exchange waits for) nor is lost.
 // The unit answers a little late, so that the click comes mid-exchange, as
-// soon as the unit has the command.
+// soon as the unit has the command; its press and release go into the window
+// system's queue, as a person's do.
 TEST_F(DataViewButtons, AClickDuringAnExchangeRunsWhenItEnds) {
     struct Case {
         const char* during;   // the command of the exchange
@@ -152,6 +155,7 @@ TEST_F(DataViewButtons, AClickDuringAnExchangeRunsWhenItEnds) {
         startUnit(s);
         ASSERT_FALSE(start().has_value());
         app::Main& m = *win;
+        m.show();
         if (c.historyFirst) {
             m.dataBtn->setValue(true);
             click(m.histDataBtn);
@@ -172,7 +176,7 @@ TEST_F(DataViewButtons, AClickDuringAnExchangeRunsWhenItEnds) {
             for (const auto& cmd : sim->commands())
                 if (cmd.command == c.during) {
                     clicked = true;
-                    QTest::mouseClick(target, Qt::LeftButton);
+                    inputfix::queueClick(target);
                 }
         });
         user.start();

@@ -4,6 +4,7 @@
 // (never a fixed sleep), clicks as a user makes them, and the commands the
 // unit received.
 #include "common/entry.h"
+#include "common/queuedinput.h"
 #include "app/simfixture.h"
 
 #include "controls/cwbutton.h"
@@ -61,9 +62,21 @@ protected:
         return waitFor([&] { return countOf(name) >= n; });
     }
 
-    // A click as the mouse makes it: press and release over the button.
+    // A click as the mouse makes it: press and release over the button,
+    // handed to it at once (between exchanges: the window runs no other).
     static void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(w, button, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
+    }
+    // A click as a person makes it while the window may be talking to the
+    // unit: press and release go into the window system's queue and reach
+    // the button when the window serves them (common/queuedinput.h). The
+    // window must be shown.
+    static void queuedClick(QWidget* w, Qt::MouseButton button = Qt::LeftButton) {
+        inputfix::queueClick(w, button);
+    }
+    // Lets the window take the input queued so far (no exchange runs).
+    static bool deliverQueued() {
+        return waitFor([] { return !inputfix::inputQueued(); });
     }
 
     bool communicationErrorShown() const { return ui.messages().contains(entry(46)); }

@@ -345,6 +345,7 @@ TEST_F(Multimeter, ClearAsksAndSendsTheCommandOnlyAfterYes) {
 // once with its button enabled again afterwards.
 TEST_F(Multimeter, ClicksDuringACycleAreCarriedOut) {
     startWindow(unitsim::Family::TQ);
+    win->show();
     sim->update([](auto& s) { s.surgeCount = 7; });
     pressMeter();
     ASSERT_TRUE(waitFor([&] { return win->SGrecTxt->text() == QStringLiteral("7"); }));
@@ -356,8 +357,8 @@ TEST_F(Multimeter, ClicksDuringACycleAreCarriedOut) {
     bool ran = false;
     whenInside([&] { return countOf("g6") > currents && !win->measurementTimer.isActive(); },
                [&] {
-                   click(win->ISlide);
-                   click(win->clrCountBtn);
+                   queuedClick(win->ISlide);
+                   queuedClick(win->clrCountBtn);
                },
                &ran);
     ASSERT_TRUE(waitFor([&] { return ran; }));
@@ -371,11 +372,12 @@ TEST_F(Multimeter, ClicksDuringACycleAreCarriedOut) {
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join(QStringLiteral(" | ")).toStdString();
 }
 
-// A meter switched off in the middle of a cycle, after its reading: the
+// A meter clicked off in the middle of a cycle, after its reading: the
 // cycle's readings are put on the meters when it ends, and the meter keeps
 // the bare unit its click gave it rather than the reading it had taken.
 TEST_F(Multimeter, AMeterSwitchedOffMidCycleKeepsItsUnitWhenTheCycleEnds) {
     startWindow(unitsim::Family::TQ);
+    win->show();
     pressMeter();
     ASSERT_TRUE(waitCycles("g9", 1));
     unitsim::Shaping slow = sim->shaping();
@@ -386,7 +388,7 @@ TEST_F(Multimeter, AMeterSwitchedOffMidCycleKeepsItsUnitWhenTheCycleEnds) {
     const size_t currents = countOf("g6");
     bool ran = false;
     whenInside([&] { return countOf("g6") > currents && !win->measurementTimer.isActive(); },
-               [&] { click(win->ISlide); }, &ran);
+               [&] { queuedClick(win->ISlide); }, &ran);
     ASSERT_TRUE(waitFor([&] { return ran; }));
     // The cycle ends (its timer runs again) and the next has not begun.
     ASSERT_TRUE(waitFor([&] { return win->measurementTimer.isActive(); }));

@@ -172,9 +172,11 @@ TEST_F(Outlets, AFailedReadEndsThePollWithTheCommunicationError) {
 
 // Clicks that land while a poll waits for the unit are carried out when the
 // poll ends, in the order they came, never dropped: a lost cancel would leave
-// the switch-off armed for the next left click.
+// the switch-off armed for the next left click. The clicks go into the
+// window system's queue, as a person's do.
 TEST_F(Outlets, ClicksDuringAPollAreCarriedOutInOrderWhenItEnds) {
     forBothFamilies([&] {
+        win->show();
         // Late replies (well inside the poll's watchdog) keep the poll waiting.
         unitsim::Shaping slow = sim->shaping();
         slow.delayMs = first() ? 80 : 150;
@@ -184,7 +186,7 @@ TEST_F(Outlets, ClicksDuringAPollAreCarriedOutInOrderWhenItEnds) {
             const size_t polls = countOf(poll());
             bool ran = false;
             whenInside([&] { return countOf(poll()) > polls && !win->outletTimer.isActive(); },
-                       [&] { for (const auto& [b, mouse] : clicks) click(b, mouse); }, &ran);
+                       [&] { for (const auto& [b, mouse] : clicks) queuedClick(b, mouse); }, &ran);
             return waitFor([&] { return ran && win->outletTimer.isActive(); });
         };
         const auto L = Qt::LeftButton, R = Qt::RightButton;

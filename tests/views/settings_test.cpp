@@ -294,6 +294,7 @@ TEST_F(Settings, SwitchesAndUserIdAreWrittenAndReadBack) {
 // exchange starts inside another.
 TEST_F(Settings, ClicksDuringAnExchangeAreCarriedOutInOrderWhenItEnds) {
     startWindow(unitsim::Family::NU, 240);
+    win->show();
     pressSettings();
     ASSERT_FALSE(win->YorCTbutton->isHidden());
     ASSERT_TRUE(win->YorCTbutton->isEnabled());
@@ -306,13 +307,15 @@ TEST_F(Settings, ClicksDuringAnExchangeAreCarriedOutInOrderWhenItEnds) {
     bool ran = false;
     whenInside([&] { return countOf("n") > 0; },
                [&] {
-                   click(win->YorCTbutton);
-                   click(win->updateLimsBtn);
-                   click(win->defaultBtn);
+                   queuedClick(win->YorCTbutton);
+                   queuedClick(win->updateLimsBtn);
+                   queuedClick(win->defaultBtn);
                },
                &ran);
     click(win->YorCTbutton);
     ASSERT_TRUE(ran);
+    // The clicks queued meanwhile are made once it has ended, one after the other.
+    ASSERT_TRUE(waitFor([&] { return countOf("b") > 0 && !win->link.turns.busy() && !inputfix::inputQueued(); }));
 
     std::vector<std::string> order;
     for (const auto& c : sim->commands())

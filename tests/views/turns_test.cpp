@@ -4,7 +4,9 @@
 // user presses a view button, Save, Expert, COM or closes the window: the
 // press acts once the exchange has ended (a click once its release has come), the exchange is not broken by it
 // (no "Communication with the unit failed", the link stays open, the unit's
-// answer is read) and the window ends in the view that was asked for.
+// answer is read) and the window ends in the view that was asked for. The
+// person's presses and releases go into the window system's queue, as the
+// platform puts them (common/queuedinput.h).
 #include "liveunit.h"
 #include "link/modcomm.h"
 
@@ -170,7 +172,7 @@ TEST_F(Turns, AViewButtonPressedDuringAnExchangeActsWhenItEnds) {
             const auto shown = QObject::connect(win.get(), &app::Main::viewShown, [&](app::View v) {
                 if (v == app::View::Outlets) shownAt = commands();
             });
-            EXPECT_TRUE(during(e.start, e.inside, [&] { click(target); },
+            EXPECT_TRUE(during(e.start, e.inside, [&] { queuedClick(target); },
                                [&] { return mode && timer.isActive(); }))
                 << said().toStdString();
             QObject::disconnect(shown);
@@ -223,7 +225,7 @@ TEST_F(Turns, PressesDuringTheConnectWaitForIt) {
             CWButton* const shown = com ? win->measBtn : win->outletsBtn;
             QTimer& timer = com ? win->measurementTimer : win->outletTimer;
             EXPECT_TRUE(during([&] { click(win->measBtn); }, [&] { return commands() > 0; },
-                               [&] { click(pressed); }, [&] { return timer.isActive(); }))
+                               [&] { queuedClick(pressed); }, [&] { return timer.isActive(); }))
                 << said().toStdString();
             expectOnlyPressed(shown);
             // COM is gone once the unit is connected: its late click does nothing.
@@ -257,12 +259,14 @@ TEST_F(Turns, SaveAndExpertActAfterTheExchange) {
             (win.get()->*c.view)->setValue(true);
             QTimer& poll = win.get()->*c.poll;
             ASSERT_TRUE(waitFor([&] { return poll.isActive(); }));
-            probe.exchangeRunning = [&] { return !poll.isActive(); };
+            // A tick cut short for the click leaves its timer off until the
+            // rest of its pass has been read: an exchange runs only in a turn.
+            probe.exchangeRunning = [&] { return win->link.turns.busy(); };
             slowReplies(first() ? 40 : 80);
             const size_t mark = commands();
             bool ran = false;
             whenInside([&] { return commands() > mark && !poll.isActive(); },
-                       [&] { click(win.get()->*c.button); }, &ran);
+                       [&] { queuedClick(win.get()->*c.button); }, &ran);
             EXPECT_TRUE(waitFor([&] { return ran && probe.opened > 0 && poll.isActive(); }));
             EXPECT_EQ(probe.openedInside, 0);
             EXPECT_FALSE(probe.messages().contains(entry(46))) << probe.messages().join(" | ").toStdString();
@@ -290,12 +294,10 @@ const char* nameOf(When w) {
     return "";
 }
 
-QPoint middleOf(const QWidget* w) { return QPoint(w->width() / 2, w->height() / 2); }
-void press(CWButton* b) { QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, middleOf(b)); }
+// A person's press and release, each into the window system's queue.
+void press(CWButton* b) { inputfix::queuePress(b); }
 // Released over the button, or dragged off to its left first.
-void release(CWButton* b, bool over = true) {
-    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, over ? middleOf(b) : QPoint(-10, b->height() / 2));
-}
+void release(CWButton* b, bool over = true) { inputfix::queueRelease(b, Qt::LeftButton, over); }
 
 // A watched button and the exchange its click meets.
 struct HeldCase {
@@ -312,10 +314,11 @@ struct HeldCase {
 } // namespace
 
 // A click whose press, release or both fall in an exchange is made once, when
-// both have come and the exchange has ended; never inside it, never before its
-// release. COM and the download buttons act on their press, so a press before
-// the exchange is a click already made; the download buttons are enabled
-// during an exchange only at the end of the first family's data view opening.
+// the exchange has ended; never inside it, and on a latching button never
+// before its release. COM and the download buttons act on their press, so a
+// press before the exchange is a click already made, and a press in it acts
+// once it has ended; the download buttons are enabled during an exchange only
+// at the end of the first family's data view opening.
 TEST_F(Turns, AClickMeetingAnExchangeIsMadeOnceWhenBothHalvesHaveCome) {
     size_t mark = 0;
     ProbeUi probe;
@@ -375,12 +378,15 @@ TEST_F(Turns, AClickMeetingAnExchangeIsMadeOnceWhenBothHalvesHaveCome) {
                     ASSERT_FALSE(win->link.turns.busy());
                     press(b);
                     release(b);
-                    EXPECT_TRUE(c.made());
+                    EXPECT_TRUE(waitFor([&] { return c.made(); }));
                     end();
                     continue;
                 }
                 bool madeInside = false, ran = false;
-                if (when == When::PressBeforeReleaseIn) press(b);
+                if (when == When::PressBeforeReleaseIn) {
+                    press(b);
+                    ASSERT_TRUE(waitFor([&] { return b->isDown(); }));
+                }
                 whenInside(c.inside,
                            [&] {
                                if (when != When::PressBeforeReleaseIn) press(b);
@@ -391,12 +397,15 @@ TEST_F(Turns, AClickMeetingAnExchangeIsMadeOnceWhenBothHalvesHaveCome) {
                            &ran);
                 if (c.start) c.start();
                 if (when == When::PressInReleaseAfter) {
-                    // The exchange ends with the button still held: nothing yet.
+                    // The exchange ends with the button still held: a latching
+                    // button makes nothing yet; a momentary one (COM, a
+                    // download button) acts on its press, as one made then.
                     ASSERT_TRUE(waitFor([&] { return ran && !win->link.turns.busy(); }));
-                    EXPECT_FALSE(c.made());
+                    if (b->mode() == CWButton::Mode::Latch) EXPECT_FALSE(c.made());
                     release(b);
                 }
                 EXPECT_TRUE(waitFor([&] { return ran && c.made(); }));
+                ASSERT_TRUE(deliverQueued());
                 EXPECT_FALSE(madeInside);
                 EXPECT_EQ(probe.openedInside, 0);
                 EXPECT_FALSE(b->isDown());
@@ -465,8 +474,6 @@ TEST_F(Turns, ADraggedOffPressOrAGreyedButtonMakesNothing) {
     };
     for (Family f : {Family::TQ, Family::NU}) {
         for (const Case& c : cases) {
-            // The second family's log import leaves the view buttons enabled.
-            if (c.start && f != Family::TQ) continue;
             SCOPED_TRACE(std::string(c.name) + (f == Family::TQ ? ", first family" : ", second family"));
             ASSERT_NO_FATAL_FAILURE(startOn(f));
             probe.opened = 0;
@@ -474,7 +481,10 @@ TEST_F(Turns, ADraggedOffPressOrAGreyedButtonMakesNothing) {
             slowReplies(first() ? 40 : 80);
             CWButton* const b = win.get()->*c.button;
             bool ran = false;
-            if (c.when == When::PressBeforeReleaseIn) press(b);
+            if (c.when == When::PressBeforeReleaseIn) {
+                press(b);
+                ASSERT_TRUE(waitFor([&] { return b->isDown(); }));
+            }
             whenInside(c.inside,
                        [&] {
                            if (c.when != When::PressBeforeReleaseIn) press(b);
@@ -551,7 +561,7 @@ TEST_F(Turns, AHeldClickKeepsItsPlaceAmongWaitingActions) {
                 // The settings view's first read, Write Thresholds enabled.
                 whenInside([&] { return settingsAt > 0 && commands() > settingsAt && win->updateLimsBtn->isEnabled(); },
                            [&] {
-                               click(win->updateLimsBtn);
+                               queuedClick(win->updateLimsBtn);
                                press(target);
                                if (r == Release::InTheRead) release(target);
                            },
