@@ -147,27 +147,7 @@ int Connection::quietLineBoundMs(int baud) {
 }
 
 Connection::LineQuiet Connection::waitForQuietLine(int baud) {
-    using Clock = std::chrono::steady_clock;
-    const int port = link_.comPort;
-    const auto start = Clock::now();
-    const auto bound = start + std::chrono::milliseconds(quietLineBoundMs(baud));
-    const auto quiet = std::chrono::milliseconds(quietLineMs());
-    auto lastInput = start;
-    QByteArray dropped;
-    for (;;) {
-        if (link_.shuttingDown || !commIsOpen(port)) return LineQuiet::Closed;
-        // What has come is read before the time is judged, so a wait that
-        // ended late (a busy machine) never takes a line for quiet that was not.
-        const int n = CommRead(port, dropped, kCommReadMax);
-        if (n < 0) return LineQuiet::Lost;
-        const auto now = Clock::now();
-        if (n > 0) lastInput = now;
-        else if (now - lastInput >= quiet) return LineQuiet::Quiet;
-        if (now >= bound) return LineQuiet::StillSending;
-        const auto left = std::min(lastInput + quiet, bound) - now;
-        // Woken for a few dozen bytes at a time, not for each.
-        commAwaitInput(port, std::max(1, int(std::chrono::ceil<std::chrono::milliseconds>(left).count())), 64);
-    }
+    return commDropUntilQuiet(link_.comPort, quietLineMs(), quietLineBoundMs(baud), [this] { return link_.shuttingDown; });
 }
 
 QString Connection::stillSendingText(int baud) const {

@@ -131,13 +131,9 @@ public:
     // of a log's download) is never taken for its answers. The wait is
     // bounded by the longest reply's time on the wire at `baud`, with a
     // margin. Both times are stretched as the reply limits are
-    // (ReplyWatchdog::stretch).
-    enum class LineQuiet {
-        Quiet,         // the line fell quiet: the unit may be asked
-        StillSending,  // it never did (stillSendingText says so)
-        Lost,          // the line hung up meanwhile (the error is recorded)
-        Closed,        // the program is closing, or the port was closed meanwhile
-    };
+    // (ReplyWatchdog::stretch). It ends as commDropUntilQuiet's wait does;
+    // Closed also when the program is closing.
+    using LineQuiet = zb::link::LineQuiet;
     LineQuiet waitForQuietLine(int baud);
     static constexpr int kQuietLineMs = 100;
     // The quiet asked for, and the longest wait at a rate, in milliseconds.

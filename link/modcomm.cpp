@@ -288,31 +288,42 @@ int CommRead(int port, QByteArray& data, int size) {
     return got;
 }
 
-namespace {
-
-// Reads and drops what comes until the line has been quiet for the time a
-// left reply asked for (commLeaveReply), or its limit has passed.
-void quietenLine(int port) {
+LineQuiet commDropUntilQuiet(int port, int quietMs, int limitMs, const std::function<bool()>& stop) {
     using Clock = std::chrono::steady_clock;
-    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    PortRecord& rec = portTable[size_t(port)];
-    const int quietMs = std::exchange(rec.quietBeforeWriteMs, 0);
-    const auto limit = rec.quietLimit;
-    const int fd = rec.fd;
-    auto lastByte = Clock::now();
+    if (!commIsOpen(port)) return LineQuiet::Closed;
+    const int fd = portTable[size_t(port)].fd;
+    const auto start = Clock::now();
+    const auto bound = start + std::chrono::milliseconds(std::max(limitMs, 0));
+    const auto quiet = std::chrono::milliseconds(std::max(quietMs, 1));
+    auto lastInput = start;
     QByteArray dropped;
     for (;;) {
+        // A handler run meanwhile may have closed the port or asked to stop.
+        if ((stop && stop()) || !commIsOpen(port) || portTable[size_t(port)].fd != fd) return LineQuiet::Closed;
+        // What has come is read before the time is judged, so a wait that
+        // ended late (a busy machine) never takes a line for quiet that was not.
+        const int n = CommRead(port, dropped, kCommReadMax);
+        if (n < 0) return LineQuiet::Lost;
         const auto now = Clock::now();
-        const double left = std::min(double(quietMs) - ms(now - lastByte), ms(limit - now));
-        if (left <= 0) return;
-        commAwaitInput(port, int(std::ceil(left)), kCommReadMax);
-        // A handler run meanwhile may have closed the port.
-        const PortRecord& after = portTable[size_t(port)];
-        if (!after.isOpen || after.fd != fd) return;
-        const int got = CommRead(port, dropped, kCommReadMax);
-        if (got < 0) return;  // the line is gone: the write says so
-        if (got > 0) lastByte = Clock::now();
+        if (n > 0) lastInput = now;
+        else if (now - lastInput >= quiet) return LineQuiet::Quiet;
+        if (now >= bound) return LineQuiet::StillSending;
+        const auto left = std::min(lastInput + quiet, bound) - now;
+        // Woken for a few dozen bytes at a time, not for each.
+        commAwaitInput(port, std::max(1, int(std::chrono::ceil<std::chrono::milliseconds>(left).count())), 64);
     }
+}
+
+namespace {
+
+// The rest of a left reply (commLeaveReply) is let go by before a write: the
+// line quiet for the time it asked for, or its limit passed. A line lost
+// meanwhile is said by the write.
+void quietenLine(int port) {
+    PortRecord& rec = portTable[size_t(port)];
+    const int quietMs = std::exchange(rec.quietBeforeWriteMs, 0);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(rec.quietLimit - std::chrono::steady_clock::now());
+    if (left.count() > 0) commDropUntilQuiet(port, quietMs, int(left.count()));
 }
 
 } // namespace

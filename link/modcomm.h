@@ -80,6 +80,18 @@ inline constexpr double kCommGatherFromMs = 0.25;
 // been handled, whichever comes first; one sleep, not a poll loop. Without an
 // event loop on this thread it sleeps until the deadline.
 void commServeEventsUntil(std::chrono::steady_clock::time_point deadline);
+// How a wait for a quiet line ended (commDropUntilQuiet).
+enum class LineQuiet {
+    Quiet,         // nothing came for the time asked: the unit may be asked
+    StillSending,  // the line never fell quiet within the limit
+    Lost,          // the read failed meanwhile (the line hung up; the error is recorded)
+    Closed,        // the port was closed meanwhile, or the caller asked to stop
+};
+// Reads and drops what arrives on an open port until nothing has come for
+// `quietMs`, at most `limitMs` from now; window events run meanwhile (the
+// user's input stays held inside an exchange). `stop`, asked between reads,
+// ends the wait as Closed.
+LineQuiet commDropUntilQuiet(int port, int quietMs, int limitMs, const std::function<bool()>& stop = {});
 // A reply left on the line: an exchange stopped reading it (a polling cycle
 // that a person's input ended in the middle of the unit's memory image) and
 // the unit goes on sending it. The port's next write first reads and drops
