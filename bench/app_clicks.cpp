@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,21 +110,31 @@ void clicksFromMeter(benchmark::State& state, unitsim::Family family, Target tar
                 state.SkipWithError("the meter view did not come up");
                 break;
             }
-            const int pressAt = phase(rng), releaseAt = pressAt + hold(rng);
+            const int pressAt = phase(rng), holdFor = hold(rng);
             Clock::time_point released;
             QEventLoop loop;
             watch.loop = &loop;
-            QTimer::singleShot(pressAt, &w, [&] { inputfix::queuePress(button); });
-            QTimer::singleShot(releaseAt, &w, [&] {
-                inputfix::queueRelease(button);
-                released = Clock::now();
-                watch.armed = true;
+            // Precise timers: QTimer's default for 2 s and more is a coarse
+            // one, which may fire up to 5 % early or late, enough to put the
+            // release before its press. The release is timed from the press.
+            QTimer::singleShot(pressAt, Qt::PreciseTimer, &w, [&] {
+                inputfix::queuePress(button);
+                QTimer::singleShot(holdFor, Qt::PreciseTimer, &w, [&] {
+                    inputfix::queueRelease(button);
+                    released = Clock::now();
+                    watch.armed = true;
+                    QTimer::singleShot(20000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+                });
             });
-            QTimer::singleShot(releaseAt + 20000, &loop, &QEventLoop::quit);
             loop.exec();
             watch.loop = nullptr;
             if (watch.armed) {
-                state.SkipWithError("the new view was not drawn");
+                // What the window was left with, for the one who looks into it.
+                const std::string what = "the new view was not drawn (click " + std::to_string(i + 1) +
+                                         (button->isDown() ? ", its button still held" : "") +
+                                         (w.meterMode ? ", the meter view still on" : "") +
+                                         (w.link.turns.busy() ? ", an exchange running" : "") + ")";
+                state.SkipWithError(what.c_str());
                 break;
             }
             ms.push_back(std::chrono::duration<double, std::milli>(watch.at - released).count());
